@@ -1,0 +1,153 @@
+// libjpeg reports errors through a callback that must not return; we leave the decoder
+// with longjmp to a point in the same function, so only C frames are skipped.
+#include "platform/jpeg.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace nesoria {
+
+namespace {
+
+// Refuse images whose pixels alone would take more than ~200 MB.
+constexpr uint64_t cMaxPixels = 64ull * 1024 * 1024;
+
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+void OnError(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, err->message);
+  std::longjmp(err->jump, 1);
+}
+
+// Warnings (premature end of data, corrupt segments) mean the picture is incomplete:
+// treat them as errors rather than accept grey fill.
+void OnMessage(j_common_ptr cinfo, int msgLevel) {
+  if (msgLevel < 0) OnError(cinfo);
+}
+
+void CmykToBgr(const uint8_t* cmyk, uint8_t* bgr, int width, bool inverted) {
+  for (int x = 0; x < width; ++x) {
+    unsigned c = cmyk[4 * x], m = cmyk[4 * x + 1], y = cmyk[4 * x + 2], k = cmyk[4 * x + 3];
+    if (!inverted) {
+      c = 255 - c;
+      m = 255 - m;
+      y = 255 - y;
+      k = 255 - k;
+    }
+    bgr[3 * x + 0] = uint8_t((y * k + 127) / 255);
+    bgr[3 * x + 1] = uint8_t((m * k + 127) / 255);
+    bgr[3 * x + 2] = uint8_t((c * k + 127) / 255);
+  }
+}
+
+// Decodes into *bitmap using *row as scratch. Returns nullptr on success or the cause of
+// failure (a libjpeg message in err->message, or a fixed text). Only trivially destructible
+// locals live in this frame, so the longjmp from libjpeg skips nothing that needs cleanup.
+const char* DecodeInto(const unsigned char* data, size_t size, Bitmap24* bitmap,
+                       std::vector<uint8_t>* row, ErrorManager* err) {
+  jpeg_decompress_struct cinfo;
+  cinfo.err = jpeg_std_error(&err->pub);
+  err->pub.error_exit = OnError;
+  err->pub.emit_message = OnMessage;
+  err->message[0] = 0;
+  volatile bool created = false;
+  if (setjmp(err->jump)) {
+    if (created) jpeg_destroy_decompress(&cinfo);
+    return err->message;
+  }
+  jpeg_create_decompress(&cinfo);
+  created = true;
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&cinfo, TRUE);
+
+  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  jpeg_calc_output_dimensions(&cinfo);
+  const uint64_t pixels = uint64_t(cinfo.output_width) * cinfo.output_height;
+  if (pixels == 0 || pixels > cMaxPixels) {
+    jpeg_destroy_decompress(&cinfo);
+    return pixels == 0 ? "image has no pixels" : "image is too large";
+  }
+  jpeg_start_decompress(&cinfo);
+  *bitmap = Bitmap24(int(cinfo.output_width), int(cinfo.output_height));
+  row->resize(size_t(cinfo.output_width) * cinfo.output_components);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    const int y = int(cinfo.output_scanline);
+    JSAMPROW target = cmyk ? row->data() : bitmap->ScanLine(y);
+    jpeg_read_scanlines(&cinfo, &target, 1);
+    if (cmyk) CmykToBgr(row->data(), bitmap->ScanLine(y), bitmap->Width(), cinfo.saw_Adobe_marker);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return nullptr;
+}
+
+}  // namespace
+
+Bitmap24 DecodeJpeg(const unsigned char* data, size_t size, const std::string& name) {
+  if (size == 0) throw ImageError(name + ": empty file, not a JPEG image");
+  Bitmap24 bitmap;
+  std::vector<uint8_t> row;
+  ErrorManager err;
+  if (const char* cause = DecodeInto(data, size, &bitmap, &row, &err))
+    throw ImageError(name + ": cannot decode JPEG image: " + cause);
+  return bitmap;
+}
+
+Bitmap24 LoadJpegFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ImageError(path + ": cannot open file: " + std::strerror(errno));
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+  if (in.bad()) throw ImageError(path + ": cannot read file");
+  return DecodeJpeg(bytes.data(), bytes.size(), path);
+}
+
+void SaveJpegFile(const std::string& path, const Bitmap24& bitmap, int quality) {
+  if (bitmap.Empty()) throw ImageError(path + ": cannot write an empty image");
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) throw ImageError(path + ": cannot create file: " + std::strerror(errno));
+
+  jpeg_compress_struct cinfo;
+  ErrorManager err;
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = OnError;
+  err.message[0] = 0;
+  volatile bool created = false;
+  if (setjmp(err.jump)) {
+    if (created) jpeg_destroy_compress(&cinfo);
+    std::fclose(file);
+    throw ImageError(path + ": cannot encode JPEG image: " + err.message);
+  }
+  jpeg_create_compress(&cinfo);
+  created = true;
+  jpeg_stdio_dest(&cinfo, file);
+  cinfo.image_width = JDIMENSION(bitmap.Width());
+  cinfo.image_height = JDIMENSION(bitmap.Height());
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality < 1 ? 1 : quality > 100 ? 100 : quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(bitmap.ScanLine(int(cinfo.next_scanline)));
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  const bool failed = std::fclose(file) != 0;
+  if (failed) throw ImageError(path + ": cannot write file");
+}
+
+}  // namespace nesoria

@@ -1,0 +1,37 @@
+// The one hook through which long computations on the main thread yield to the program's
+// message loop. ProcessMessages() is called millions of times per land tile, so the common
+// path only counts; every `stride` calls it looks at the clock, and it runs the installed
+// pump at most once per `minInterval`. Main thread only.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+namespace nesoria {
+
+using MessagePump = std::function<void()>;
+
+// Installs the pump that ProcessMessages runs (an empty function installs none). The pump
+// runs at most once per `minInterval`, checked every `stride` calls (stride >= 1). A pump
+// that yields again from inside itself is not re-entered.
+void SetMessagePump(MessagePump pump,
+                    std::chrono::nanoseconds minInterval = std::chrono::milliseconds(4),
+                    uint32_t stride = 256);
+
+// Number of ProcessMessages calls since the program started (for tests and statistics).
+uint64_t ProcessMessagesCalls();
+
+namespace detail {
+extern uint64_t gYieldCalls;
+extern uint32_t gYieldCountdown;
+void ProcessMessagesSlow();
+}  // namespace detail
+
+// Yields to the message loop: runs the installed pump when it is due.
+inline void ProcessMessages() {
+  ++detail::gYieldCalls;
+  if (--detail::gYieldCountdown == 0) detail::ProcessMessagesSlow();
+}
+
+}  // namespace nesoria

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing Nesoria need.
+# Does nothing when they are all present; otherwise refreshes the package lists
+# (a fresh machine may have none) and installs what is missing, as root or via sudo.
+set -euo pipefail
+
+packages=(
+  g++ cmake ninja-build pkg-config make
+  libglfw3-dev libgl-dev libjpeg62-turbo-dev
+  libimgui-dev libstb-dev
+  googletest libgtest-dev libbenchmark-dev
+  xvfb xauth libgl1-mesa-dri libglx-mesa0
+)
+# Extra sets for the optional make targets: "fuzz" and "tsan" need clang.
+case "${1:-}" in
+  fuzz|tsan) packages+=(clang libclang-rt-14-dev) ;;
+esac
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing missing packages: ${missing[*]}"
+if [[ $(id -u) -eq 0 ]]; then
+  sudo_cmd=()
+elif command -v sudo >/dev/null 2>&1; then
+  sudo_cmd=(sudo)
+else
+  echo "error: packages missing (${missing[*]}) and neither root nor sudo is available" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -q
+"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
