@@ -1,0 +1,190 @@
+#include "terrain/height_data_source.h"
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+
+#include "platform/clock.h"
+
+namespace nesoria {
+
+HeightDataSource::HeightDataSource(Component* owner) : Component(owner) {
+  thread_ = std::thread([this] { ThreadExecute(); });
+}
+
+HeightDataSource::~HeightDataSource() {
+  BeginDestroy();
+  StopThread();
+  Clear();
+}
+
+void HeightDataSource::StopThread() {
+  {
+    std::lock_guard lk(threadMutex_);
+    threadTerminated_ = true;
+  }
+  threadWake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void HeightDataSource::ThreadExecute() {
+  std::unique_lock lk(threadMutex_);
+  while (!threadTerminated_) {
+    bool isIdle = true;
+    const int32_t maxThreads = MaxThreads();
+    if (maxThreads > 0) {
+      lk.unlock();
+      {
+        std::lock_guard listLock(lock_);
+        int32_t busy = 0;
+        for (auto& tile : data_)
+          if (tile->Thread()) ++busy;
+        for (auto it = data_.begin(); it != data_.end() && busy < maxThreads; ++it) {
+          if ((*it)->DataState() == hdsQueued) {
+            StartPreparingData(it->get());
+            isIdle = false;
+            ++busy;
+          }
+        }
+      }
+      lk.lock();
+    }
+    idleLoops_ = isIdle ? idleLoops_ + 1 : 0;
+    // A burst of queued tiles is picked up at once; after ten idle passes, poll every 10 ms.
+    // The timed wait ends early when the source is destroyed.
+    if (idleLoops_ < 10) {
+      lk.unlock();
+      std::this_thread::yield();
+      lk.lock();
+    } else {
+      threadWake_.wait_for(lk, std::chrono::milliseconds(10), [this] { return threadTerminated_; });
+    }
+  }
+}
+
+HeightData* HeightDataSource::FindMatchInList(int32_t xLeft, int32_t yTop, int32_t size,
+                                              HeightDataType type) {
+  std::lock_guard lk(lock_);
+  for (HeightData* tile : dataHash_[HashKey(xLeft, yTop)]) {
+    if (!tile->Dirty() && tile->XLeft() == xLeft && tile->YTop() == yTop &&
+        tile->Size() == size && tile->DataType() == type)
+      return tile;
+  }
+  return nullptr;
+}
+
+HeightData* HeightDataSource::GetData(int32_t xLeft, int32_t yTop, int32_t size,
+                                      HeightDataType dataType) {
+  HeightData* tile = FindMatchInList(xLeft, yTop, size, dataType);
+  if (tile) {
+    std::lock_guard lk(lock_);
+    data_.splice(data_.begin(), data_, tile->listPos_);
+  } else {
+    tile = PreLoad(xLeft, yTop, size, dataType);
+  }
+  for (;;) {
+    const HeightDataState state = tile->DataState();
+    if (state == hdsReady || state == hdsNone) break;
+    SleepMs(1);
+  }
+  return tile;
+}
+
+HeightData* HeightDataSource::PreLoad(int32_t xLeft, int32_t yTop, int32_t size,
+                                      HeightDataType dataType) {
+  std::unique_ptr<HeightData> created = heightDataClass_(this, xLeft, yTop, size, dataType);
+  HeightData* tile = created.get();
+  {
+    std::lock_guard lk(lock_);
+    data_.push_back(std::move(created));
+    tile->listPos_ = std::prev(data_.end());
+    dataHash_[HashKey(xLeft, yTop)].push_back(tile);
+  }
+  if (MaxThreads() == 0) StartPreparingData(tile);
+  return tile;
+}
+
+void HeightDataSource::StartPreparingData(HeightData* heightData) {
+  heightData->SetDataState(hdsReady);
+}
+
+void HeightDataSource::MarkDirty(const Rect& area) {
+  std::lock_guard lk(lock_);
+  for (auto it = data_.rbegin(); it != data_.rend(); ++it)
+    if ((*it)->OverlapsArea(area)) (*it)->MarkDirty();
+}
+
+HeightDataSource::TileList::iterator HeightDataSource::FreeTile(TileList::iterator it) {
+  HeightData* tile = it->get();
+  auto& bucket = dataHash_[HashKey(tile->XLeft(), tile->YTop())];
+  bucket.erase(std::find(bucket.begin(), bucket.end(), tile));
+  // Unlink before freeing: the tile's destroy notification may look at the cache.
+  std::unique_ptr<HeightData> owned = std::move(*it);
+  it = data_.erase(it);
+  owned->SetOwner(nullptr);
+  HeightData::Free(owned);
+  return it;
+}
+
+void HeightDataSource::CleanUp() {
+  std::lock_guard lk(lock_);
+  int64_t usedMemory = 0;
+  for (auto it = data_.end(); it != data_.begin();) {
+    --it;
+    if ((*it)->Dirty())
+      it = FreeTile(it);
+    else
+      usedMemory += (*it)->DataSize();
+  }
+  if (int64_t(maxPoolSize_) < usedMemory) {
+    for (auto it = data_.begin(); it != data_.end();) {
+      if ((*it)->DataState() == hdsReady && (*it)->UseCounter() == 0)
+        it = FreeTile(it);
+      else
+        ++it;
+    }
+  }
+}
+
+void HeightDataSource::Clear() {
+  std::lock_guard lk(lock_);
+  if (!IsDestroying()) {
+    for (auto& tile : data_)
+      if (tile->UseCounter() > 0) throw std::runtime_error(cHeightDataStillInUse);
+  }
+  while (!data_.empty()) FreeTile(data_.begin());
+}
+
+float HeightDataSource::InterpolatedHeight(float x, float y, int32_t tileSize) {
+  HeightData* found = nullptr;
+  {
+    std::lock_guard lk(lock_);
+    for (auto& tile : data_) {
+      if (float(tile->XLeft()) <= x && float(tile->YTop()) <= y &&
+          x < float(tile->XLeft() + tile->Size() - 1) &&
+          y < float(tile->YTop() + tile->Size() - 1)) {
+        found = tile.get();
+        break;
+      }
+    }
+  }
+  if (!found || found->Dirty())
+    found = GetData(int32_t(x) - 1, int32_t(y) - 1, tileSize, hdtDefault);
+  if (found->DataState() == hdsNone) return defaultHeight_;
+  return found->InterpolatedHeight(x - float(found->XLeft()), y - float(found->YTop()));
+}
+
+std::vector<HeightData*> HeightDataSource::Data() const {
+  std::lock_guard lk(lock_);
+  std::vector<HeightData*> tiles;
+  tiles.reserve(data_.size());
+  for (auto& tile : data_) tiles.push_back(tile.get());
+  return tiles;
+}
+
+size_t HeightDataSource::TileCount() const {
+  std::lock_guard lk(lock_);
+  return data_.size();
+}
+
+}  // namespace nesoria
