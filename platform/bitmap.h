@@ -14,12 +14,18 @@ using Color32 = uint32_t;
 inline constexpr Color32 RGB(uint8_t r, uint8_t g, uint8_t b) {
   return Color32(r) | (Color32(g) << 8) | (Color32(b) << 16);
 }
-inline constexpr uint8_t GetRValue(Color32 c) { return uint8_t(c); }
-inline constexpr uint8_t GetGValue(Color32 c) { return uint8_t(c >> 8); }
-inline constexpr uint8_t GetBValue(Color32 c) { return uint8_t(c >> 16); }
+inline constexpr uint8_t GetRValue(Color32 c) {
+  return uint8_t(c);
+}
+inline constexpr uint8_t GetGValue(Color32 c) {
+  return uint8_t(c >> 8);
+}
+inline constexpr uint8_t GetBValue(Color32 c) {
+  return uint8_t(c >> 16);
+}
 
 class Bitmap24 {
-public:
+ public:
   Bitmap24() = default;
   // A width x height bitmap, all pixels black.
   Bitmap24(int width, int height);
@@ -47,7 +53,7 @@ public:
 
   const std::vector<uint8_t>& Bytes() const { return data_; }
 
-private:
+ private:
   int width_ = 0;
   int height_ = 0;
   std::vector<uint8_t> data_;

@@ -11,7 +11,9 @@ void EraseOne(std::vector<Component*>& list, Component* c) {
 }
 }  // namespace
 
-Component::~Component() { BeginDestroy(); }
+Component::~Component() {
+  BeginDestroy();
+}
 
 void Component::FreeNotification(Component* other) {
   if (!other || other == this) return;
@@ -35,8 +37,10 @@ void Component::BeginDestroy() {
   // A watcher may change lists while it is told; work on a copy and unlink first.
   const std::vector<Component*> watchers = std::move(watchers_);
   watchers_.clear();
-  for (Component* w : watchers) EraseOne(w->watchers_, this);
-  for (Component* w : watchers) w->Notification(this, Operation::opRemove);
+  for (Component* w : watchers)
+    EraseOne(w->watchers_, this);
+  for (Component* w : watchers)
+    w->Notification(this, Operation::opRemove);
 }
 
 }  // namespace nesoria

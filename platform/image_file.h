@@ -15,6 +15,7 @@ namespace nesoria {
 // Writes `bitmap` (not empty) as an RGB PNG file.
 void SavePng(const std::string& path, const Bitmap24& bitmap);
 // Writes width x height 16-bit samples, row by row, as a binary (P5) PGM with maxval 65535.
-void SavePgm16(const std::string& path, int width, int height, const std::vector<uint16_t>& samples);
+void SavePgm16(const std::string& path, int width, int height,
+               const std::vector<uint16_t>& samples);
 
 }  // namespace nesoria

@@ -25,13 +25,15 @@ void SetMessagePump(MessagePump pump, std::chrono::nanoseconds minInterval, uint
   detail::gYieldCountdown = gStride;
 }
 
-uint64_t ProcessMessagesCalls() { return detail::gYieldCalls; }
+uint64_t ProcessMessagesCalls() {
+  return detail::gYieldCalls;
+}
 
 void detail::ProcessMessagesSlow() {
   gYieldCountdown = gStride;
   if (!gPump || gInPump) return;
   const auto now = gMinInterval.count() > 0 ? std::chrono::steady_clock::now()
-                                             : std::chrono::steady_clock::time_point{};
+                                            : std::chrono::steady_clock::time_point{};
   if (gHasRun && gMinInterval.count() > 0 && now - gLastRun < gMinInterval) return;
   gLastRun = now;
   gHasRun = true;

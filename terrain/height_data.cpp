@@ -14,10 +14,14 @@ namespace {
 
 int32_t BytesPerSample(HeightDataType t) {
   switch (t) {
-    case hdtByte: return 1;
-    case hdtSmallInt: return 2;
-    case hdtSingle: return 4;
-    default: return 0;
+    case hdtByte:
+      return 1;
+    case hdtSmallInt:
+      return 2;
+    case hdtSingle:
+      return 4;
+    default:
+      return 0;
   }
 }
 
@@ -28,7 +32,9 @@ int64_t RoundToInt64(float v) {
 }
 
 // (s div 128) + 128 modulo 256, with div truncating toward zero.
-uint8_t SmallToByte(int64_t s) { return uint8_t(s / 128 + 128); }
+uint8_t SmallToByte(int64_t s) {
+  return uint8_t(s / 128 + 128);
+}
 
 // In-place conversions read one type and write another into the same block; memcpy keeps
 // those accesses free of aliasing assumptions.
@@ -60,7 +66,7 @@ double NowAsDateTime() {
 
 HeightData::HeightData(HeightDataSource* owner, int32_t xLeft, int32_t yTop, int32_t size,
                        HeightDataType dataType)
-    : owner_(owner), size_(size), xLeft_(xLeft), yTop_(yTop), dataType_(dataType) {}
+    : xLeft_(xLeft), yTop_(yTop), size_(size), dataType_(dataType), owner_(owner) {}
 
 HeightData::~HeightData() {
   if (thread_) thread_->TerminateAndWait();
@@ -94,7 +100,8 @@ void HeightData::MarkDirty() {
 template <typename T>
 void HeightData::BuildRaster(std::unique_ptr<T*[]>& raster, T* block) {
   raster = std::make_unique<T*[]>(size_t(std::max(size_, 0)));
-  for (int32_t y = 0; y < size_; ++y) raster[y] = block + size_t(y) * size_t(size_);
+  for (int32_t y = 0; y < size_; ++y)
+    raster[y] = block + size_t(y) * size_t(size_);
 }
 
 void HeightData::Allocate(HeightDataType val) {
@@ -104,10 +111,17 @@ void HeightData::Allocate(HeightDataType val) {
   dataSize_ = int32_t(samples * size_t(BytesPerSample(val)));
   block_.reset(AllocateBlock(size_t(dataSize_)));
   switch (val) {
-    case hdtByte: BuildRaster(byteRaster_, static_cast<uint8_t*>(block_.get())); break;
-    case hdtSmallInt: BuildRaster(smallIntRaster_, static_cast<int16_t*>(block_.get())); break;
-    case hdtSingle: BuildRaster(singleRaster_, static_cast<float*>(block_.get())); break;
-    default: break;
+    case hdtByte:
+      BuildRaster(byteRaster_, static_cast<uint8_t*>(block_.get()));
+      break;
+    case hdtSmallInt:
+      BuildRaster(smallIntRaster_, static_cast<int16_t*>(block_.get()));
+      break;
+    case hdtSingle:
+      BuildRaster(singleRaster_, static_cast<float*>(block_.get()));
+      break;
+    default:
+      break;
   }
   dataType_ = val;
 }
@@ -140,20 +154,24 @@ void HeightData::SetDataType(HeightDataType val) {
     void* dst = AllocateBlock(newBytes);
     if (val == hdtSmallInt) {
       auto* d = static_cast<int16_t*>(dst);
-      for (size_t i = 0; i < n; ++i) d[i] = int16_t((int32_t(src[i]) - 128) * 128);
+      for (size_t i = 0; i < n; ++i)
+        d[i] = int16_t((int32_t(src[i]) - 128) * 128);
     } else {
       auto* d = static_cast<float*>(dst);
-      for (size_t i = 0; i < n; ++i) d[i] = float((int32_t(src[i]) - 128) * 128);
+      for (size_t i = 0; i < n; ++i)
+        d[i] = float((int32_t(src[i]) - 128) * 128);
     }
     block_.reset(dst);
   } else if (dataType_ == hdtSmallInt) {
     const auto* src = static_cast<const int16_t*>(block);
     if (val == hdtByte) {
-      for (size_t i = 0; i < n; ++i) StoreAt(block, i, SmallToByte(LoadAt<int16_t>(block, i)));
+      for (size_t i = 0; i < n; ++i)
+        StoreAt(block, i, SmallToByte(LoadAt<int16_t>(block, i)));
       Shrink(newBytes);
     } else {
       auto* d = static_cast<float*>(AllocateBlock(newBytes));
-      for (size_t i = 0; i < n; ++i) d[i] = float(src[i]);
+      for (size_t i = 0; i < n; ++i)
+        d[i] = float(src[i]);
       block_.reset(d);
     }
   } else {  // hdtSingle
@@ -168,9 +186,15 @@ void HeightData::SetDataType(HeightDataType val) {
   }
   dataSize_ = int32_t(newBytes);
   switch (val) {
-    case hdtByte: BuildRaster(byteRaster_, static_cast<uint8_t*>(block_.get())); break;
-    case hdtSmallInt: BuildRaster(smallIntRaster_, static_cast<int16_t*>(block_.get())); break;
-    default: BuildRaster(singleRaster_, static_cast<float*>(block_.get())); break;
+    case hdtByte:
+      BuildRaster(byteRaster_, static_cast<uint8_t*>(block_.get()));
+      break;
+    case hdtSmallInt:
+      BuildRaster(smallIntRaster_, static_cast<int16_t*>(block_.get()));
+      break;
+    default:
+      BuildRaster(singleRaster_, static_cast<float*>(block_.get()));
+      break;
   }
   dataType_ = val;
 }
@@ -185,10 +209,15 @@ void HeightData::Shrink(size_t bytes) {
 
 float HeightData::Height(int32_t x, int32_t y) const {
   switch (dataType_) {
-    case hdtByte: return float((int32_t(ByteHeight(x, y)) - 128) * 128);
-    case hdtSmallInt: return SmallIntHeight(x, y);
-    case hdtSingle: return SingleHeight(x, y);
-    default: NESORIA_ASSERT(false); return 0;
+    case hdtByte:
+      return float((int32_t(ByteHeight(x, y)) - 128) * 128);
+    case hdtSmallInt:
+      return SmallIntHeight(x, y);
+    case hdtSingle:
+      return SingleHeight(x, y);
+    default:
+      NESORIA_ASSERT(false);
+      return 0;
   }
 }
 
@@ -225,7 +254,8 @@ float HeightData::HeightMin() {
         result = *std::min_element(d, d + n);
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
   heightMin_ = result;

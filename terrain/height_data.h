@@ -41,19 +41,19 @@ struct HeightDataUser {
 // A worker that prepares one tile. Nothing in the program starts one; a tile that refers
 // to one stops and joins it before it goes.
 class HeightDataThread {
-public:
+ public:
   explicit HeightDataThread(HeightData* heightData) : heightData_(heightData) {}
   virtual ~HeightDataThread() = default;
   HeightData* GetHeightData() const { return heightData_; }
   // Asks the worker to stop and waits until it has.
   virtual void TerminateAndWait() = 0;
 
-private:
+ private:
   HeightData* heightData_;
 };
 
 class HeightData {
-public:
+ public:
   // Stores owner, position, size and type; allocates no samples, even for a named type.
   HeightData(HeightDataSource* owner, int32_t xLeft, int32_t yTop, int32_t size,
              HeightDataType dataType);
@@ -165,7 +165,7 @@ public:
            area.top < yTop_ + size_;
   }
 
-private:
+ private:
   friend class HeightDataSource;
 
   void CheckBounds(int32_t x, int32_t y) const {
@@ -181,14 +181,16 @@ private:
     void operator()(void* p) const { std::free(p); }
   };
 
-  std::vector<HeightDataUser> users_;
-  HeightDataSource* owner_;
-  std::atomic<HeightDataState> dataState_{hdsQueued};
-  int32_t size_;
+  // The cache's lookup keys first, so that a bucket scan touches one cache line per tile.
   int32_t xLeft_;
   int32_t yTop_;
-  int32_t useCounter_ = 0;
+  int32_t size_;
   HeightDataType dataType_;
+  bool dirty_ = false;
+  std::atomic<HeightDataState> dataState_{hdsQueued};
+  int32_t useCounter_ = 0;
+  HeightDataSource* owner_;
+  std::vector<HeightDataUser> users_;
   int32_t dataSize_ = 0;
   // The one sample block of the current type and the row tables pointing into it.
   std::unique_ptr<void, FreeDeleter> block_;
@@ -204,7 +206,6 @@ private:
   int32_t tag2_ = 0;
   std::function<void(HeightData*)> onDestroy_;
   double releaseTimeStamp_ = 0;
-  bool dirty_ = false;
   float heightMin_ = cHeightNotComputed;
   float heightMax_ = cHeightNotComputed;
   HeightDataThread* thread_ = nullptr;
@@ -215,11 +216,11 @@ private:
 
 // Creates tiles for a source; sources create tiles of their HeightDataClass.
 using HeightDataClass = std::unique_ptr<HeightData> (*)(HeightDataSource* owner, int32_t xLeft,
-                                                         int32_t yTop, int32_t size,
-                                                         HeightDataType dataType);
+                                                        int32_t yTop, int32_t size,
+                                                        HeightDataType dataType);
 template <typename T>
-std::unique_ptr<HeightData> CreateHeightDataOf(HeightDataSource* owner, int32_t xLeft,
-                                               int32_t yTop, int32_t size, HeightDataType type) {
+std::unique_ptr<HeightData> CreateHeightDataOf(HeightDataSource* owner, int32_t xLeft, int32_t yTop,
+                                               int32_t size, HeightDataType type) {
   return std::make_unique<T>(owner, xLeft, yTop, size, type);
 }
 

@@ -66,8 +66,8 @@ HeightData* HeightDataSource::FindMatchInList(int32_t xLeft, int32_t yTop, int32
                                               HeightDataType type) {
   std::lock_guard lk(lock_);
   for (HeightData* tile : dataHash_[HashKey(xLeft, yTop)]) {
-    if (!tile->Dirty() && tile->XLeft() == xLeft && tile->YTop() == yTop &&
-        tile->Size() == size && tile->DataType() == type)
+    if (tile->XLeft() == xLeft && tile->YTop() == yTop && tile->Size() == size &&
+        tile->DataType() == type && !tile->Dirty())
       return tile;
   }
   return nullptr;
@@ -75,13 +75,13 @@ HeightData* HeightDataSource::FindMatchInList(int32_t xLeft, int32_t yTop, int32
 
 HeightData* HeightDataSource::GetData(int32_t xLeft, int32_t yTop, int32_t size,
                                       HeightDataType dataType) {
-  HeightData* tile = FindMatchInList(xLeft, yTop, size, dataType);
-  if (tile) {
-    std::lock_guard lk(lock_);
-    data_.splice(data_.begin(), data_, tile->listPos_);
-  } else {
-    tile = PreLoad(xLeft, yTop, size, dataType);
+  HeightData* tile;
+  {
+    std::lock_guard lk(lock_);  // re-entrant: the lookup and the move are one step
+    tile = FindMatchInList(xLeft, yTop, size, dataType);
+    if (tile) data_.splice(data_.begin(), data_, tile->listPos_);
   }
+  if (!tile) tile = PreLoad(xLeft, yTop, size, dataType);
   for (;;) {
     const HeightDataState state = tile->DataState();
     if (state == hdsReady || state == hdsNone) break;
@@ -152,7 +152,8 @@ void HeightDataSource::Clear() {
     for (auto& tile : data_)
       if (tile->UseCounter() > 0) throw std::runtime_error(cHeightDataStillInUse);
   }
-  while (!data_.empty()) FreeTile(data_.begin());
+  while (!data_.empty())
+    FreeTile(data_.begin());
 }
 
 float HeightDataSource::InterpolatedHeight(float x, float y, int32_t tileSize) {
@@ -178,7 +179,8 @@ std::vector<HeightData*> HeightDataSource::Data() const {
   std::lock_guard lk(lock_);
   std::vector<HeightData*> tiles;
   tiles.reserve(data_.size());
-  for (auto& tile : data_) tiles.push_back(tile.get());
+  for (auto& tile : data_)
+    tiles.push_back(tile.get());
   return tiles;
 }
 

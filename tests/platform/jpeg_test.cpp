@@ -44,7 +44,7 @@ std::vector<unsigned char> Encode(int w, int h, int components, J_COLOR_SPACE sp
 }
 
 class JpegTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
            ("nesoria_jpeg_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
@@ -54,8 +54,8 @@ protected:
   void TearDown() override { fs::remove_all(dir_); }
   std::string Write(const std::string& name, const std::vector<unsigned char>& bytes) {
     const std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
   }
   std::vector<unsigned char> Read(const std::string& path) {
@@ -68,7 +68,8 @@ protected:
 Bitmap24 Gradient(int w, int h) {
   Bitmap24 b(w, h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b.SetPixel(x, y, RGB(uint8_t(x * 8), uint8_t(y * 8), 128));
+    for (int x = 0; x < w; ++x)
+      b.SetPixel(x, y, RGB(uint8_t(x * 8), uint8_t(y * 8), 128));
   return b;
 }
 
@@ -98,7 +99,8 @@ TEST_F(JpegTest, GreyscaleBecomesEqualColourChannels) {
 TEST_F(JpegTest, CmykBecomesColour) {
   // Plain (not Adobe-inverted) CMYK: full cyan, nothing else, is (0, 255, 255).
   std::vector<unsigned char> cmyk;
-  for (int i = 0; i < 16 * 16; ++i) cmyk.insert(cmyk.end(), {255, 0, 0, 0});
+  for (int i = 0; i < 16 * 16; ++i)
+    cmyk.insert(cmyk.end(), {255, 0, 0, 0});
   const Bitmap24 b = LoadJpegFile(Write("cmyk.jpg", Encode(16, 16, 4, JCS_CMYK, cmyk)));
   const Color32 c = b.Pixel(8, 8);
   // libjpeg writes an Adobe marker with CMYK, meaning inverted samples: 255 cyan reads as none.
@@ -118,7 +120,10 @@ TEST_F(JpegTest, BadFilesRaiseAnErrorNamingTheFileAndCause) {
   const std::vector<unsigned char> good = Read(goodPath);
   const std::vector<BadInput> cases = {
       {"empty", [](auto&) { return std::vector<unsigned char>{}; }, "empty"},
-      {"text", [](auto&) { return std::vector<unsigned char>{'h', 'e', 'l', 'l', 'o'}; },
+      {"text",
+       [](auto&) {
+         return std::vector<unsigned char>{'h', 'e', 'l', 'l', 'o'};
+       },
        "cannot decode"},
       {"truncated-header",
        [](auto& g) { return std::vector<unsigned char>(g.begin(), g.begin() + 20); },

@@ -6,34 +6,38 @@ namespace nesoria {
 namespace {
 
 class MessagePumpTest : public ::testing::Test {
-protected:
+ protected:
   void TearDown() override { SetMessagePump({}); }
 };
 
 TEST_F(MessagePumpTest, CountsEveryCall) {
   const uint64_t before = ProcessMessagesCalls();
-  for (int i = 0; i < 1000; ++i) ProcessMessages();
+  for (int i = 0; i < 1000; ++i)
+    ProcessMessages();
   EXPECT_EQ(ProcessMessagesCalls() - before, 1000u);
 }
 
 TEST_F(MessagePumpTest, StrideOneWithoutIntervalRunsThePumpOnEveryCall) {
   int runs = 0;
   SetMessagePump([&] { ++runs; }, std::chrono::nanoseconds(0), 1);
-  for (int i = 0; i < 10; ++i) ProcessMessages();
+  for (int i = 0; i < 10; ++i)
+    ProcessMessages();
   EXPECT_EQ(runs, 10);
 }
 
 TEST_F(MessagePumpTest, StrideLimitsHowOftenThePumpRuns) {
   int runs = 0;
   SetMessagePump([&] { ++runs; }, std::chrono::nanoseconds(0), 100);
-  for (int i = 0; i < 1000; ++i) ProcessMessages();
+  for (int i = 0; i < 1000; ++i)
+    ProcessMessages();
   EXPECT_EQ(runs, 10);
 }
 
 TEST_F(MessagePumpTest, IntervalLimitsHowOftenThePumpRuns) {
   int runs = 0;
   SetMessagePump([&] { ++runs; }, std::chrono::hours(1), 1);
-  for (int i = 0; i < 1000; ++i) ProcessMessages();
+  for (int i = 0; i < 1000; ++i)
+    ProcessMessages();
   EXPECT_EQ(runs, 1);
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 // Heights h(x, y) = x + 2y over the half plane x >= 0; no terrain where x < 0.
 class PlaneSource : public HeightDataSource {
-public:
+ public:
   int prepared = 0;
   std::thread::id preparedOn;
   void StartPreparingData(HeightData* hd) override {
@@ -83,10 +83,11 @@ TEST(HeightDataSource, MarkDirtyAreaIsInclusiveOfRightAndBottom) {
     int x, y;
     bool dirty;
   };
-  const Case cases[] = {{0, 0, true}, {-32, -32, true}, {32, 0, false}, {0, 32, false},
-                        {-33, 0, false}, {31, 31, true}};
+  const Case cases[] = {{0, 0, true},   {-32, -32, true}, {32, 0, false},
+                        {0, 32, false}, {-33, 0, false},  {31, 31, true}};
   PlaneSource source;
-  for (const Case& c : cases) source.GetData(c.x, c.y, 33, hdtDefault);
+  for (const Case& c : cases)
+    source.GetData(c.x, c.y, 33, hdtDefault);
   source.MarkDirty(0, 0, 31, 31);
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
@@ -99,7 +100,8 @@ TEST(HeightDataSource, MarkDirtyAreaIsInclusiveOfRightAndBottom) {
     EXPECT_TRUE(found);
   }
   source.MarkDirty();  // everything
-  for (HeightData* t : source.Data()) EXPECT_TRUE(t->Dirty());
+  for (HeightData* t : source.Data())
+    EXPECT_TRUE(t->Dirty());
 }
 
 TEST(HeightDataSource, BudgetRuleFreesEveryUnusedReadyTileButKeepsHeldAndEmptyOnes) {
@@ -158,12 +160,12 @@ TEST(HeightDataSource, DestructionFreesTilesStillInUse) {
 
 // Watches a source and, like the renderer, lets go of its tile when the source goes.
 class Holder : public Component {
-public:
+ public:
   HeightDataSource* source = nullptr;
   HeightData* tile = nullptr;
   size_t tilesSeen = 0;
 
-protected:
+ protected:
   void Notification(Component* c, Operation op) override {
     if (op == Operation::opRemove && c == source) {
       tilesSeen = source->TileCount();  // the source is still whole when it tells us

@@ -74,18 +74,25 @@ struct Conversion {
 
 std::unique_ptr<HeightData> TileOf(HeightDataType type, const std::vector<float>& v) {
   switch (type) {
-    case hdtByte: return MakeTile<uint8_t>(type, 2, {uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2]), uint8_t(v[3])});
+    case hdtByte:
+      return MakeTile<uint8_t>(type, 2,
+                               {uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2]), uint8_t(v[3])});
     case hdtSmallInt:
-      return MakeTile<int16_t>(type, 2, {int16_t(v[0]), int16_t(v[1]), int16_t(v[2]), int16_t(v[3])});
-    default: return MakeTile<float>(type, 2, v);
+      return MakeTile<int16_t>(type, 2,
+                               {int16_t(v[0]), int16_t(v[1]), int16_t(v[2]), int16_t(v[3])});
+    default:
+      return MakeTile<float>(type, 2, v);
   }
 }
 
 float SampleAs(const HeightData& t, int i) {
   switch (t.DataType()) {
-    case hdtByte: return t.ByteHeight(i % 2, i / 2);
-    case hdtSmallInt: return t.SmallIntHeight(i % 2, i / 2);
-    default: return t.SingleHeight(i % 2, i / 2);
+    case hdtByte:
+      return t.ByteHeight(i % 2, i / 2);
+    case hdtSmallInt:
+      return t.SmallIntHeight(i % 2, i / 2);
+    default:
+      return t.SingleHeight(i % 2, i / 2);
   }
 }
 
@@ -97,7 +104,11 @@ TEST(HeightData, ConversionsBetweenAllTypes) {
       {"small->byte", hdtSmallInt, hdtByte, {-16384, 16256, -1, 16384}, {0, 255, 128, 0}},
       {"small->single", hdtSmallInt, hdtSingle, {-5, 7, 32767, -32768}, {-5, 7, 32767, -32768}},
       // ties to even, then wrap to 16 bits.
-      {"single->small", hdtSingle, hdtSmallInt, {127.5f, 126.5f, -2.5f, 32768}, {128, 126, -2, -32768}},
+      {"single->small",
+       hdtSingle,
+       hdtSmallInt,
+       {127.5f, 126.5f, -2.5f, 32768},
+       {128, 126, -2, -32768}},
       {"single->byte", hdtSingle, hdtByte, {-16384, 16256.4f, -1.4f, 255.5f}, {0, 255, 128, 130}},
   };
   for (const Conversion& c : cases) {
@@ -110,13 +121,15 @@ TEST(HeightData, ConversionsBetweenAllTypes) {
     EXPECT_EQ(tile->ByteRaster() != nullptr, c.to == hdtByte);
     EXPECT_EQ(tile->SmallIntRaster() != nullptr, c.to == hdtSmallInt);
     EXPECT_EQ(tile->SingleRaster() != nullptr, c.to == hdtSingle);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(SampleAs(*tile, i), c.out[i]) << "sample " << i;
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(SampleAs(*tile, i), c.out[i]) << "sample " << i;
   }
 }
 
 TEST(HeightData, ByteToSmallIntAndBackIsLossless) {
   std::vector<uint8_t> all(256);
-  for (int i = 0; i < 256; ++i) all[i] = uint8_t(i);
+  for (int i = 0; i < 256; ++i)
+    all[i] = uint8_t(i);
   auto tile = MakeTile<uint8_t>(hdtByte, 16, all);
   tile->SetDataType(hdtSmallInt);
   tile->SetDataType(hdtByte);
@@ -127,10 +140,12 @@ TEST(HeightData, InPlaceNarrowingOnALargeTileKeepsEverySample) {
   // Large enough that an in-place pass writing ahead of its reads would show.
   const int n = 65;
   std::vector<float> values(n * n);
-  for (int i = 0; i < n * n; ++i) values[i] = float((i * 37) % 20000 - 10000);
+  for (int i = 0; i < n * n; ++i)
+    values[i] = float((i * 37) % 20000 - 10000);
   auto tile = MakeTile<float>(hdtSingle, n, values);
   tile->SetDataType(hdtSmallInt);
-  for (int i = 0; i < n * n; ++i) ASSERT_EQ(tile->SmallIntData()[i], int16_t(values[i]));
+  for (int i = 0; i < n * n; ++i)
+    ASSERT_EQ(tile->SmallIntData()[i], int16_t(values[i]));
 }
 
 TEST(HeightData, DefaultTypeOrNoneStateChangesNoSamples) {
@@ -161,10 +176,11 @@ TEST(HeightData, SampleAccessIsBoundsChecked) {
 TEST(HeightData, InterpolatedHeightUsesTheCellsTwoTriangles) {
   // Heights: (0,0)=0 (1,0)=10 (0,1)=20 (1,1)=40, and a third row/column to stay in range.
   auto tile = MakeTile<float>(hdtSingle, 3, {0, 10, 0, 20, 40, 0, 0, 0, 0});
-  EXPECT_FLOAT_EQ(tile->InterpolatedHeight(1, 1), 40);      // a sample itself
+  EXPECT_FLOAT_EQ(tile->InterpolatedHeight(1, 1), 40);  // a sample itself
   EXPECT_FLOAT_EQ(tile->InterpolatedHeight(0, 0), 0);
   // Upper-right triangle (fx > fy): corners (1,0), (0,0), (1,1).
-  EXPECT_FLOAT_EQ(tile->InterpolatedHeight(0.75f, 0.25f), 10 + (0 - 10) * 0.25f + (40 - 10) * 0.25f);
+  EXPECT_FLOAT_EQ(tile->InterpolatedHeight(0.75f, 0.25f),
+                  10 + (0 - 10) * 0.25f + (40 - 10) * 0.25f);
   // Diagonal uses the lower-left triangle: (0,1), (1,1), (0,0).
   EXPECT_FLOAT_EQ(tile->InterpolatedHeight(0.5f, 0.5f), 20 + (40 - 20) * 0.5f + (0 - 20) * 0.5f);
   EXPECT_THROW(tile->InterpolatedHeight(2, 0.5f), AssertionFailure);  // x = Size - 1, fy > 0
@@ -197,7 +213,8 @@ TEST(HeightData, NormalUsesCentralDifferencesInsideAndOneSidedAtEdges) {
   // A ramp rising 2 per sample along x, flat along y.
   std::vector<float> ramp;
   for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 3; ++x) ramp.push_back(float(2 * x));
+    for (int x = 0; x < 3; ++x)
+      ramp.push_back(float(2 * x));
   auto tile = MakeTile<float>(hdtSingle, 3, ramp);
   const Vector3f inside = tile->Normal(1, 1, {1, 1, 1});
   const Vector3f edge = tile->Normal(0, 1, {1, 1, 1});
