@@ -76,6 +76,15 @@ float SumOctaves(float u, float v, const Fractal& f, Octave octave) {
   return sum / total;
 }
 
+// Gradient noise is zero at every lattice point, so the creases of its absolute value like to
+// run along lattice lines and show as straight strokes. Bending the lattice by a second noise
+// of the same period (sampled half a cell away) curves them; the result still tiles.
+float BentGradientNoise(float x, float y, int period, uint32_t seed) {
+  const float bx = x + 0.4f * PeriodicGradientNoise(x + 0.5f, y + 0.5f, period, seed ^ 0xB5297A4Du);
+  const float by = y + 0.4f * PeriodicGradientNoise(x + 0.5f, y + 0.5f, period, seed ^ 0x1B56C4E9u);
+  return PeriodicGradientNoise(bx, by, period, seed);
+}
+
 }  // namespace
 
 uint32_t HashNoise(uint32_t x) {
@@ -113,13 +122,13 @@ float Fbm(float u, float v, const Fractal& f) {
 
 float Turbulence(float u, float v, const Fractal& f) {
   return SumOctaves(u, v, f, [](float x, float y, int period, uint32_t seed) {
-    return std::fabs(PeriodicGradientNoise(x, y, period, seed));
+    return std::fabs(BentGradientNoise(x, y, period, seed));
   });
 }
 
 float Ridged(float u, float v, const Fractal& f) {
   return SumOctaves(u, v, f, [](float x, float y, int period, uint32_t seed) {
-    const float r = 1.0f - std::fabs(PeriodicGradientNoise(x, y, period, seed));
+    const float r = 1.0f - std::fabs(BentGradientNoise(x, y, period, seed));
     return r * r;
   });
 }
