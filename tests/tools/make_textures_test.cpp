@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,13 @@ namespace nesoria {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string Quoted(const std::string& text) {
+  std::string q = "'";
+  q += text;
+  q += "'";
+  return q;
+}
 
 class MakeTexturesTest : public ::testing::Test {
  protected:
@@ -30,10 +38,12 @@ class MakeTexturesTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // Runs the tool with `args`; returns its exit status and leaves its error output in err_.
-  int Run(const std::string& args) {
+  int Run(const std::vector<std::string>& args) {
     const fs::path errFile = dir_ / "stderr.txt";
-    const std::string command =
-        std::string("'") + MAKE_TEXTURES_PATH + "' " + args + " 2>'" + errFile.string() + "'";
+    std::string command = Quoted(MAKE_TEXTURES_PATH);
+    for (const std::string& arg : args)
+      command.append(" ").append(Quoted(arg));
+    command.append(" 2>").append(Quoted(errFile.string()));
     const int status = std::system(command.c_str());
     std::ifstream in(errFile);
     std::stringstream text;
@@ -48,7 +58,7 @@ class MakeTexturesTest : public ::testing::Test {
 
 TEST_F(MakeTexturesTest, WritesTheSevenImagesUnderTheirNames) {
   const fs::path out = dir_ / "new" / "data";  // made by the tool
-  ASSERT_EQ(Run("'" + out.string() + "'"), 0) << err_;
+  ASSERT_EQ(Run({out.string()}), 0) << err_;
   EXPECT_EQ(err_, "");
   for (const TextureImageFile& file : kTextureImageFiles) {
     SCOPED_TRACE(file.fileName);
@@ -64,24 +74,19 @@ TEST_F(MakeTexturesTest, WritesTheSevenImagesUnderTheirNames) {
   }
 }
 
-struct FailureCase {
-  const char* what;
-  std::string args;  // "$DIR" stands for the test's own directory
-  const char* expected;
-};
-
 TEST_F(MakeTexturesTest, FailsWithOneLineNamingTheProblem) {
   std::ofstream(dir_ / "blocker") << "a file where a directory should be";
-  const FailureCase cases[] = {
-      {"no directory given", "", "usage: make_textures <output directory>"},
-      {"directory cannot be made", "'$DIR/blocker/data'", "mousse_1.jpg"},
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    const char* expected;
+  } cases[] = {
+      {"no directory given", {}, "usage: make_textures <output directory>"},
+      {"directory cannot be made", {(dir_ / "blocker" / "data").string()}, "mousse_1.jpg"},
   };
-  for (const FailureCase& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string args = c.args;
-    if (const size_t at = args.find("$DIR"); at != std::string::npos)
-      args.replace(at, 4, dir_.string());
-    EXPECT_EQ(Run(args), 1);
+    EXPECT_EQ(Run(c.args), 1);
     EXPECT_NE(err_.find(c.expected), std::string::npos) << err_;
     ASSERT_FALSE(err_.empty());
     EXPECT_EQ(err_.find('\n'), err_.size() - 1) << err_;
