@@ -184,7 +184,9 @@ Rgb LightSand(float u, float v) {
   return col * light;
 }
 
-Rgb (*Painter(TextureImage which))(float, float) {
+using PaintFunction = Rgb (*)(float u, float v);
+
+PaintFunction Painter(TextureImage which) {
   switch (which) {
     case TextureImage::Forest:
       return Forest;
@@ -208,7 +210,7 @@ Rgb (*Painter(TextureImage which))(float, float) {
 }  // namespace
 
 Bitmap24 MakeTextureImage(TextureImage which) {
-  const auto paint = Painter(which);
+  const PaintFunction paint = Painter(which);
   const int n = kTextureImageSize;
   Bitmap24 bitmap(n, n);
   for (int y = 0; y < n; ++y) {
