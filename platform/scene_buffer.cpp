@@ -42,7 +42,7 @@ void SceneBuffer::Render(Scene& scene, const Camera& camera, int width, int heig
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
   glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
+  glDepthFunc(GL_LEQUAL);  // later passes of a multi-pass material redraw the same depths
   if (lighting_)
     glEnable(GL_LIGHTING);
   else
