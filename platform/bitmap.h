@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/vector_types.h"
+
 namespace nesoria {
 
 // A 32-bit colour 0x00BBGGRR: red in the low byte.
@@ -14,14 +16,12 @@ using Color32 = uint32_t;
 inline constexpr Color32 RGB(uint8_t r, uint8_t g, uint8_t b) {
   return Color32(r) | (Color32(g) << 8) | (Color32(b) << 16);
 }
-inline constexpr uint8_t GetRValue(Color32 c) {
-  return uint8_t(c);
-}
-inline constexpr uint8_t GetGValue(Color32 c) {
-  return uint8_t(c >> 8);
-}
-inline constexpr uint8_t GetBValue(Color32 c) {
-  return uint8_t(c >> 16);
+inline constexpr uint8_t GetRValue(Color32 c) { return uint8_t(c); }
+inline constexpr uint8_t GetGValue(Color32 c) { return uint8_t(c >> 8); }
+inline constexpr uint8_t GetBValue(Color32 c) { return uint8_t(c >> 16); }
+// The colour as (r, g, b, a) with components 0..1, as OpenGL takes it.
+inline Vector4f ColorToVector(Color32 c, float alpha = 1) {
+  return {GetRValue(c) / 255.0f, GetGValue(c) / 255.0f, GetBValue(c) / 255.0f, alpha};
 }
 
 class Bitmap24 {

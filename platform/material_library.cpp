@@ -1,0 +1,107 @@
+#include "platform/material_library.h"
+
+#include <stdexcept>
+
+#include "platform/assertion.h"
+#include "platform/jpeg.h"
+
+namespace nesoria {
+
+void LibMaterial::SetPassCount(int passes) {
+  if (passes < 1)
+    throw std::invalid_argument("LibMaterial::SetPassCount: '" + name_ +
+                                "' needs at least one pass, got " + std::to_string(passes));
+  passCount_ = passes;
+}
+
+void LibMaterial::Apply(RenderContextInfo& rci) {
+  Material::Apply(rci);
+  pass_ = 0;
+}
+
+bool LibMaterial::UnApply(RenderContextInfo& rci) {
+  Material::UnApply(rci);
+  if (pass_ + 1 >= passCount_) {
+    pass_ = 0;
+    return false;
+  }
+  Material::Apply(rci);
+  ++pass_;
+  return true;
+}
+
+MaterialLibrary::~MaterialLibrary() {
+  BeginDestroy();
+}
+
+LibMaterial& MaterialLibrary::AddTextureMaterial(const std::string& name,
+                                                 const std::string& fileName) {
+  // Decode before touching the library, so a bad file leaves it as it was.
+  const Bitmap24 image = LoadJpegFile(fileName);
+  return Insert(name, image);
+}
+
+LibMaterial& MaterialLibrary::AddTextureMaterial(const std::string& name, const Bitmap24& image) {
+  return Insert(name, image);
+}
+
+LibMaterial& MaterialLibrary::Insert(const std::string& name, const Bitmap24& image) {
+  if (name.empty())
+    throw std::invalid_argument("MaterialLibrary::AddTextureMaterial: empty material name");
+  if (image.Empty())
+    throw std::invalid_argument("MaterialLibrary::AddTextureMaterial: empty image for '" + name +
+                                "'");
+  auto material = std::make_unique<LibMaterial>(name);
+  material->SetTextureImage(image);
+  auto& slot = materials_[name];
+  NESORIA_ASSERT_MSG(!slot || slot.get() != current_,
+                     "MaterialLibrary::AddTextureMaterial: cannot replace an applied material");
+  slot = std::move(material);  // the replaced material frees its texture as it goes
+  return *slot;
+}
+
+LibMaterial* MaterialLibrary::LibMaterialByName(const std::string& name) {
+  const auto it = materials_.find(name);
+  return it == materials_.end() ? nullptr : it->second.get();
+}
+
+const LibMaterial* MaterialLibrary::LibMaterialByName(const std::string& name) const {
+  const auto it = materials_.find(name);
+  return it == materials_.end() ? nullptr : it->second.get();
+}
+
+bool MaterialLibrary::ApplyMaterial(const std::string& name, RenderContextInfo& rci) {
+  NESORIA_ASSERT_MSG(!current_, "MaterialLibrary::ApplyMaterial: another material is applied");
+  LibMaterial* material = LibMaterialByName(name);
+  if (!material) return false;
+  material->Apply(rci);
+  current_ = material;
+  return true;
+}
+
+bool MaterialLibrary::UnApplyMaterial(RenderContextInfo& rci) {
+  if (!current_) return false;
+  const bool again = current_->UnApply(rci);
+  if (!again) current_ = nullptr;
+  return again;
+}
+
+bool MaterialLibrary::RemoveMaterial(const std::string& name) {
+  const auto it = materials_.find(name);
+  if (it == materials_.end()) return false;
+  NESORIA_ASSERT_MSG(it->second.get() != current_,
+                     "MaterialLibrary::RemoveMaterial: cannot remove an applied material");
+  materials_.erase(it);
+  return true;
+}
+
+void MaterialLibrary::DestroyHandles() {
+  for (auto& entry : materials_)
+    entry.second->DestroyHandles();
+}
+
+int MaterialLibrary::LiveTextureCount() {
+  return Texture::LiveHandleCount();
+}
+
+}  // namespace nesoria

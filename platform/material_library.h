@@ -1,0 +1,86 @@
+// A library of named materials: texture materials are added from JPEG files or images (no
+// OpenGL context needed; textures upload on first use), looked up by name in constant average
+// time, and applied and unapplied by name over one or more rendering passes:
+//
+//   if (library.ApplyMaterial("Sea", rci)) ...;   // false: no such material, state unchanged
+//   do { DrawSea(); } while (library.UnApplyMaterial(rci));
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/bitmap.h"
+#include "platform/component.h"
+#include "platform/material.h"
+
+namespace nesoria {
+
+// A material held by a library under its name. It is drawn PassCount() times: after each
+// pass but the last, UnApply restores the state, applies the material again and returns true.
+class LibMaterial : public Material {
+ public:
+  explicit LibMaterial(std::string name) : name_(std::move(name)) {}
+
+  const std::string& Name() const { return name_; }
+
+  // Rendering passes per application, at least 1 (std::invalid_argument otherwise).
+  int PassCount() const { return passCount_; }
+  void SetPassCount(int passes);
+  // Pass being drawn while applied: 0 for the first.
+  int CurrentPass() const { return pass_; }
+
+  void Apply(RenderContextInfo& rci) override;
+  bool UnApply(RenderContextInfo& rci) override;
+
+ private:
+  std::string name_;
+  int passCount_ = 1;
+  int pass_ = 0;
+};
+
+class MaterialLibrary : public Component {
+ public:
+  explicit MaterialLibrary(Component* owner = nullptr) : Component(owner) {}
+  ~MaterialLibrary() override;
+
+  // Adds a texture material named `name` whose image is decoded at once from the JPEG file
+  // `fileName` (LoadJpegFile; its ImageError propagates and the library is left unchanged).
+  // A material already named `name` is replaced: its OpenGL texture is freed and the entry
+  // and its image are dropped, so a name always means one material.
+  LibMaterial& AddTextureMaterial(const std::string& name, const std::string& fileName);
+  // Same, with a copy of `image`.
+  LibMaterial& AddTextureMaterial(const std::string& name, const Bitmap24& image);
+
+  // The material named `name`, or nullptr.
+  LibMaterial* LibMaterialByName(const std::string& name);
+  const LibMaterial* LibMaterialByName(const std::string& name) const;
+
+  // Applies the material named `name` and remembers it for UnApplyMaterial. Returns false and
+  // changes nothing when there is no such material. Requires that no library material is
+  // still applied (AssertionFailure otherwise).
+  bool ApplyMaterial(const std::string& name, RenderContextInfo& rci);
+  // Unapplies the material last applied by ApplyMaterial and returns its answer: true when
+  // it has been applied again for another pass. False when none is applied.
+  bool UnApplyMaterial(RenderContextInfo& rci);
+  // The material applied by ApplyMaterial and not yet finished, or nullptr.
+  LibMaterial* CurrentMaterial() const { return current_; }
+
+  // Frees the OpenGL texture of the material named `name` and drops it with its image.
+  // Returns false when there is no such material. The material must not be applied.
+  bool RemoveMaterial(const std::string& name);
+  // Frees the OpenGL textures of all materials; they upload again when next applied.
+  void DestroyHandles();
+  int Count() const { return int(materials_.size()); }
+
+  // OpenGL textures alive across all materials of the process (Texture::LiveHandleCount).
+  static int LiveTextureCount();
+
+ private:
+  LibMaterial& Insert(const std::string& name, const Bitmap24& image);
+
+  std::unordered_map<std::string, std::unique_ptr<LibMaterial>> materials_;
+  LibMaterial* current_ = nullptr;
+};
+
+}  // namespace nesoria

@@ -1,0 +1,95 @@
+#include "platform/scene_buffer.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "platform/assertion.h"
+#include "platform/gl.h"
+
+namespace nesoria {
+
+namespace {
+void CheckDistance(float d, const char* what) {
+  if (!(d >= 0) || !std::isfinite(d))
+    throw std::invalid_argument(std::string(what) + ": must be a finite distance >= 0, got " +
+                                std::to_string(d));
+}
+}  // namespace
+
+void SceneBuffer::SetFogStart(float distance) {
+  CheckDistance(distance, "SceneBuffer::SetFogStart");
+  fogStart_ = distance;
+}
+
+void SceneBuffer::SetFogEnd(float distance) {
+  CheckDistance(distance, "SceneBuffer::SetFogEnd");
+  fogEnd_ = distance;
+}
+
+void SceneBuffer::Render(Scene& scene, const Camera& camera, int width, int height) {
+  NESORIA_ASSERT_MSG(HasCurrentGLContext(), "SceneBuffer::Render: no current OpenGL context");
+  RenderContextInfo rci = MakeRenderContextInfo(camera, width, height);  // checks the size
+
+  glViewport(0, 0, width, height);
+  glClearColor(backgroundColor_.x, backgroundColor_.y, backgroundColor_.z, backgroundColor_.w);
+  glClearDepth(1.0);
+  glClearStencil(0);
+  // Clears obey the write masks; whatever the last frame left, clear everything.
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glStencilMask(0xFF);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);  // later passes of a multi-pass material redraw the same depths
+  if (lighting_)
+    glEnable(GL_LIGHTING);
+  else
+    glDisable(GL_LIGHTING);
+
+  glMatrixMode(GL_PROJECTION);
+  glLoadMatrixf(rci.projectionMatrix.Data());
+  glMatrixMode(GL_MODELVIEW);
+  glLoadMatrixf(rci.viewMatrix.Data());
+  SetUpFog();
+
+  for (SceneObject* child : scene.Root().Children())
+    RenderObject(*child, rci);
+
+  glDisable(GL_FOG);
+  frameRate_.CountFrame();
+}
+
+void SceneBuffer::SetUpFog() {
+  if (!fogEnable_) {
+    glDisable(GL_FOG);
+    return;
+  }
+  glEnable(GL_FOG);
+  glFogi(GL_FOG_MODE, GL_LINEAR);
+  glFogf(GL_FOG_START, fogStart_);
+  glFogf(GL_FOG_END, fogEnd_);
+  const GLfloat colour[4] = {fogColor_.x, fogColor_.y, fogColor_.z, fogColor_.w};
+  glFogfv(GL_FOG_COLOR, colour);
+  if (HasFogDistance() && fogDistance_ != FogDistance::fdDefault)
+    glFogi(GL_FOG_DISTANCE_MODE_NV,
+           fogDistance_ == FogDistance::fdEyeRadial ? GL_EYE_RADIAL_NV : GL_EYE_PLANE);
+}
+
+void SceneBuffer::RenderObject(SceneObject& object, RenderContextInfo& rci) {
+  glPushMatrix();
+  glMultMatrixf(object.AbsoluteMatrix().Data());
+  Material& material = object.OwnMaterial();
+  material.Apply(rci);
+  do {
+    object.BuildList(rci);
+  } while (material.UnApply(rci));
+  glPopMatrix();
+  // By index: drawing may attach children.
+  const auto& children = object.Children();
+  for (size_t i = 0; i < children.size(); ++i)
+    RenderObject(*children[i], rci);
+}
+
+}  // namespace nesoria

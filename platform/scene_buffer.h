@@ -1,0 +1,71 @@
+// Draws a scene through a camera into the current framebuffer, one frame per Render call: the
+// background, the depth and stencil buffers cleared, the camera's projection and view loaded,
+// linear fog, and every object of the tree drawn depth-first in its absolute frame with its
+// own material applied around its BuildList (repeated while the material asks for another
+// pass). It also measures frames per second.
+#pragma once
+
+#include "platform/camera.h"
+#include "platform/frame_rate_monitor.h"
+#include "platform/render_context.h"
+#include "platform/scene.h"
+#include "platform/vector_types.h"
+
+namespace nesoria {
+
+// Which distance fog grows with: the driver's choice, the true distance from the eye (needs
+// GL_NV_fog_distance; otherwise the driver's choice is kept), or the depth along the view.
+enum class FogDistance { fdDefault, fdEyeRadial, fdEyePlane };
+
+class SceneBuffer {
+ public:
+  // Colours are (r, g, b, a), components 0..1. Defaults: black background, fog off (white,
+  // from 10 to 100, eye-radial), lighting off.
+  Vector4f BackgroundColor() const { return backgroundColor_; }
+  void SetBackgroundColor(Vector4f colour) { backgroundColor_ = colour; }
+
+  bool FogEnable() const { return fogEnable_; }
+  void SetFogEnable(bool enable) { fogEnable_ = enable; }
+  Vector4f FogColor() const { return fogColor_; }
+  void SetFogColor(Vector4f colour) { fogColor_ = colour; }
+  // Distances in world units where fog starts and where it hides everything. Negative or
+  // non-finite values throw std::invalid_argument.
+  float FogStart() const { return fogStart_; }
+  void SetFogStart(float distance);
+  float FogEnd() const { return fogEnd_; }
+  void SetFogEnd(float distance);
+  FogDistance FogDistanceMode() const { return fogDistance_; }
+  void SetFogDistanceMode(FogDistance mode) { fogDistance_ = mode; }
+
+  bool Lighting() const { return lighting_; }
+  void SetLighting(bool lighting) { lighting_ = lighting; }
+
+  // Draws one frame of `scene` seen by `camera` into a viewport of width x height pixels
+  // (positive; std::invalid_argument otherwise) at the origin of the bound framebuffer.
+  // Requires a current context. Leaves the projection and view loaded and fog off, so overlays
+  // drawn afterwards are not fogged.
+  void Render(Scene& scene, const Camera& camera, int width, int height);
+
+  // Frames rendered since the last reset per second since then.
+  double FramesPerSecond() const { return frameRate_.FramesPerSecond(); }
+  void ResetPerformanceMonitor() { frameRate_.Reset(); }
+  // Replaces the monitor's clock (tests).
+  void SetPerformanceClock(FrameRateMonitor::Clock clock) {
+    frameRate_ = FrameRateMonitor(std::move(clock));
+  }
+
+ private:
+  void SetUpFog();
+  void RenderObject(SceneObject& object, RenderContextInfo& rci);
+
+  Vector4f backgroundColor_{0, 0, 0, 1};
+  bool fogEnable_ = false;
+  Vector4f fogColor_{1, 1, 1, 1};
+  float fogStart_ = 10;
+  float fogEnd_ = 100;
+  FogDistance fogDistance_ = FogDistance::fdEyeRadial;
+  bool lighting_ = false;
+  FrameRateMonitor frameRate_;
+};
+
+}  // namespace nesoria

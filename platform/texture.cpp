@@ -1,0 +1,94 @@
+#include "platform/texture.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/assertion.h"
+
+namespace nesoria {
+
+namespace {
+
+// Module state: OpenGL textures made and not yet freed, across all Texture objects.
+int gLiveHandles = 0;
+
+GLint WrapS(TextureWrap w) {
+  return w == TextureWrap::twBoth || w == TextureWrap::twHorizontal ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+}
+
+GLint WrapT(TextureWrap w) {
+  return w == TextureWrap::twBoth || w == TextureWrap::twVertical ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+}
+
+}  // namespace
+
+Texture::~Texture() {
+  DestroyHandle();
+}
+
+int Texture::LiveHandleCount() {
+  return gLiveHandles;
+}
+
+void Texture::SetImage(const Bitmap24& image) {
+  DestroyHandle();
+  image_ = image;
+}
+
+void Texture::Clear() {
+  DestroyHandle();
+  image_ = Bitmap24();
+}
+
+void Texture::Bind() {
+  NESORIA_ASSERT_MSG(HasCurrentGLContext(), "Texture::Bind: no current OpenGL context");
+  NESORIA_ASSERT_MSG(HasImage(), "Texture::Bind: the texture has no image");
+  if (handle_ != 0 && contextSerial_ != CurrentGLContextSerial()) DestroyHandle();
+  if (handle_ == 0) {
+    Upload();
+  } else {
+    glBindTexture(GL_TEXTURE_2D, handle_);
+    if (appliedWrap_ != wrap_) ApplyWrap();
+  }
+}
+
+void Texture::Upload() {
+  glGenTextures(1, &handle_);
+  contextSerial_ = CurrentGLContextSerial();
+  ++gLiveHandles;
+  glBindTexture(GL_TEXTURE_2D, handle_);
+  ApplyWrap();
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  // Automatic mipmap generation (OpenGL 1.4) keeps the upload in one call on any context.
+  glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+
+  // OpenGL's first row is t = 0, the bottom of the picture; the bitmap's first row is its top.
+  const int w = image_.Width(), h = image_.Height();
+  std::vector<uint8_t> rows(image_.Bytes().size());
+  for (int y = 0; y < h; ++y)
+    std::memcpy(rows.data() + size_t(h - 1 - y) * image_.RowBytes(), image_.ScanLine(y),
+                image_.RowBytes());
+
+  GLint savedAlignment = 4;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &savedAlignment);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);  // rows of 3-byte pixels are not padded
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, w, h, 0, GL_BGR, GL_UNSIGNED_BYTE, rows.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, savedAlignment);
+}
+
+void Texture::ApplyWrap() {
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, WrapS(wrap_));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, WrapT(wrap_));
+  appliedWrap_ = wrap_;
+}
+
+void Texture::DestroyHandle() {
+  if (handle_ == 0) return;
+  if (contextSerial_ == CurrentGLContextSerial()) glDeleteTextures(1, &handle_);
+  handle_ = 0;
+  contextSerial_ = 0;
+  --gLiveHandles;
+}
+
+}  // namespace nesoria

@@ -1,0 +1,263 @@
+#include "platform/material_library.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/camera.h"
+#include "platform/image_file.h"
+#include "platform/render_target.h"
+#include "platform/scene.h"
+#include "platform/scene_buffer.h"
+#include "tests/gl/gl_fixture.h"
+#include "tests/gl/test_quad.h"
+
+namespace nesoria {
+namespace {
+
+constexpr int cSize = 128;
+
+// Four quadrants: red top left, green top right, blue bottom left, white bottom right.
+Bitmap24 QuadrantImage() {
+  Bitmap24 b(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x)
+      b.SetPixel(x, y,
+                 y < 32 ? (x < 32 ? RGB(255, 0, 0) : RGB(0, 255, 0))
+                        : (x < 32 ? RGB(0, 0, 255) : RGB(255, 255, 255)));
+  return b;
+}
+
+Bitmap24 Filled(int w, int h, Color32 c) {
+  Bitmap24 b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      b.SetPixel(x, y, c);
+  return b;
+}
+
+// A camera at the origin looking down -Z (screen right is +X, up is +Y) and a square 10 units
+// ahead that fills the view, drawn into a 128 x 128 off-screen target.
+class MaterialRenderTest : public GLFixture {
+ protected:
+  void SetUp() override {
+    GLFixture::SetUp();
+    if (HasFatalFailure()) return;
+    target_ = std::make_unique<RenderTarget>(cSize, cSize);
+    camera_.SetDirection({0, 0, -1});
+    quad_.SetPosition({0, 0, -10});
+    quad_.halfSize = 8;
+    buffer_.SetBackgroundColor({0, 0, 1, 1});
+  }
+  void TearDown() override {
+    library_.DestroyHandles();
+    quad_.DestroyHandle();
+    if (target_) target_->Unbind();
+    target_.reset();
+    GLFixture::TearDown();
+  }
+
+  Bitmap24 Render() {
+    target_->Bind();
+    buffer_.Render(scene_, camera_, cSize, cSize);
+    return target_->ReadPixels();
+  }
+
+  // Draws the quad with the library material `name` instead of its own.
+  void DrawWithLibraryMaterial(const std::string& name) {
+    quad_.draw = [this, name](RenderContextInfo& rci) {
+      library_.ApplyMaterial(name, rci);
+      do {
+        ++libraryPasses_;
+        DrawSquare(quad_.halfSize, quad_.repeat);
+      } while (library_.UnApplyMaterial(rci));
+    };
+  }
+
+  std::unique_ptr<RenderTarget> target_;
+  Scene scene_;
+  Camera camera_{&scene_.Root()};
+  TestQuad quad_{&scene_.Root()};
+  SceneBuffer buffer_;
+  MaterialLibrary library_;
+  int libraryPasses_ = 0;
+};
+
+TEST_F(MaterialRenderTest, TextureShowsUprightAndModulatedByTheEmission) {
+  library_.AddTextureMaterial("Quadrants", QuadrantImage()).SetFrontEmission({1, 1, 1, 1});
+  DrawWithLibraryMaterial("Quadrants");
+  const Bitmap24 image = Render();
+  SavePng("material_quadrants.png", image);  // artefact for people to look at
+  EXPECT_TRUE(ColourNear(image.Pixel(32, 32), 255, 0, 0)) << "top left";
+  EXPECT_TRUE(ColourNear(image.Pixel(96, 32), 0, 255, 0)) << "top right";
+  EXPECT_TRUE(ColourNear(image.Pixel(32, 96), 0, 0, 255)) << "bottom left";
+  EXPECT_TRUE(ColourNear(image.Pixel(96, 96), 255, 255, 255)) << "bottom right";
+
+  library_.LibMaterialByName("Quadrants")->SetFrontEmission({1, 0.5f, 0, 1});
+  EXPECT_TRUE(ColourNear(Render().Pixel(96, 96), 255, 128, 0)) << "white texel times emission";
+}
+
+TEST_F(MaterialRenderTest, OwnMaterialWithoutTextureDrawsItsEmission) {
+  quad_.OwnMaterial().SetFrontEmission({0, 1, 0, 1});
+  EXPECT_TRUE(ColourNear(Render().Pixel(64, 64), 0, 255, 0));
+  EXPECT_EQ(quad_.builds, 1);
+}
+
+TEST_F(MaterialRenderTest, TransparencyBlendsByTheEmissionAlpha) {
+  quad_.OwnMaterial().SetFrontEmission({1, 0, 0, 0.5f});
+  quad_.OwnMaterial().SetBlending(BlendingMode::bmTransparency);
+  EXPECT_TRUE(ColourNear(Render().Pixel(64, 64), 128, 0, 128));  // half red over blue
+}
+
+TEST_F(MaterialRenderTest, EveryPassRedrawsWithTheMaterialApplied) {
+  buffer_.SetBackgroundColor({0, 0, 0, 1});
+  LibMaterial& m = library_.AddTextureMaterial("Glow", Filled(4, 4, RGB(255, 255, 255)));
+  m.SetFrontEmission({1, 0, 0, 0.5f});
+  m.SetBlending(BlendingMode::bmTransparency);
+  m.SetPassCount(3);
+  DrawWithLibraryMaterial("Glow");
+  const Bitmap24 image = Render();
+  EXPECT_EQ(libraryPasses_, 3);
+  // Half red over black three times: 1/2 + 1/4 + 1/8 of full red.
+  EXPECT_TRUE(ColourNear(image.Pixel(64, 64), 223, 0, 0));
+  EXPECT_EQ(library_.CurrentMaterial(), nullptr);
+}
+
+TEST_F(MaterialRenderTest, UnknownLibraryMaterialLeavesTheOwnMaterialInPlace) {
+  quad_.OwnMaterial().SetFrontEmission({1, 1, 0, 1});
+  DrawWithLibraryMaterial("NoSuchMaterial");
+  EXPECT_TRUE(ColourNear(Render().Pixel(64, 64), 255, 255, 0));
+  EXPECT_EQ(libraryPasses_, 1);
+}
+
+TEST_F(MaterialRenderTest, WrapModeDecidesWhetherTheTextureRepeats) {
+  // Black left half, white right half, drawn with texture coordinates 0..2: the sample at
+  // s = 1.25 is black when the texture repeats and the white edge when it is clamped.
+  Bitmap24 image = Filled(64, 64, RGB(0, 0, 0));
+  for (int y = 0; y < 64; ++y)
+    for (int x = 32; x < 64; ++x)
+      image.SetPixel(x, y, RGB(255, 255, 255));
+  Material& m = quad_.OwnMaterial();
+  m.SetTextureImage(image);
+  m.SetFrontEmission({1, 1, 1, 1});
+  quad_.repeat = 2;
+  // s = 1.25 lies at x = 2 on the square, 10 units ahead; the view is 2 tan 30 degrees wide.
+  const int x = int(cSize * (0.5f + 0.5f * 2 / (10 * 0.57735f)));
+  EXPECT_TRUE(ColourNear(Render().Pixel(x, 64), 0, 0, 0)) << "repeated";
+  m.SetWrap(TextureWrap::twNone);  // after the upload: must still take effect
+  EXPECT_TRUE(ColourNear(Render().Pixel(x, 64), 255, 255, 255)) << "clamped";
+}
+
+TEST_F(MaterialRenderTest, TexturesUploadOnFirstUseAndAgainAfterDestroyHandles) {
+  const int before = MaterialLibrary::LiveTextureCount();
+  LibMaterial& m = library_.AddTextureMaterial("T", QuadrantImage());
+  m.SetFrontEmission({1, 1, 1, 1});
+  EXPECT_EQ(MaterialLibrary::LiveTextureCount(), before);
+  DrawWithLibraryMaterial("T");
+  Render();
+  EXPECT_EQ(MaterialLibrary::LiveTextureCount(), before + 1);
+  EXPECT_NE(m.TextureHandle(), 0u);
+
+  library_.DestroyHandles();
+  EXPECT_EQ(MaterialLibrary::LiveTextureCount(), before);
+  EXPECT_EQ(m.TextureHandle(), 0u);
+
+  const Bitmap24 image = Render();
+  EXPECT_EQ(MaterialLibrary::LiveTextureCount(), before + 1);
+  EXPECT_TRUE(ColourNear(image.Pixel(32, 32), 255, 0, 0)) << "re-uploaded from the kept image";
+
+  // Replacing and removing free the texture of the material that goes.
+  library_.AddTextureMaterial("T", QuadrantImage());
+  EXPECT_EQ(MaterialLibrary::LiveTextureCount(), before);
+  Render();
+  EXPECT_EQ(MaterialLibrary::LiveTextureCount(), before + 1);
+  EXPECT_TRUE(library_.RemoveMaterial("T"));
+  EXPECT_EQ(MaterialLibrary::LiveTextureCount(), before);
+}
+
+// Saved and restored by Apply / UnApply.
+struct MaterialState {
+  GLint activeTexture;
+  GLfloat colour[4];
+  GLboolean texture2D;
+  GLint boundTexture;
+  GLint envMode;
+  GLboolean blend;
+  GLint blendSrc, blendDst;
+
+  static MaterialState Read() {
+    MaterialState s;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &s.activeTexture);
+    ActiveTexture(GL_TEXTURE0);
+    glGetFloatv(GL_CURRENT_COLOR, s.colour);
+    s.texture2D = glIsEnabled(GL_TEXTURE_2D);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.boundTexture);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &s.envMode);
+    s.blend = glIsEnabled(GL_BLEND);
+    glGetIntegerv(GL_BLEND_SRC, &s.blendSrc);
+    glGetIntegerv(GL_BLEND_DST, &s.blendDst);
+    ActiveTexture(GLenum(s.activeTexture));
+    return s;
+  }
+  bool operator==(const MaterialState& o) const {
+    for (int i = 0; i < 4; ++i)
+      if (colour[i] != o.colour[i]) return false;
+    return activeTexture == o.activeTexture && texture2D == o.texture2D &&
+           boundTexture == o.boundTexture && envMode == o.envMode && blend == o.blend &&
+           blendSrc == o.blendSrc && blendDst == o.blendDst;
+  }
+};
+
+TEST_F(MaterialRenderTest, UnApplyRestoresExactlyWhatApplyChanged) {
+  struct Case {
+    const char* what;
+    bool textured;
+    BlendingMode blending;
+  };
+  const Case cases[] = {
+      {"textured opaque", true, BlendingMode::bmOpaque},
+      {"textured transparent", true, BlendingMode::bmTransparency},
+      {"plain opaque", false, BlendingMode::bmOpaque},
+      {"plain transparent", false, BlendingMode::bmTransparency},
+  };
+  // A state unlike anything a material sets, with unit 1 active.
+  GLuint other = 0;
+  glGenTextures(1, &other);
+  ActiveTexture(GL_TEXTURE0);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, other);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glColor4f(0.25f, 0.5f, 0.75f, 0.125f);
+  ActiveTexture(GL_TEXTURE1);
+  const MaterialState before = MaterialState::Read();
+
+  RenderContextInfo rci;
+  for (const Case& c : cases) {
+    Material m;
+    m.SetFrontEmission({1, 0, 0, 1});
+    m.SetBlending(c.blending);
+    if (c.textured) m.SetTextureImage(Filled(2, 2, RGB(9, 9, 9)));
+    m.Apply(rci);
+    const MaterialState applied = MaterialState::Read();
+    EXPECT_EQ(applied.activeTexture, GL_TEXTURE1) << c.what << ": active unit moved";
+    EXPECT_EQ(applied.colour[0], 1) << c.what;
+    EXPECT_EQ(bool(applied.texture2D), c.textured) << c.what;
+    if (c.textured) {
+      EXPECT_EQ(GLuint(applied.boundTexture), m.TextureHandle()) << c.what;
+      EXPECT_EQ(applied.envMode, GL_MODULATE) << c.what;
+    }
+    EXPECT_EQ(bool(applied.blend), c.blending == BlendingMode::bmTransparency) << c.what;
+    EXPECT_FALSE(m.UnApply(rci)) << c.what;
+    EXPECT_TRUE(MaterialState::Read() == before) << c.what << ": state not restored";
+    m.DestroyHandles();
+  }
+  ActiveTexture(GL_TEXTURE0);
+  glDeleteTextures(1, &other);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ZERO);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+}
+
+}  // namespace
+}  // namespace nesoria
