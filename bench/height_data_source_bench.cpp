@@ -12,7 +12,7 @@ namespace {
 // Fills 33 x 33 16-bit samples, about what a terrain tile request costs a real provider
 // in allocation and writes, without any generation work.
 class FlatSource : public HeightDataSource {
- public:
+public:
   void StartPreparingData(HeightData* hd) override {
     hd->Allocate(hdtSmallInt);
     std::fill_n(hd->SmallIntData(), hd->Size() * hd->Size(), int16_t(0));

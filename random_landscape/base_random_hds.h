@@ -15,7 +15,7 @@ namespace nesoria {
 class TerrainRenderer;
 
 class BaseRandomHDS : public HeightDataSource {
- public:
+public:
   // Names the landscape "RandomLandscape<n>" and sets the defaults below. Subclasses call
   // their own SetCyclic(true) first thing in their constructors (a C++ base constructor
   // cannot reach the subclass's override); the stored flag is already true here.
@@ -86,7 +86,7 @@ class BaseRandomHDS : public HeightDataSource {
   Vector4f OnDrawTextureDefault(BaseRandomHDS& sender, int32_t x, int32_t y, double z,
                                 const Vector4f& normal);
 
- protected:
+protected:
   StepsInfo steps_;
   bool landCover_ = false;
   int32_t seed_ = 0;

@@ -9,14 +9,8 @@ int32_t gLandscapeCounter = 0;
 const uint32_t gStartTime = GetTickCount();
 }  // namespace
 
-int32_t NextLandscapeNumber() {
-  return ++gLandscapeCounter;
-}
-int32_t LandscapeCounter() {
-  return gLandscapeCounter;
-}
-uint32_t LandscapeStartTime() {
-  return gStartTime;
-}
+int32_t NextLandscapeNumber() { return ++gLandscapeCounter; }
+int32_t LandscapeCounter() { return gLandscapeCounter; }
+uint32_t LandscapeStartTime() { return gStartTime; }
 
 }  // namespace nesoria

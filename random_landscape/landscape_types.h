@@ -50,7 +50,7 @@ struct LandTileRecord {
 // second the row y. Stored column by column in one block.
 template <typename T>
 class Map2D {
- public:
+public:
   // Resizes to width x height points; values in the overlapping part stay, new points are 0.
   void SetLength(int width, int height) {
     if (width == width_ && height == height_) return;
@@ -77,7 +77,7 @@ class Map2D {
   T* operator[](int x) { return data_.data() + size_t(x) * size_t(height_); }
   const T* operator[](int x) const { return data_.data() + size_t(x) * size_t(height_); }
 
- private:
+private:
   int width_ = 0;
   int height_ = 0;
   std::vector<T> data_;

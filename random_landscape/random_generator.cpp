@@ -17,20 +17,14 @@ void InitializeRandomGenerator(int32_t seed) {
     Step();
 }
 
-double Random() {
-  return double(Step()) * (1.0 / 4294967296.0);
-}
+double Random() { return double(Step()) * (1.0 / 4294967296.0); }
 
 int32_t RandomInt(int32_t n) {
   const uint32_t s = Step();
   return int32_t((int64_t(s) * int64_t(n)) >> 32);
 }
 
-uint32_t RandomState() {
-  return gRandSeed;
-}
-void SetRandomState(uint32_t state) {
-  gRandSeed = state;
-}
+uint32_t RandomState() { return gRandSeed; }
+void SetRandomState(uint32_t state) { gRandSeed = state; }
 
 }  // namespace nesoria

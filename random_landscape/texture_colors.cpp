@@ -4,25 +4,14 @@
 
 namespace nesoria {
 
-Vector4f ColorToVector(Color32 color) {
-  constexpr float k = 1.0f / 255.0f;
-  return {GetRValue(color) * k, GetGValue(color) * k, GetBValue(color) * k, 1.0f};
-}
-
 Vector4f NoisyColor(Color32 color, float noise) {
   const float r = float(Random() * noise);
   const Vector4f c = ColorToVector(color);
   return {c.x + r, c.y + r, c.z + r, c.w + r};
 }
 
-Vector4f TextureSand(int32_t, int32_t) {
-  return NoisyColor(0x0071D8FF, 0.05f);
-}
-Vector4f TextureBlue(int32_t, int32_t) {
-  return NoisyColor(0x00FF0000, 0.05f);
-}
-Vector4f TextureGreen(int32_t, int32_t) {
-  return NoisyColor(0x00008000, 0.05f);
-}
+Vector4f TextureSand(int32_t, int32_t) { return NoisyColor(0x0071D8FF, 0.05f); }
+Vector4f TextureBlue(int32_t, int32_t) { return NoisyColor(0x00FF0000, 0.05f); }
+Vector4f TextureGreen(int32_t, int32_t) { return NoisyColor(0x00008000, 0.05f); }
 
 }  // namespace nesoria

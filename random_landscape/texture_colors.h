@@ -9,8 +9,6 @@
 
 namespace nesoria {
 
-// Colour vector of a 0x00BBGGRR colour: each byte / 255, alpha 1 (the high byte is ignored).
-Vector4f ColorToVector(Color32 color);
 // ColorToVector(color) with one draw r = Random() * noise added to all four components.
 Vector4f NoisyColor(Color32 color, float noise);
 // NoisyColor of sand (255, 216, 113), blue (0, 0, 255) and green (0, 128, 0) with noise

@@ -32,9 +32,7 @@ int64_t RoundToInt64(float v) {
 }
 
 // (s div 128) + 128 modulo 256, with div truncating toward zero.
-uint8_t SmallToByte(int64_t s) {
-  return uint8_t(s / 128 + 128);
-}
+uint8_t SmallToByte(int64_t s) { return uint8_t(s / 128 + 128); }
 
 // In-place conversions read one type and write another into the same block; memcpy keeps
 // those accesses free of aliasing assumptions.

@@ -41,19 +41,19 @@ struct HeightDataUser {
 // A worker that prepares one tile. Nothing in the program starts one; a tile that refers
 // to one stops and joins it before it goes.
 class HeightDataThread {
- public:
+public:
   explicit HeightDataThread(HeightData* heightData) : heightData_(heightData) {}
   virtual ~HeightDataThread() = default;
   HeightData* GetHeightData() const { return heightData_; }
   // Asks the worker to stop and waits until it has.
   virtual void TerminateAndWait() = 0;
 
- private:
+private:
   HeightData* heightData_;
 };
 
 class HeightData {
- public:
+public:
   // Stores owner, position, size and type; allocates no samples, even for a named type.
   HeightData(HeightDataSource* owner, int32_t xLeft, int32_t yTop, int32_t size,
              HeightDataType dataType);
@@ -165,7 +165,7 @@ class HeightData {
            area.top < yTop_ + size_;
   }
 
- private:
+private:
   friend class HeightDataSource;
 
   void CheckBounds(int32_t x, int32_t y) const {

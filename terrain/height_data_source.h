@@ -27,7 +27,7 @@ inline constexpr const char* cHeightDataStillInUse = "ERR: HeightData still in u
 using StartPreparingDataEvent = std::function<void(HeightData* heightData)>;
 
 class HeightDataSource : public Component {
- public:
+public:
   using Rect = HeightData::Rect;
 
   explicit HeightDataSource(Component* owner = nullptr);
@@ -89,12 +89,12 @@ class HeightDataSource : public Component {
     return (x + (x >> 8) + 2 * y + (y >> 7)) & 255;
   }
 
- protected:
+protected:
   // Stops and joins the background thread (idempotent). A subclass that lets the thread
   // call its StartPreparingData (MaxThreads > 0) calls this first in its destructor.
   void StopThread();
 
- private:
+private:
   using TileList = std::list<std::unique_ptr<HeightData>>;
 
   HeightData* FindMatchInList(int32_t xLeft, int32_t yTop, int32_t size, HeightDataType type);

@@ -12,7 +12,7 @@ namespace {
 
 // Heights h(x, y) = x + 2y over the half plane x >= 0; no terrain where x < 0.
 class PlaneSource : public HeightDataSource {
- public:
+public:
   int prepared = 0;
   std::thread::id preparedOn;
   void StartPreparingData(HeightData* hd) override {
@@ -160,12 +160,12 @@ TEST(HeightDataSource, DestructionFreesTilesStillInUse) {
 
 // Watches a source and, like the renderer, lets go of its tile when the source goes.
 class Holder : public Component {
- public:
+public:
   HeightDataSource* source = nullptr;
   HeightData* tile = nullptr;
   size_t tilesSeen = 0;
 
- protected:
+protected:
   void Notification(Component* c, Operation op) override {
     if (op == Operation::opRemove && c == source) {
       tilesSeen = source->TileCount();  // the source is still whole when it tells us

@@ -1,0 +1,52 @@
+// Drawing of ROAM patches: the full-resolution strip compiled once into a display list,
+// bintrees through the vertex arrays that the renderer has bound to the shared buffers
+// (locked as compiled vertex arrays when the extension exists).
+#include "platform/gl.h"
+#include "platform/list_handle.h"
+#include "terrain/roam_patch.h"
+
+namespace nesoria {
+
+ROAMPatch::ROAMPatch() : listHandle_(std::make_unique<ListHandle>()) {}
+
+ROAMPatch::~ROAMPatch() = default;
+
+void ROAMPatch::Render(AffineVectorList& vertices, IntegerList& vertexIndices,
+                       TexPointList& texCoords) {
+  // The detail texture lives on the second unit; switch it off for this patch only.
+  const bool switchDetails = noDetails_ && HasMultitexture();
+  if (switchDetails) {
+    ActiveTexture(GL_TEXTURE1);
+    glDisable(GL_TEXTURE_2D);
+    ActiveTexture(GL_TEXTURE0);
+  }
+
+  if (highRes_) {
+    if (listHandle_->Handle() == 0) {
+      EmitStrip(vertices, vertexIndices, texCoords);
+      const GLuint list = listHandle_->AllocateHandle();
+      glNewList(list, GL_COMPILE);
+      glDrawElements(GL_TRIANGLE_STRIP, vertexIndices.Count(), GL_UNSIGNED_INT,
+                     vertexIndices.Data());
+      glEndList();
+    }
+    glCallList(listHandle_->Handle());
+  } else {
+    EmitROAM(vertices, vertexIndices, texCoords);
+    if (HasCompiledVertexArrays()) {
+      LockArrays(0, vertices.Count());
+      glDrawElements(GL_TRIANGLES, vertexIndices.Count(), GL_UNSIGNED_INT, vertexIndices.Data());
+      UnlockArrays();
+    } else {
+      glDrawElements(GL_TRIANGLES, vertexIndices.Count(), GL_UNSIGNED_INT, vertexIndices.Data());
+    }
+  }
+
+  if (switchDetails) {
+    ActiveTexture(GL_TEXTURE1);
+    glEnable(GL_TEXTURE_2D);
+    ActiveTexture(GL_TEXTURE0);
+  }
+}
+
+}  // namespace nesoria

@@ -1,0 +1,397 @@
+#include "terrain/terrain_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/material_library.h"
+#include "platform/render_context.h"
+#include "terrain/terrain_draw_target.h"
+
+namespace nesoria {
+
+namespace {
+
+// Round to nearest, ties to even.
+inline float RoundF(float v) { return std::nearbyint(v); }
+
+inline ROAMPatch* PatchOf(const HeightData* tile) {
+  return static_cast<ROAMPatch*>(tile->ObjectTag());
+}
+
+// Frees the patch a tile carries (the renderer owns patches; tiles only point at them).
+void FreePatchOf(HeightData* tile) {
+  std::unique_ptr<ROAMPatch> patch(PatchOf(tile));
+  tile->SetObjectTag(nullptr);
+}
+
+}  // namespace
+
+TerrainRenderer::TerrainRenderer(SceneObject* parent)
+    : SceneObject(parent), drawTarget_(std::make_shared<GLTerrainDrawTarget>()) {}
+
+TerrainRenderer::~TerrainRenderer() {
+  ReleaseAllTiles();
+  if (heightDataSource_) heightDataSource_->RemoveFreeNotification(this);
+  if (materialLibrary_) materialLibrary_->RemoveFreeNotification(this);
+}
+
+void TerrainRenderer::Notification(Component* component, Operation operation) {
+  if (operation == Operation::opRemove) {
+    if (component == heightDataSource_) SetHeightDataSource(nullptr);
+    if (component == materialLibrary_) materialLibrary_ = nullptr;
+  }
+  SceneObject::Notification(component, operation);
+}
+
+void TerrainRenderer::SetDrawTarget(std::shared_ptr<TerrainDrawTarget> target) {
+  drawTarget_ = target ? std::move(target) : std::make_shared<GLTerrainDrawTarget>();
+}
+
+// ---------------------------------------------------------------------------------------
+// Setters
+
+void TerrainRenderer::SetHeightDataSource(nesoria::HeightDataSource* source) {
+  if (source == heightDataSource_) return;
+  nesoria::HeightDataSource* old = heightDataSource_;
+  if (old) old->RemoveFreeNotification(this);
+  ReleaseAllTiles();
+  heightDataSource_ = source;  // before Clear: the old source may be dying and call back
+  if (old) old->Clear();
+  if (source) source->FreeNotification(this);
+  StructureChanged();
+}
+
+void TerrainRenderer::SetTileSize(int32_t value) {
+  if (value == tileSize_) return;
+  int32_t t = 8;
+  while (t < value)
+    t *= 2;
+  tileSize_ = t;
+  invTileSize_ = 1.0f / float(t);
+  ReleaseAllTiles();
+  StructureChanged();
+}
+
+void TerrainRenderer::SetTilesPerTexture(float value) {
+  if (value == tilesPerTexture_) return;
+  tilesPerTexture_ = value;
+  StructureChanged();
+}
+
+void TerrainRenderer::SetCLODPrecision(int32_t value) {
+  if (value <= 0)
+    throw std::invalid_argument("CLODPrecision must be positive, got " + std::to_string(value));
+  if (value == clodPrecision_) return;
+  clodPrecision_ = value;
+  // Patches hold variances for the old precision. The tiles are let go as well (rather
+  // than forgotten with their uses still counted) and come back with new patches.
+  ReleaseAllTiles();
+}
+
+void TerrainRenderer::SetMaterialLibrary(nesoria::MaterialLibrary* library) {
+  if (library == materialLibrary_) return;
+  if (materialLibrary_) materialLibrary_->RemoveFreeNotification(this);
+  materialLibrary_ = library;
+  if (library) library->FreeNotification(this);
+  StructureChanged();
+}
+
+// ---------------------------------------------------------------------------------------
+// Held tiles
+
+int32_t TerrainRenderer::TileOrigin(float centre) const {
+  return int32_t(RoundF(centre * invTileSize_ - 0.5f)) * tileSize_;
+}
+
+HeightData* TerrainRenderer::HashedTile(int32_t xLeft, int32_t yTop, bool canAllocate) {
+  std::vector<HeightData*>& bucket = tilesHash_[HashKey(xLeft, yTop)];
+  for (auto it = bucket.rbegin(); it != bucket.rend(); ++it)
+    if ((*it)->XLeft() == xLeft && (*it)->YTop() == yTop) return *it;
+  if (!canAllocate) return nullptr;
+  HeightData* tile = heightDataSource_->GetData(xLeft, yTop, tileSize_ + 1, hdtSmallInt);
+  tile->RegisterUse();
+  tile->SetOnDestroy([this](HeightData* sender) { OnTileDestroyed(sender); });
+  if (tile->DataState() != hdsNone) tile->SetDataType(hdtSmallInt);
+  bucket.push_back(tile);
+  return tile;
+}
+
+HeightData* TerrainRenderer::HashedTile(const Vector3f& tilePos, bool canAllocate) {
+  return HashedTile(TileOrigin(tilePos.x), TileOrigin(tilePos.y), canAllocate);
+}
+
+HeightData* TerrainRenderer::FindHeldTile(int32_t xLeft, int32_t yTop) const {
+  for (HeightData* tile : tilesHash_[HashKey(xLeft, yTop)])
+    if (tile->XLeft() == xLeft && tile->YTop() == yTop) return tile;
+  return nullptr;
+}
+
+size_t TerrainRenderer::HeldTileCount() const {
+  size_t n = 0;
+  for (const auto& bucket : tilesHash_)
+    n += bucket.size();
+  return n;
+}
+
+void TerrainRenderer::MarkAllTilesAsUnused() {
+  for (auto& bucket : tilesHash_)
+    for (HeightData* tile : bucket)
+      tile->SetTag(0);
+}
+
+void TerrainRenderer::MarkHashedTileAsUsed(const Vector3f& tilePos) {
+  HashedTile(tilePos, true)->SetTag(1);
+}
+
+void TerrainRenderer::ReleaseAllUnusedTiles() {
+  for (auto& bucket : tilesHash_) {
+    for (size_t i = bucket.size(); i-- > 0;) {
+      HeightData* tile = bucket[i];
+      if (tile->Tag() != 0) continue;
+      bucket.erase(bucket.begin() + std::ptrdiff_t(i));
+      tile->Release();
+    }
+  }
+}
+
+void TerrainRenderer::ReleaseAllTiles() {
+  for (auto& bucket : tilesHash_) {
+    for (size_t i = bucket.size(); i-- > 0;) {
+      HeightData* tile = bucket[i];
+      tile->SetOnDestroy({});
+      // Without its destroy notification the tile could not tell us to free its patch.
+      FreePatchOf(tile);
+      tile->Release();
+    }
+    bucket.clear();
+  }
+}
+
+void TerrainRenderer::OnTileDestroyed(HeightData* sender) {
+  FreePatchOf(sender);
+  std::vector<HeightData*>& bucket = tilesHash_[HashKey(sender->XLeft(), sender->YTop())];
+  auto it = std::find(bucket.begin(), bucket.end(), sender);
+  if (it != bucket.end()) bucket.erase(it);
+}
+
+void TerrainRenderer::DestroyHandle() {
+  SceneObject::DestroyHandle();
+  ReleaseAllTiles();
+  if (heightDataSource_) heightDataSource_->Clear();
+}
+
+// ---------------------------------------------------------------------------------------
+// The frame
+
+ROAMPatch* TerrainRenderer::GetPreparedPatch(const Vector3f& tilePos, const Vector3f& eyePos,
+                                             float texFactor, std::vector<HeightData*>* hdList) {
+  HeightData* tile = HashedTile(tilePos, true);
+  if (hdList) hdList->push_back(tile);
+  tile->SetTag(1);
+  // A provider that says ready without 16-bit samples has no terrain to draw either.
+  if (tile->DataState() == hdsNone || !tile->SmallIntRaster()) return nullptr;
+  ROAMPatch* patch = PatchOf(tile);
+  if (!patch) {
+    auto created = std::make_unique<ROAMPatch>();
+    created->SetHeightData(tile);
+    created->SetVertexScale({1, 1, 1});
+    created->SetVertexOffset(tilePos);
+    const float tf = texFactor;
+    switch (tile->TextureCoordinatesMode()) {
+      case tcmWorld:
+        created->SetTextureScale({tf, -tf, tf});
+        created->SetTextureOffset({float(tile->XLeft()) * tf, 1 - float(tile->YTop()) * tf, 0});
+        break;
+      case tcmLocal: {
+        const TexPoint s = tile->TextureCoordinatesScale(), o = tile->TextureCoordinatesOffset();
+        created->SetTextureScale({tf * s.s, -tf * s.t, tf});
+        created->SetTextureOffset({o.s, 1 + o.t, 0});
+        break;
+      }
+      default:
+        NESORIA_ASSERT(false);
+    }
+    created->ComputeVariance(clodPrecision_);
+    patch = created.release();
+    tile->SetObjectTag(patch);
+  }
+  patch->SetObserverPosition(eyePos - tilePos);
+  patch->ResetTessellation();
+  return patch;
+}
+
+void TerrainRenderer::BuildList(RenderContextInfo& rci) {
+  if (!heightDataSource_) return;
+  currentMaterialName_.clear();
+  const float t = float(tileSize_);
+
+  // The eye in local coordinates, and the centre of the tile under it.
+  const Vector3f observer = AbsoluteToLocal(XYZ(rci.cameraPosition));
+  Vector3f vEye = observer;
+  vEye.x = RoundF(vEye.x * invTileSize_ - 0.5f) * t + t / 2;
+  vEye.y = RoundF(vEye.y * invTileSize_ - 0.5f) * t + t / 2;
+
+  // Bounding radii of a tile; 256 local Z units span the whole 16-bit height range.
+  const Vector3f scale = Scale();
+  const float g2 = (t / 2 * scale.x) * (t / 2 * scale.x) + (t / 2 * scale.y) * (t / 2 * scale.y);
+  const float tileRadius = std::sqrt((256 * scale.z) * (256 * scale.z) + g2) * 1.3f;
+  const float tileGroundRadius = std::sqrt(g2);
+
+  // The scan square: a whole number of tiles on each side of the eye's tile.
+  float f = (rci.rcci.farClippingDistance + tileGroundRadius) / scale.x;
+  f = RoundF(f / t + 1) * t;
+  float minTilePosX = vEye.x - f, maxTilePosX = vEye.x + f;
+  float minTilePosY = vEye.y - f, maxTilePosY = vEye.y + f;
+  const float texFactor = 1.0f / (t * tilesPerTexture_);
+  const RenderContextClippingInfo clipping = rci.rcci;
+  const float qDist = qualityDistance_ > 0 ? qualityDistance_ + tileRadius / 2 : -1;
+
+  SetROAMTrianglesCapacity(maxCLODTriangles_);
+  const int32_t bufferCapacity = 2 * (tileSize_ + 1) * (tileSize_ + 1);
+  bufferVertices_.SetCapacity(bufferCapacity);
+  bufferTexPoints_.SetCapacity(bufferCapacity);
+
+  TerrainDrawTarget& target = *drawTarget_;
+  target.BeginFrame(*this, bufferVertices_, bufferTexPoints_);
+
+  lastTriangleCount_ = 0;
+  patchList_.clear();
+  rowList_.clear();
+  prevRow_.clear();
+  postRenderPatchList_.clear();
+  postRenderHeightDataList_.clear();
+  std::vector<ROAMPatch*>* postPatches = onPatchPostRender_ ? &postRenderPatchList_ : nullptr;
+  std::vector<HeightData*>* postTiles =
+      onHeightDataPostRender_ ? &postRenderHeightDataList_ : nullptr;
+  MarkAllTilesAsUnused();
+  const Matrix4f& absolute = AbsoluteMatrix();
+
+  if (onGetTerrainBounds_) {
+    float l = minTilePosX, tt = maxTilePosY, r = maxTilePosX, b = minTilePosY;
+    onGetTerrainBounds_(l, tt, r, b);
+    l = RoundF(l / t - 0.5f) * t + t / 2;
+    b = RoundF(b / t - 0.5f) * t + t / 2;
+    tt = RoundF(tt / t - 0.5f) * t - t / 2;
+    r = RoundF(r / t - 0.5f) * t - t / 2;
+    maxTilePosX = std::min(maxTilePosX, r);
+    maxTilePosY = std::min(maxTilePosY, tt);
+    minTilePosX = std::max(minTilePosX, l);
+    minTilePosY = std::max(minTilePosY, b);
+  }
+
+  auto drawPatch = [&](ROAMPatch* patch) {
+    ApplyTileMaterial(patch->HeightData()->MaterialName(), rci);
+    target.DrawPatch(*patch, bufferVertices_, bufferVertexIndices_, bufferTexPoints_);
+    lastTriangleCount_ += patch->TriangleCount();
+  };
+
+  Vector3f tilePos{0, minTilePosY, 0};
+  for (; tilePos.y <= maxTilePosY; tilePos.y += t) {
+    tilePos.x = minTilePosX;
+    ROAMPatch* prevPatch = nullptr;
+    for (size_t i = 0; tilePos.x <= maxTilePosX; tilePos.x += t, ++i) {
+      const Vector3f absTilePos = TransformPoint(absolute, tilePos);
+      if (IsVolumeClipped(absTilePos, tileRadius, clipping)) {
+        // Fetched and kept all the same, so that turning never waits for tiles.
+        MarkHashedTileAsUsed(tilePos);
+        rowList_.push_back(nullptr);
+        prevPatch = nullptr;
+        continue;
+      }
+      ROAMPatch* patch = GetPreparedPatch(tilePos, observer, texFactor, postTiles);
+      if (!patch) {
+        rowList_.push_back(nullptr);
+        prevPatch = nullptr;
+        continue;
+      }
+      const float tileDist = Length(absTilePos - clipping.origin);
+      patch->SetHighRes(tileDist < qDist);
+      if (prevPatch) patch->ConnectToTheWest(prevPatch);
+      if (i < prevRow_.size() && prevRow_[i]) patch->ConnectToTheNorth(prevRow_[i]);
+      prevPatch = patch;
+      rowList_.push_back(patch);
+      if (patch->HighRes())
+        drawPatch(patch);
+      else
+        patchList_.push_back(patch);
+      if (postPatches) postPatches->push_back(patch);
+    }
+    std::swap(prevRow_, rowList_);
+    rowList_.clear();
+  }
+
+  // A bintree is drawn only once the patches a full row after it are tessellated, so the
+  // splits they force across its borders are in place.
+  const size_t rpIdxDelta = size_t(RoundF(2 * f / t)) + 2;
+  for (size_t idx = 0; idx < patchList_.size() + rpIdxDelta; ++idx) {
+    if (idx < patchList_.size()) patchList_[idx]->Tesselate();
+    if (idx >= rpIdxDelta) drawPatch(patchList_[idx - rpIdxDelta]);
+  }
+
+  target.EndPatches(*this);
+  ApplyTileMaterial(std::string(), rci);
+
+  if (onPatchPostRender_) onPatchPostRender_(rci, postRenderPatchList_);
+  if (onHeightDataPostRender_) onHeightDataPostRender_(rci, postRenderHeightDataList_);
+
+  target.EndFrame(*this);
+  ReleaseAllUnusedTiles();
+  heightDataSource_->CleanUp();
+}
+
+void TerrainRenderer::ApplyTileMaterial(const std::string& name, RenderContextInfo& rci) {
+  if (!materialLibrary_ || name == currentMaterialName_) return;
+  drawTarget_->SwitchMaterial(*this, currentMaterialName_, name, rci);
+  currentMaterialName_ = name;
+}
+
+// ---------------------------------------------------------------------------------------
+// Height queries
+
+float TerrainRenderer::InterpolatedHeight(const Vector4f& p) {
+  if (!heightDataSource_) return 0;
+  const Vector3f local = AbsoluteToLocal(XYZ(p));
+  return heightDataSource_->InterpolatedHeight(local.x, local.y, tileSize_ + 1) * Scale().z / 128;
+}
+
+bool TerrainRenderer::RayCastIntersect(const Vector4f& rayStart, const Vector4f& rayVector,
+                                       Vector4f* intersectPoint, Vector4f* intersectNormal) {
+  if (!heightDataSource_) return false;
+  float step = 100, distance = 100;
+  const Vector3f dir = Normalize(XYZ(rayVector));
+  const bool startedAbove = InterpolatedHeight(rayStart) < rayStart.y;
+  Vector4f p{};
+  float h = 0;
+  bool hit = false;
+  for (int probe = 0; probe < 101; ++probe) {
+    p = {rayStart.x + dir.x * distance, rayStart.y + dir.y * distance,
+         rayStart.z + dir.z * distance, 1};
+    h = InterpolatedHeight(p);
+    if (std::fabs(h - p.y) < 0.001f) {
+      hit = true;
+      break;
+    }
+    if (startedAbove) {
+      if (h < p.y) distance += step;
+      if (h > p.y) {
+        step *= 0.5f;
+        distance -= step;
+      }
+    } else if (h > p.y) {
+      distance += step;
+    }
+  }
+  if (!hit) return false;
+  if (intersectPoint) *intersectPoint = p;
+  if (intersectNormal) {
+    Vector4f pA{p.x - 0.1f, 0, p.z, 1}, pB{p.x, 0, p.z - 0.1f, 1};
+    pA.y = InterpolatedHeight(pA);
+    pB.y = InterpolatedHeight(pB);
+    const Vector3f n = Normalize(Cross(XYZ(p) - XYZ(pA), XYZ(pB) - XYZ(p)));
+    *intersectNormal = {n.x, n.y, n.z, 0};
+  }
+  return true;
+}
+
+}  // namespace nesoria

@@ -1,0 +1,155 @@
+// The scene object that draws an unbounded height field around the camera. Every frame it
+// works out the square of tiles around the camera, requests them from its height data
+// source, keeps them in a hash of its own, gives each a ROAM patch, draws near tiles at
+// full resolution and far ones as view-dependent bintrees with each tile's material,
+// hands the visible tiles to post-render handlers (the sea is drawn there) and releases
+// the tiles that left the square. It also answers height queries at a world position.
+//
+// Local space: one unit in X and Y is one sample (grid column i, row j at (i, j)); local Z
+// is height, 128 height units per unit. The object's Scale scales this space.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/scene_object.h"
+#include "platform/vector_lists.h"
+#include "terrain/height_data_source.h"
+#include "terrain/roam_patch.h"
+
+namespace nesoria {
+
+class MaterialLibrary;
+struct RenderContextInfo;
+struct RenderContextClippingInfo;
+class TerrainDrawTarget;
+
+// Narrows the scan square (l = smallest x, t = largest y, r = largest x, b = smallest y,
+// local units) to the terrain's extent.
+using GetTerrainBoundsEvent = std::function<void(float& l, float& t, float& r, float& b)>;
+using PatchPostRenderEvent =
+    std::function<void(RenderContextInfo& rci, const std::vector<ROAMPatch*>& patches)>;
+using HeightDataPostRenderEvent =
+    std::function<void(RenderContextInfo& rci, const std::vector<HeightData*>& heightDatas)>;
+
+class TerrainRenderer : public SceneObject {
+public:
+  explicit TerrainRenderer(SceneObject* parent = nullptr);
+  ~TerrainRenderer() override;
+
+  nesoria::HeightDataSource* HeightDataSource() const { return heightDataSource_; }
+  // A new source: the old one's tiles are released and its cache cleared.
+  void SetHeightDataSource(nesoria::HeightDataSource* source);
+  // Samples per tile side T: below 8 becomes 8, otherwise the next power of two. Tiles are
+  // requested with T + 1 samples so that neighbours share their border samples. A change
+  // releases every held tile.
+  int32_t TileSize() const { return tileSize_; }
+  void SetTileSize(int32_t value);
+  // Tiles covered by one texture repeat for tiles with world texture coordinates.
+  float TilesPerTexture() const { return tilesPerTexture_; }
+  void SetTilesPerTexture(float value);
+  // Distance (world units) within which tiles are drawn at full resolution; 0 = never.
+  float QualityDistance() const { return qualityDistance_; }
+  void SetQualityDistance(float value) { qualityDistance_ = value; }
+  // Triangle nodes available to all bintrees of a frame.
+  int32_t MaxCLODTriangles() const { return maxCLODTriangles_; }
+  void SetMaxCLODTriangles(int32_t value) { maxCLODTriangles_ = value; }
+  // Divisor of the patches' variances: larger draws fewer triangles. A change rebuilds
+  // every patch (> 0; std::invalid_argument otherwise).
+  int32_t CLODPrecision() const { return clodPrecision_; }
+  void SetCLODPrecision(int32_t value);
+  // Where tile materials are looked up by name (not owned).
+  nesoria::MaterialLibrary* MaterialLibrary() const { return materialLibrary_; }
+  void SetMaterialLibrary(nesoria::MaterialLibrary* library);
+
+  const GetTerrainBoundsEvent& OnGetTerrainBounds() const { return onGetTerrainBounds_; }
+  void SetOnGetTerrainBounds(GetTerrainBoundsEvent e) { onGetTerrainBounds_ = std::move(e); }
+  const PatchPostRenderEvent& OnPatchPostRender() const { return onPatchPostRender_; }
+  void SetOnPatchPostRender(PatchPostRenderEvent e) { onPatchPostRender_ = std::move(e); }
+  const HeightDataPostRenderEvent& OnHeightDataPostRender() const {
+    return onHeightDataPostRender_;
+  }
+  void SetOnHeightDataPostRender(HeightDataPostRenderEvent e) {
+    onHeightDataPostRender_ = std::move(e);
+  }
+
+  // Triangles drawn in the last frame.
+  int32_t LastTriangleCount() const { return lastTriangleCount_; }
+
+  // One frame: request, tessellate and draw the tiles around the camera.
+  void BuildList(RenderContextInfo& rci) override;
+  // Releases GL resources: every tile is released and the source's cache cleared.
+  void DestroyHandle() override;
+
+  // Terrain height under the world-space point p (world units along the local height
+  // axis scaled by Scale); 0 without a source.
+  virtual float InterpolatedHeight(const Vector4f& p);
+  // Marches a world-space ray over the terrain; on a hit fills the optional outputs.
+  bool RayCastIntersect(const Vector4f& rayStart, const Vector4f& rayVector,
+                        Vector4f* intersectPoint = nullptr, Vector4f* intersectNormal = nullptr);
+
+  // Releases every held tile (without freeing their patches, which the tiles' destroy
+  // notification will free) and empties the hash.
+  virtual void ReleaseAllTiles();
+  // Installed as every held tile's destroy notification: frees its patch, drops it.
+  virtual void OnTileDestroyed(HeightData* sender);
+
+  // Bucket of a tile origin in the renderer's 1024-list hash (logical shifts).
+  static uint32_t HashKey(int32_t xLeft, int32_t yTop) {
+    const uint32_t x = uint32_t(xLeft), y = uint32_t(yTop);
+    return (x + (x >> 6) + (x >> 12) + 2 * y + (y >> 5) + (y >> 11)) & 1023;
+  }
+  // Tiles held now (statistics and tests).
+  size_t HeldTileCount() const;
+  // The held tile at this origin, or nullptr.
+  HeightData* FindHeldTile(int32_t xLeft, int32_t yTop) const;
+
+  // Replaces where the frame's drawing goes (nullptr restores OpenGL). Tests and benchmarks
+  // run frames without a context this way.
+  void SetDrawTarget(std::shared_ptr<TerrainDrawTarget> target);
+
+protected:
+  void Notification(Component* component, Operation operation) override;
+
+private:
+  HeightData* HashedTile(int32_t xLeft, int32_t yTop, bool canAllocate);
+  HeightData* HashedTile(const Vector3f& tilePos, bool canAllocate);
+  void MarkAllTilesAsUnused();
+  void MarkHashedTileAsUsed(const Vector3f& tilePos);
+  void ReleaseAllUnusedTiles();
+  ROAMPatch* GetPreparedPatch(const Vector3f& tilePos, const Vector3f& eyePos, float texFactor,
+                              std::vector<HeightData*>* hdList);
+  // Switches to the material of `name` (empty: the renderer's own) unless it is current.
+  void ApplyTileMaterial(const std::string& name, RenderContextInfo& rci);
+  // Origin of the tile whose centre is tilePos.
+  int32_t TileOrigin(float centre) const;
+
+  nesoria::HeightDataSource* heightDataSource_ = nullptr;
+  int32_t tileSize_ = 16;
+  float qualityDistance_ = 0;
+  float invTileSize_ = 1.0f / 16;
+  int32_t lastTriangleCount_ = 0;
+  float tilesPerTexture_ = 1;
+  int32_t maxCLODTriangles_ = 65536;
+  int32_t clodPrecision_ = 100;
+  AffineVectorList bufferVertices_;
+  TexPointList bufferTexPoints_;
+  IntegerList bufferVertexIndices_;
+  nesoria::MaterialLibrary* materialLibrary_ = nullptr;
+  GetTerrainBoundsEvent onGetTerrainBounds_;
+  PatchPostRenderEvent onPatchPostRender_;
+  HeightDataPostRenderEvent onHeightDataPostRender_;
+  std::array<std::vector<HeightData*>, 1024> tilesHash_;
+
+  std::shared_ptr<TerrainDrawTarget> drawTarget_;
+  // Per-frame lists, kept between frames so that a frame allocates nothing once warm.
+  std::vector<ROAMPatch*> patchList_, rowList_, prevRow_, postRenderPatchList_;
+  std::vector<HeightData*> postRenderHeightDataList_;
+  std::string currentMaterialName_;
+};
+
+}  // namespace nesoria

@@ -1,0 +1,316 @@
+// Whole renderer frames without an OpenGL context: a recording draw target stands in for
+// the graphics side, so scan, hashing, resolution choice, linking and material order are
+// checked directly.
+#include "terrain/terrain_renderer.h"
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/material_library.h"
+#include "platform/render_context.h"
+#include "terrain/terrain_draw_target.h"
+#include "tests/support/hill_source.h"
+
+namespace nesoria {
+namespace {
+
+class RecordingTarget : public TerrainDrawTarget {
+public:
+  std::vector<std::string> materials;  // names switched to, in order
+  std::vector<ROAMPatch*> drawn;
+  int frames = 0;
+  void BeginFrame(TerrainRenderer&, AffineVectorList&, TexPointList&) override { ++frames; }
+  void SwitchMaterial(TerrainRenderer&, const std::string&, const std::string& next,
+                      RenderContextInfo&) override {
+    materials.push_back(next);
+  }
+  void DrawPatch(ROAMPatch& patch, AffineVectorList& v, IntegerList& i, TexPointList& t) override {
+    if (patch.HighRes())
+      patch.EmitStrip(v, i, t);
+    else
+      patch.EmitROAM(v, i, t);
+    drawn.push_back(&patch);
+  }
+  void EndPatches(TerrainRenderer&) override {}
+  void EndFrame(TerrainRenderer&) override {}
+};
+
+// A camera context looking along +x (local frame = world frame here), far distance `far`.
+RenderContextInfo LookingAlongX(Vector3f eye, float far, float viewPortRadius = 0.8f) {
+  RenderContextInfo rci;
+  rci.cameraPosition = {eye.x, eye.y, eye.z, 1};
+  rci.cameraDirection = {1, 0, 0};
+  rci.cameraUp = {0, 0, 1};
+  rci.rcci.origin = eye;
+  rci.rcci.clippingDirection = {1, 0, 0};
+  rci.rcci.viewPortRadius = viewPortRadius;
+  rci.rcci.nearClippingDistance = 0.1f;
+  rci.rcci.farClippingDistance = far;
+  return rci;
+}
+
+class RendererTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    renderer.SetDrawTarget(target);
+    renderer.SetTileSize(32);
+    renderer.SetHeightDataSource(&source);
+    source.SetMaxPoolSize(1 << 30);
+  }
+  void TearDown() override { renderer.SetHeightDataSource(nullptr); }
+  void Frame(RenderContextInfo rci) { renderer.BuildList(rci); }
+
+  HillSource source;
+  TerrainRenderer renderer;
+  std::shared_ptr<RecordingTarget> target = std::make_shared<RecordingTarget>();
+};
+
+TEST(TerrainRendererHash, HashKeyUsesLogicalShifts) {
+  EXPECT_EQ(TerrainRenderer::HashKey(32, 0), 32u);
+  EXPECT_EQ(TerrainRenderer::HashKey(0, 32), 65u);
+  EXPECT_EQ(TerrainRenderer::HashKey(-32, 0), 990u);
+}
+
+TEST_F(RendererTest, TileSizeRoundsUpToAPowerOfTwoOfAtLeastEight) {
+  struct Case {
+    int in, out;
+  };
+  for (Case c : {Case{5, 8}, Case{33, 64}, Case{32, 32}, Case{8, 8}, Case{100, 128}}) {
+    renderer.SetTileSize(c.in);
+    EXPECT_EQ(renderer.TileSize(), c.out) << c.in;
+  }
+  renderer.SetTileSize(32);
+  Frame(LookingAlongX({16, 16, 10}, 100));
+  const size_t held = renderer.HeldTileCount();
+  ASSERT_GT(held, 0u);
+  renderer.SetTileSize(32);  // the current value: nothing released
+  EXPECT_EQ(renderer.HeldTileCount(), held);
+  renderer.SetTileSize(64);
+  EXPECT_EQ(renderer.HeldTileCount(), 0u);
+}
+
+TEST_F(RendererTest, ScanSquareHasTwoKPlusOneTilesASide) {
+  // Tile ground radius for T = 32, scale 1: sqrt(2) * 16.
+  for (float far : {50.0f, 200.0f, 700.0f}) {
+    renderer.ReleaseAllTiles();
+    Frame(LookingAlongX({16, 16, 10}, far));
+    const float groundRadius = std::sqrt(2.0f) * 16;
+    const int k = int(std::nearbyint((far + groundRadius) / 32 + 1));
+    EXPECT_EQ(renderer.HeldTileCount(), size_t((2 * k + 1) * (2 * k + 1))) << far;
+    // Centred on the eye's tile: origins from -k*32 to k*32.
+    EXPECT_NE(renderer.FindHeldTile(-k * 32, -k * 32), nullptr);
+    EXPECT_NE(renderer.FindHeldTile(k * 32, k * 32), nullptr);
+    EXPECT_EQ(renderer.FindHeldTile((k + 1) * 32, 0), nullptr);
+  }
+}
+
+TEST_F(RendererTest, TerrainBoundsCutTheScanSquareToWholeTiles) {
+  renderer.SetOnGetTerrainBounds([](float& l, float& t, float& r, float& b) {
+    l = 0;
+    b = 0;
+    t = 100;  // the last whole tile ends at 96
+    r = 64;
+  });
+  Frame(LookingAlongX({16, 16, 10}, 200));
+  std::set<std::pair<int, int>> held;
+  for (int y = -640; y <= 640; y += 32)
+    for (int x = -640; x <= 640; x += 32)
+      if (renderer.FindHeldTile(x, y)) held.insert({x, y});
+  std::set<std::pair<int, int>> expected;
+  for (int y = 0; y <= 64; y += 32)
+    for (int x = 0; x <= 32; x += 32)
+      expected.insert({x, y});
+  EXPECT_EQ(held, expected);
+}
+
+TEST_F(RendererTest, TilesOutsideTheViewAreKeptButNotDrawnOrListed) {
+  std::vector<HeightData*> listed;
+  renderer.SetOnHeightDataPostRender(
+      [&](RenderContextInfo&, const std::vector<HeightData*>& tiles) { listed = tiles; });
+  Frame(LookingAlongX({16, 16, 10}, 300, 0.3f));
+  // Tile bounding spheres are large (they span the whole height range): only a tile more
+  // than a radius (334) behind the eye is certainly out of view.
+  HeightData* behind = renderer.FindHeldTile(-352, 0);
+  ASSERT_NE(behind, nullptr);  // fetched although behind the camera
+  EXPECT_EQ(behind->ObjectTag(), nullptr);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), behind), 0);
+  HeightData* ahead = renderer.FindHeldTile(160, 0);
+  ASSERT_NE(ahead, nullptr);
+  EXPECT_NE(ahead->ObjectTag(), nullptr);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), ahead), 1);
+  EXPECT_EQ(behind->UseCounter(), 1);
+}
+
+TEST_F(RendererTest, EmptyTilesAreListedAndHeldButGetNoPatch) {
+  source.emptyWestOf = 64;
+  std::vector<HeightData*> listed;
+  renderer.SetOnHeightDataPostRender(
+      [&](RenderContextInfo&, const std::vector<HeightData*>& tiles) { listed = tiles; });
+  Frame(LookingAlongX({16, 16, 10}, 300));
+  HeightData* empty = renderer.FindHeldTile(32, 0);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->DataState(), hdsNone);
+  EXPECT_EQ(empty->ObjectTag(), nullptr);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), empty), 1);
+  for (ROAMPatch* p : target->drawn)
+    EXPECT_GE(p->HeightData()->XLeft(), 64);
+  Frame(LookingAlongX({16, 16, 10}, 300));
+  EXPECT_EQ(renderer.FindHeldTile(32, 0), empty);  // still held, not requested again
+}
+
+TEST_F(RendererTest, HighResolutionExactlyWithinQualityDistancePlusHalfTileRadius) {
+  const Vector3f eye{16, 16, 10};
+  const float tileRadius = std::sqrt(256.0f * 256 + 2 * 16.0f * 16) * 1.3f;
+  for (float quality : {0.0f, 40.0f, 150.0f}) {
+    SCOPED_TRACE(quality);
+    renderer.SetQualityDistance(quality);
+    target->drawn.clear();
+    Frame(LookingAlongX(eye, 600));
+    ASSERT_FALSE(target->drawn.empty());
+    for (ROAMPatch* p : target->drawn) {
+      const Vector3f c = p->VertexOffset();  // the tile centre
+      const float dist = Length(c - eye);
+      EXPECT_EQ(p->HighRes(), quality > 0 && dist < quality + tileRadius / 2) << c.x << "," << c.y;
+    }
+  }
+}
+
+TEST_F(RendererTest, MaterialSwitchesOnlyWhenTheNameChanges) {
+  MaterialLibrary library;
+  renderer.SetMaterialLibrary(&library);
+  renderer.SetQualityDistance(100);  // some patches drawn at once, the rest deferred
+  Frame(LookingAlongX({16, 16, 10}, 400, 2.0f));
+  // Expected: the drawn patches' names in draw order, runs collapsed, then back to the
+  // renderer's own material.
+  std::vector<std::string> expected;
+  std::string current;
+  for (ROAMPatch* p : target->drawn) {
+    const std::string& name = p->HeightData()->MaterialName();
+    if (name != current) expected.push_back(current = name);
+  }
+  expected.push_back("");
+  EXPECT_EQ(target->materials, expected);
+  EXPECT_LT(target->materials.size(), target->drawn.size());  // neighbours share materials
+  renderer.SetMaterialLibrary(nullptr);
+}
+
+TEST_F(RendererTest, WithoutLibraryNoMaterialIsSwitched) {
+  Frame(LookingAlongX({16, 16, 10}, 300));
+  EXPECT_TRUE(target->materials.empty());
+  EXPECT_FALSE(target->drawn.empty());
+}
+
+TEST_F(RendererTest, LastTriangleCountIsTheSumOverDrawnPatches) {
+  renderer.SetQualityDistance(60);
+  Frame(LookingAlongX({16, 16, 10}, 400));
+  int sum = 0;
+  for (ROAMPatch* p : target->drawn)
+    sum += p->TriangleCount();
+  EXPECT_EQ(renderer.LastTriangleCount(), sum);
+  EXPECT_GT(sum, 0);
+}
+
+TEST_F(RendererTest, NeighbouringPatchesAreLinkedWestAndNorth) {
+  Frame(LookingAlongX({16, 16, 10}, 300, 2.0f));
+  ROAMPatch* a = static_cast<ROAMPatch*>(renderer.FindHeldTile(64, 0)->ObjectTag());
+  ROAMPatch* east = static_cast<ROAMPatch*>(renderer.FindHeldTile(96, 0)->ObjectTag());
+  ROAMPatch* south = static_cast<ROAMPatch*>(renderer.FindHeldTile(64, 32)->ObjectTag());
+  ASSERT_TRUE(a && east && south);
+  EXPECT_EQ(east->West(), a);
+  EXPECT_EQ(a->East(), east);
+  EXPECT_EQ(south->North(), a);
+  EXPECT_EQ(a->South(), south);
+}
+
+TEST_F(RendererTest, TilesLeavingTheSquareAreReleasedAndCleanedUp) {
+  source.SetMaxPoolSize(0);  // released tiles go at the next clean-up
+  Frame(LookingAlongX({16, 16, 10}, 100));
+  HeightData* west = renderer.FindHeldTile(-128, 0);
+  ASSERT_NE(west, nullptr);
+  const size_t before = source.TileCount();
+  Frame(LookingAlongX({16 + 320, 16, 10}, 100));
+  EXPECT_EQ(renderer.FindHeldTile(-128, 0), nullptr);
+  EXPECT_EQ(source.TileCount(), renderer.HeldTileCount());  // nothing unheld survives
+  EXPECT_EQ(renderer.HeldTileCount(), before);
+}
+
+TEST_F(RendererTest, DirtyTilesAreDroppedWithTheirPatchesAndRequestedAgain) {
+  Frame(LookingAlongX({16, 16, 10}, 200));
+  HeightData* tile = renderer.FindHeldTile(64, 0);
+  ASSERT_NE(tile, nullptr);
+  ASSERT_NE(tile->ObjectTag(), nullptr);
+  source.MarkDirty(64, 0, 64, 0);
+  const int requests = source.requests;
+  Frame(LookingAlongX({16, 16, 10}, 200));  // drawn from the stale tile, then freed
+  EXPECT_EQ(renderer.FindHeldTile(64, 0), nullptr);
+  Frame(LookingAlongX({16, 16, 10}, 200));
+  HeightData* fresh = renderer.FindHeldTile(64, 0);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_FALSE(fresh->Dirty());
+  EXPECT_GT(source.requests, requests);
+}
+
+TEST_F(RendererTest, PrecisionChangeRebuildsPatchesAndReleasesTiles) {
+  TerrainRenderer fresh;
+  fresh.SetCLODPrecision(7);  // before any tile: only stored
+  EXPECT_EQ(fresh.CLODPrecision(), 7);
+  Frame(LookingAlongX({16, 16, 10}, 200));
+  HeightData* tile = renderer.FindHeldTile(64, 0);
+  ASSERT_EQ(tile->UseCounter(), 1);
+  renderer.SetCLODPrecision(50);
+  EXPECT_EQ(renderer.HeldTileCount(), 0u);
+  EXPECT_EQ(tile->UseCounter(), 0);
+  EXPECT_EQ(tile->ObjectTag(), nullptr);
+  EXPECT_THROW(renderer.SetCLODPrecision(0), std::invalid_argument);
+}
+
+TEST_F(RendererTest, SourceDestructionLeavesTheRendererWithoutSource) {
+  auto other = std::make_unique<HillSource>();
+  TerrainRenderer r;
+  r.SetDrawTarget(target);
+  r.SetHeightDataSource(other.get());
+  r.BuildList(*std::make_unique<RenderContextInfo>(LookingAlongX({16, 16, 10}, 100)));
+  ASSERT_GT(r.HeldTileCount(), 0u);
+  other.reset();
+  EXPECT_EQ(r.HeightDataSource(), nullptr);
+  EXPECT_EQ(r.HeldTileCount(), 0u);
+  RenderContextInfo rci = LookingAlongX({16, 16, 10}, 100);
+  r.BuildList(rci);  // draws nothing, touches nothing freed
+  EXPECT_EQ(r.InterpolatedHeight({0, 0, 0, 1}), 0);
+}
+
+// Flat ground at height 0 in a frame where world y is the height axis, as in the program.
+class FlatSource : public HeightDataSource {
+public:
+  void StartPreparingData(HeightData* hd) override {
+    hd->Allocate(hdtSmallInt);
+    std::fill_n(hd->SmallIntData(), hd->Size() * hd->Size(), int16_t(0));
+    hd->SetDataState(hdsReady);
+  }
+  ~FlatSource() override { StopThread(); }
+};
+
+TEST(TerrainRendererRay, RayDownOntoFlatGroundConvergesAndRayUpMisses) {
+  FlatSource flat;
+  TerrainRenderer r;
+  r.SetDirection({0, 1, 0});  // local z (height) along world y
+  r.SetUp({0, 0, 1});
+  r.SetHeightDataSource(&flat);
+  Vector4f hit, normal;
+  ASSERT_TRUE(r.RayCastIntersect({5, 50, 7, 1}, {0, -1, 0, 0}, &hit, &normal));
+  EXPECT_NEAR(hit.y, 0, 0.001f);
+  EXPECT_NEAR(hit.x, 5, 1e-4f);
+  EXPECT_NEAR(hit.z, 7, 1e-4f);
+  EXPECT_NEAR(std::fabs(normal.y), 1, 1e-4f);
+  EXPECT_FALSE(r.RayCastIntersect({5, 50, 7, 1}, {0, 1, 0, 0}));
+  r.SetHeightDataSource(nullptr);
+}
+
+}  // namespace
+}  // namespace nesoria
