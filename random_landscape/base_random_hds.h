@@ -79,7 +79,9 @@ public:
   void SetSteps(const StepsInfo& v) { steps_ = v; }
   const LandTileRecord& LandTileInfo() const { return landTileInfo_; }
   void SetLandTileInfo(const LandTileRecord& v) { landTileInfo_ = v; }
-  int32_t TaskProgress() const { return taskProgress_; }
+  // What the landscape is busy with and how far it has got (0..100), for the status line.
+  virtual std::string Task() const { return {}; }
+  virtual int32_t TaskProgress() const { return taskProgress_; }
 
   // The built-in painter: blue at or below the sender's sea level, green above it; one
   // random draw per texel.

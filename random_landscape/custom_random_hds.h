@@ -1,0 +1,132 @@
+// A landscape backed by one square height map of Size() cells ((Size + 1)^2 points), with
+// the matching maps of normals and light. It samples heights at grid points and between
+// them under a wrap-around or bounded constraint, serves height data tiles to a terrain
+// renderer, and runs the generation steps that shape and paint a land tile: erosion and sea
+// levelling, normals and light map, texture synthesis. The heights themselves come from
+// BuildHeightField (FractalHDS).
+//
+// A master is its renderer's own height data source; a slave is one land tile of an endless
+// tiled landscape, which owns it, serves the renderer and forwards tile requests to it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "random_landscape/base_random_hds.h"
+
+namespace nesoria {
+
+class TerrainRenderer;
+
+// Selects the slave constructor: CustomRandomHDS(owner, AsSlave).
+struct AsSlaveTag {};
+inline constexpr AsSlaveTag AsSlave{};
+
+// Task texts of the generation steps, shown in the program's caption.
+inline constexpr const char* cTaskRainErosion = "Rain erosion simulation";
+inline constexpr const char* cTaskLifeErosion = "Erosion by life";
+inline constexpr const char* cTaskNormals = "Normal computation";
+inline constexpr const char* cTaskLightMap = "Light-map computation";
+inline constexpr const char* cTaskShadows = "Shadow casting";
+inline constexpr const char* cTaskLightSmoothing = "Light-map smoothing";
+inline constexpr const char* cTaskTexture = "Texture creation";
+
+// Neighbour tables: entries 0..7 are the eight neighbours in ring order (entry k + 4 mod 8
+// is opposite entry k), entry 8 the point itself; weights 1 for edge neighbours, 1/1.4142
+// for diagonal ones and 2 for the point.
+extern const int32_t NeighX[9];
+extern const int32_t NeighY[9];
+extern const float NeighW[9];
+
+class CustomRandomHDS : public BaseRandomHDS {
+public:
+  // A master. Land cover on; the built-in painter installed. No map until the first SetSize.
+  explicit CustomRandomHDS(Component* owner = nullptr);
+  // A slave (a land tile), owned by its tiled landscape.
+  CustomRandomHDS(Component* owner, AsSlaveTag);
+  // Releases the texture handles of this map's materials and, for a slave, marks its land
+  // tile's area dirty in the owner so that the renderer asks for it again.
+  ~CustomRandomHDS() override;
+
+  bool IsSlave() const { return slave_; }
+
+  void SetTerrainRenderer(nesoria::TerrainRenderer* value) override;
+  void SetCyclic(bool value) override;
+
+  // Coordinate constraints (S = Size()): clamp into [0, S], or wrap with period S (any
+  // coordinate from -S upward maps into 0 .. S-1; S itself maps to 0).
+  void BoundaryClamp(int32_t& x, int32_t& y) const;
+  void BoundaryClamp(float& x, float& y) const;
+  void CyclicClamp(int32_t& x, int32_t& y) const;
+  void CyclicClamp(float& x, float& y) const;
+
+  // Height (internal units) at a grid point after the integer constraint.
+  float GetHeight(int32_t x, int32_t y) const;
+  float Height(int32_t x, int32_t y) const { return GetHeight(x, y); }
+  // Height between grid points by the cell's two triangles (diagonal (ix, iy)-(ix+1, iy+1)).
+  float Interpolate(float x, float y) const;
+  // 0 at the lowest and 1000 at the highest height of the generated range.
+  float StandardisedHeight(int32_t x, int32_t y) const;
+  // The map's extent in renderer terrain coordinates: (0, S, S, 0).
+  void GetTerrainBounds(float& l, float& t, float& r, float& b) const;
+  // The renderer's scale; throws std::runtime_error("No TerrainRenderer defined") without one.
+  Coordinates3f Scale() const;
+
+  // Fills one renderer tile from the map (origin wrapped into the map, material and texture
+  // coordinates by the tile material naming scheme, heights rounded to 16 bits).
+  void StartPreparingData(HeightData* heightData) override;
+
+  // Fills the height map and sets the height range.
+  virtual void BuildHeightField() = 0;
+
+  // Erosion and sea levelling, in place on the height map.
+  void DoErosionByRain();
+  void DoErosionByLife();
+  void DoErosionBySea();
+  void DoSea();
+  // Normals of every map point; the light map at texture resolution (diffuse, optional
+  // shadows and smoothing) or a uniform one.
+  void BuildNormals();
+  void BuildLightMap();
+  void ClearLightMap();
+  // Paints the texture through OnDrawTexture, lit by the light map, as one bitmap per
+  // renderer tile with blended seams, and adds them to the renderer's material library
+  // under "<Name><i><j>".
+  void BuildTexture();
+
+  // Name of the material of texture tile (i, j): "%s%d%d" of the component name, i and j.
+  std::string TileMaterialName(int32_t i, int32_t j) const;
+
+  int32_t Size() const { return size_; }
+  float MaxHeight() const { return maxHeight_; }
+  float MinHeight() const { return minHeight_; }
+  float RangeHeight() const { return rangeHeight_; }
+  std::string Task() const override { return task_; }
+
+  // The maps (first index x, second y), for the tiled landscape, tools and tests.
+  MapOfSingle& HeightMap() { return height_; }
+  const MapOfSingle& HeightMap() const { return height_; }
+  MapOfVector& NormalMap() { return normal_; }
+  const MapOfVector& NormalMap() const { return normal_; }
+  MapOfSingle& LightMap() { return lightMap_; }
+  const MapOfSingle& LightMap() const { return lightMap_; }
+
+protected:
+  // Sizes the maps to (aSize + 1)^2 points (keeping the overlap), sets the cache budget and,
+  // with a renderer, its tile size (32 above 32 cells, else the largest power of two not
+  // above aSize - 1) and its tiles per texture.
+  void SetSize(int32_t aSize);
+
+  bool slave_ = false;
+  float maxHeight_ = 0;
+  float minHeight_ = 0;
+  float rangeHeight_ = 0;
+  std::string task_;
+  // The active constraint (set by SetCyclic).
+  bool cyclicClamp_ = true;
+  MapOfSingle height_;
+  MapOfSingle lightMap_;
+  MapOfVector normal_;
+};
+
+}  // namespace nesoria

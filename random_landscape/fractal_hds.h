@@ -1,0 +1,53 @@
+// Heights of a square map by middle-point displacement (diamond-square), from a seed, and
+// the primers that prepare a map before generation. The generator fills only points that
+// are still unset (Empty), so whatever a primer writes shapes the result: the island primer
+// holds the border under water and raises the centre.
+#pragma once
+
+#include <cstdint>
+
+#include "random_landscape/custom_random_hds.h"
+
+namespace nesoria {
+
+// Marks a map point as not yet set; a point holding exactly this value is regenerated.
+inline constexpr float Empty = -999.0f;
+
+// Completes the map `z` (2^aDepth + 1 points a side) from `aSeed`: corners, then per level a
+// square pass and a diamond pass, each displacing the neighbours' average by a uniform
+// amount (amplitude aAmplitude property units, times aRoughness per level). MinZ and MaxZ
+// receive the extremes of the averages. Reseeds and advances the process-wide generator.
+void FractalMiddlePointHDS(int32_t aDepth, int32_t aSeed, int32_t aAmplitude, float aRoughness,
+                           bool aCyclic, MapOfSingle& z, float& MinZ, float& MaxZ);
+// Sets every point to Empty.
+void PrimerNull(MapOfSingle& z);
+// PrimerNull, then the centre point at HighZ and the whole border at LowZ (property units).
+void PrimerIsland(float LowZ, float HighZ, MapOfSingle& z);
+
+class FractalHDS : public CustomRandomHDS {
+public:
+  // Depth 4 (16 cells), Sea on, Amplitude 50, Roughness 0.4.
+  explicit FractalHDS(Component* owner = nullptr);
+  FractalHDS(Component* owner, AsSlaveTag);
+
+  int32_t Amplitude() const { return amplitude_; }
+  // Stores the amplitude and a provisional height range (-64 A .. 64 A internal units).
+  void SetAmplitude(int32_t value);
+  int32_t Depth() const { return depth_; }
+  // Resizes the map to 2^value cells (and the renderer's tiles, if one is set).
+  void SetDepth(int32_t value);
+  float Roughness() const { return roughness_; }
+  void SetRoughness(float value) { roughness_ = value; }
+
+  // Generates the primed map from Seed and sets the renderer's scale to (1, 1, Size / 128).
+  void BuildHeightField() override;
+
+private:
+  void Init();
+
+  int32_t amplitude_ = 0;
+  int32_t depth_ = 0;
+  float roughness_ = 0;
+};
+
+}  // namespace nesoria
