@@ -1,0 +1,70 @@
+// The program's endless archipelago: a tiled landscape whose land tiles are fractal
+// islands. Each tile's shape is drawn from its seed (fractal seed, amplitude, roughness,
+// island primer), then it is eroded, lit and textured. Default tiles stay open sea. The
+// class also holds the sea surface's settings and draws the sea after the terrain.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "random_landscape/fractal_hds.h"
+#include "random_landscape/tiled_landscape.h"
+
+namespace nesoria {
+
+struct RenderContextInfo;
+
+class NesoriaLandscape : public TiledRndLandscape {
+public:
+  explicit NesoriaLandscape(Component* owner = nullptr);
+  ~NesoriaLandscape() override;
+
+  int32_t AmplitudeMax() const { return amplitudeMax_; }
+  void SetAmplitudeMax(int32_t v) { amplitudeMax_ = v; }
+  int32_t AmplitudeMin() const { return amplitudeMin_; }
+  void SetAmplitudeMin(int32_t v) { amplitudeMin_ = v; }
+  int32_t Depth() const { return depth_; }
+  // Land tiles become 2^value units on a side.
+  void SetDepth(int32_t value);
+  float IslandDensity() const { return LandTileDensity(); }
+  void SetIslandDensity(float v) { SetLandTileDensity(v); }
+  float RoughnessMax() const { return roughnessMax_; }
+  void SetRoughnessMax(float v) { roughnessMax_ = v; }
+  float RoughnessMin() const { return roughnessMin_; }
+  void SetRoughnessMin(float v) { roughnessMin_ = v; }
+  bool SeaDynamic() const { return seaDynamic_; }
+  // Chooses the animated (true) or static sea and installs it on the renderer, if any.
+  void SetSeaDynamic(bool value);
+  const std::string& SeaMaterialName() const { return seaMaterialName_; }
+  void SetSeaMaterialName(const std::string& v) { seaMaterialName_ = v; }
+  float WaveAmplitude() const { return waveAmplitude_; }
+  void SetWaveAmplitude(float v) { waveAmplitude_ = v; }
+  float WaveSpeed() const { return waveSpeed_; }
+  void SetWaveSpeed(float v) { waveSpeed_ = v; }
+
+  // Becomes the renderer's height data source and installs the sea drawing on it.
+  void SetTerrainRenderer(nesoria::TerrainRenderer* value) override;
+
+  // Generates land tile (aX, aZ) from `aSeed` in its fixed order of draws and steps.
+  void fOnCreateLandTile(int32_t aX, int32_t aZ, int32_t aSeed, CustomRandomHDS& aLandscape);
+  // The two sea drawings, installed as the renderer's height-data post-render event.
+  void fPostRenderSeaStatic(RenderContextInfo& rci, const std::vector<HeightData*>& heightDatas);
+  void fPostRenderSeaDynamic(RenderContextInfo& rci, const std::vector<HeightData*>& heightDatas);
+
+protected:
+  void CreateAndComputeLandTile(int32_t aX, int32_t aZ) override;
+
+private:
+  int32_t depth_ = 0;
+  float roughnessMax_ = 0;
+  float roughnessMin_ = 0;
+  int32_t amplitudeMin_ = 0;
+  int32_t amplitudeMax_ = 0;
+  bool seaDynamic_ = false;
+  std::string seaMaterialName_;
+  float waveAmplitude_ = 2.0f;
+  float waveSpeed_ = 20.0f;
+};
+
+}  // namespace nesoria
