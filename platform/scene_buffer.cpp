@@ -27,11 +27,15 @@ void SceneBuffer::SetFogEnd(float distance) {
   fogEnd_ = distance;
 }
 
-void SceneBuffer::Render(Scene& scene, const Camera& camera, int width, int height) {
+void SceneBuffer::Render(Scene& scene, const Camera& camera, int width, int height, int x,
+                         int y) {
   NESORIA_ASSERT_MSG(HasCurrentGLContext(), "SceneBuffer::Render: no current OpenGL context");
   RenderContextInfo rci = MakeRenderContextInfo(camera, width, height);  // checks the size
 
-  glViewport(0, 0, width, height);
+  glViewport(x, y, width, height);
+  // The clear would otherwise reach whatever the window draws around the view.
+  glScissor(x, y, width, height);
+  glEnable(GL_SCISSOR_TEST);
   glClearColor(backgroundColor_.x, backgroundColor_.y, backgroundColor_.z, backgroundColor_.w);
   glClearDepth(1.0);
   glClearStencil(0);
@@ -40,6 +44,7 @@ void SceneBuffer::Render(Scene& scene, const Camera& camera, int width, int heig
   glDepthMask(GL_TRUE);
   glStencilMask(0xFF);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);  // later passes of a multi-pass material redraw the same depths

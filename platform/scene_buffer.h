@@ -41,10 +41,11 @@ class SceneBuffer {
   void SetLighting(bool lighting) { lighting_ = lighting; }
 
   // Draws one frame of `scene` seen by `camera` into a viewport of width x height pixels
-  // (positive; std::invalid_argument otherwise) at the origin of the bound framebuffer.
+  // (positive; std::invalid_argument otherwise) whose lower-left corner is (x, y) in the bound
+  // framebuffer (a window keeps a bar below the view this way). Only the viewport is cleared.
   // Requires a current context. Leaves the projection and view loaded and fog off, so overlays
   // drawn afterwards are not fogged.
-  void Render(Scene& scene, const Camera& camera, int width, int height);
+  void Render(Scene& scene, const Camera& camera, int width, int height, int x = 0, int y = 0);
 
   // Frames rendered since the last reset per second since then.
   double FramesPerSecond() const { return frameRate_.FramesPerSecond(); }

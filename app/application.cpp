@@ -1,0 +1,155 @@
+#include "app/application.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <ostream>
+
+#include <GLFW/glfw3.h>
+
+#include "app/app_window.h"
+#include "app/frame_statistics.h"
+#include "app/main_thread_queue.h"
+#include "app/main_window.h"
+#include "platform/message_pump.h"
+#include "random_landscape/random_generator.h"
+
+namespace nesoria {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The window repaints itself during a generation at most this often when nothing damaged it
+// (only the waiting message and the bar are then on show).
+constexpr auto cPumpRepaintPeriod = std::chrono::milliseconds(100);
+// The pump does its real work at most this often; yields in between only count.
+constexpr auto cPumpInterval = std::chrono::milliseconds(10);
+
+// Uninstalls the pump however the run ends, so no yield reaches a window that is gone.
+struct PumpGuard {
+  ~PumpGuard() { SetMessagePump({}); }
+};
+
+// What the options ask of a run, watched frame by frame.
+class RunGoal {
+ public:
+  RunGoal(const Options& options, AppWindow& window, std::ostream& err)
+      : options_(options), window_(window), err_(err) {}
+
+  // A frame with the 3D view has been shown.
+  void ViewPainted() {
+    const Clock::time_point now = Clock::now();
+    if (frames_ > 0) stats_.AddFrame(std::chrono::duration<double, std::milli>(now - last_).count());
+    else first_ = now;
+    last_ = now;
+    ++frames_;
+    if (options_.screenshotFile && frames_ + 1 == options_.frames) ArmScreenshot();
+    if (options_.autopilotSeconds &&
+        std::chrono::duration<double>(now - first_).count() >= *options_.autopilotSeconds)
+      window_.Terminate();
+  }
+
+  // Rendering has just been switched on: the next painted frame is the first.
+  void Started() {
+    if (options_.screenshotFile && options_.frames == 1) ArmScreenshot();
+  }
+  bool Failed() const { return failed_; }
+  const FrameStatistics& Statistics() const { return stats_; }
+
+ private:
+  // The picture is read back while the frame is painted, before it is shown.
+  void ArmScreenshot() {
+    window_.RequestScreenshot(*options_.screenshotFile, [this](bool ok, const std::string& m) {
+      if (!ok) {
+        err_ << "nesoria: " << m << "\n";
+        failed_ = true;
+      }
+      window_.Terminate();
+    });
+  }
+
+  const Options& options_;
+  AppWindow& window_;
+  std::ostream& err_;
+  int64_t frames_ = 0;
+  Clock::time_point first_{}, last_{};
+  FrameStatistics stats_;
+  bool failed_ = false;
+};
+
+int Run(const Options& options, std::ostream& out, std::ostream& err) {
+  MainThreadQueue queue([] { glfwPostEmptyEvent(); });
+  AppWindow window;
+  MainWindowEnvironment env;
+  if (options.autopilotSeconds)  // Shift and the up arrow held all the time
+    env.isKeyDown = [](VirtualKeyCode vk) {
+      const bool real = IsKeyDown(vk);
+      return vk == VK_SHIFT || vk == VK_UP || real;
+    };
+  MainWindow mainWindow(window, queue, std::move(env));
+  window.Attach(&mainWindow);
+  RunGoal goal(options, window, err);
+  window.SetOnViewPainted([&goal] { goal.ViewPainted(); });
+
+  mainWindow.FormCreate();  // an unreadable image ends the run here, before the window shows
+
+  // Generation yields here. The pump must not change the land being generated: it keeps the
+  // random generator's state, and it never runs a frame (frames come only from the loop).
+  Clock::time_point lastPumpPaint{};
+  PumpGuard pumpGuard;
+  SetMessagePump(
+      [&] {
+        const uint32_t randomState = RandomState();
+        glfwPollEvents();
+        const Clock::time_point now = Clock::now();
+        mainWindow.PollTimer1(now);
+        if (window.Damaged() || (!mainWindow.Rendering() && now - lastPumpPaint >= cPumpRepaintPeriod)) {
+          window.Paint();
+          lastPumpPaint = now;
+        }
+        SetRandomState(randomState);
+      },
+      cPumpInterval);
+
+  window.Show();
+  glfwPollEvents();
+  window.Paint();
+  mainWindow.FormActivate();  // the first activation: the first ring of land tiles
+  goal.Started();
+
+  while (!window.Terminated() && !window.CloseRequested()) {
+    const double wait = std::chrono::duration<double>(mainWindow.Timer1Due() - Clock::now()).count();
+    glfwWaitEventsTimeout(std::clamp(wait, 0.001, 0.5));
+    queue.ServePending();  // a frame, when the frame-loop timer has handed one over
+    mainWindow.PollTimer1(Clock::now());
+    if (window.Damaged() && !window.Terminated()) window.Paint();
+  }
+
+  mainWindow.FormClose();
+  SetMessagePump({});
+  window.Context().MakeCurrent();
+  mainWindow.DestroyHandles();
+  mainWindow.FormDestroy();
+
+  if (goal.Failed()) return 1;
+  if (options.autopilotSeconds)
+    out << FormatAutopilotReport(goal.Statistics(), mainWindow.LandTilesGenerated(),
+                                 PeakResidentKiB())
+        << std::endl;
+  return 0;
+}
+
+}  // namespace
+
+int RunApplication(const Options& options, std::ostream& out, std::ostream& err) {
+  try {
+    return Run(options, out, err);
+  } catch (const std::exception& e) {
+    err << "nesoria: " << e.what() << std::endl;
+    return 1;
+  }
+}
+
+}  // namespace nesoria

@@ -1,0 +1,83 @@
+#include "app/async_timer.h"
+
+#include <chrono>
+
+namespace nesoria {
+
+AsyncTimer::AsyncTimer(MainThreadQueue& queue) : queue_(queue) {}
+
+AsyncTimer::~AsyncTimer() {
+  enabled_ = false;
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    terminate_ = true;
+  }
+  wake_.notify_all();
+  // The thread may be blocked in a hand-over right now; serve it until the thread has ended.
+  queue_.ServeUntil([this] { return finished_.load(); });
+  thread_.join();
+}
+
+void AsyncTimer::SetEnabled(bool value) {
+  if (value == enabled_) return;
+  enabled_ = value;
+  if (value) {
+    if (Interval() > 0) Resume();
+  } else {
+    Suspend();
+  }
+}
+
+void AsyncTimer::DoTimer() {
+  if (enabled_ && onTimer_) onTimer_();
+}
+
+void AsyncTimer::Resume() {
+  {
+    std::lock_guard lock(mutex_);
+    suspended_ = false;
+  }
+  if (!thread_.joinable())
+    thread_ = std::thread([this] { Execute(); });
+  else
+    wake_.notify_all();
+}
+
+void AsyncTimer::Suspend() {
+  std::lock_guard lock(mutex_);
+  suspended_ = true;
+}
+
+void AsyncTimer::Execute() {
+  using Clock = std::chrono::steady_clock;
+  const auto interval = [this] { return std::chrono::milliseconds(Interval()); };
+
+  std::unique_lock lock(mutex_);
+  Clock::time_point lastTick = Clock::now();
+  Clock::time_point nextTick = lastTick + interval();
+  while (!terminate_) {
+    // Wait until the tick is due, staying put while suspended.
+    for (;;) {
+      wake_.wait(lock, [this] { return terminate_ || !suspended_; });
+      if (terminate_) break;
+      lastTick = Clock::now();
+      if (lastTick >= nextTick) break;
+      wake_.wait_until(lock, nextTick, [this] { return terminate_ || suspended_; });
+    }
+    if (terminate_) break;
+
+    lock.unlock();
+    queue_.RunAndWait([this] { DoTimer(); });
+    lock.lock();
+
+    const Clock::time_point curTick = Clock::now();
+    nextTick = lastTick + interval();
+    if (nextTick <= curTick) nextTick = curTick + interval();
+  }
+  lock.unlock();
+  finished_.store(true);
+  queue_.Notify();
+}
+
+}  // namespace nesoria

@@ -1,0 +1,82 @@
+#include "app/flight_control.h"
+
+#include <cstdlib>
+
+#include "app/status_text.h"
+#include "platform/camera.h"
+#include "platform/clock.h"
+#include "terrain/terrain_renderer.h"
+
+namespace nesoria {
+
+namespace {
+// The landscape grows at most four times a second: this many ms must have passed, strictly.
+constexpr uint32_t cUpdatePeriodMs = 250;
+}  // namespace
+
+FlightControl::FlightControl(Camera& camera, TerrainRenderer& renderer, FlightHooks hooks)
+    : camera_(camera), renderer_(renderer), hooks_(std::move(hooks)) {}
+
+uint32_t FlightControl::Now() const { return hooks_.tickCount ? hooks_.tickCount() : GetTickCount(); }
+
+bool FlightControl::KeyDown(VirtualKeyCode vk) const {
+  return hooks_.isKeyDown ? hooks_.isKeyDown(vk) : IsKeyDown(vk);
+}
+
+void FlightControl::Start() { start_ = lastUpdate_ = Now(); }
+
+void FlightControl::Frame() {
+  const uint32_t now = Now();
+  // Unsigned 32-bit difference: a wrap of the tick counter still gives the small step.
+  const double deltaTime = double(uint32_t(now - start_)) / 1000.0;
+  start_ = now;
+  positionText_ = FormatCameraPosition(camera_.Position());
+  if (uint32_t(Now() - lastUpdate_) > cUpdatePeriodMs) {
+    if (hooks_.updateLandscape) hooks_.updateLandscape();
+    lastUpdate_ = Now();  // after the update, which may have taken long
+  }
+  ProcessKeyboard(deltaTime);
+  if (hooks_.repaint) hooks_.repaint();
+}
+
+void FlightControl::ProcessKeyboard(double deltaTime) {
+  const float speed = float(KeyDown(VK_SHIFT) ? 5 * deltaTime : deltaTime);
+  if (KeyDown(VK_RIGHT)) camera_.Turn(50 * speed);
+  if (KeyDown(VK_LEFT)) camera_.Turn(-50 * speed);
+  if (KeyDown(VK_UP)) camera_.Move(10 * speed);
+  if (KeyDown(VK_DOWN)) camera_.Move(-10 * speed);
+  if (KeyDown(VK_PRIOR)) camHeight_ += 10 * speed;
+  if (KeyDown(VK_NEXT)) camHeight_ -= 10 * speed;
+  if (KeyDown(VK_ESCAPE)) {
+    if (hooks_.terminate) hooks_.terminate();
+    return;
+  }
+  if (camHeight_ < 1.0f) camHeight_ = 1.0f;
+
+  // The height is recomputed from scratch every frame: looking up or down never climbs.
+  const Vector3f a = camera_.AbsolutePosition();
+  Vector3f p = camera_.Position();
+  p.y = renderer_.InterpolatedHeight({a.x, a.y, a.z, 1});
+  const float seaLevel = hooks_.seaLevel ? hooks_.seaLevel() : 0.0f;
+  if (seaLevel > p.y) p.y = seaLevel;
+  p.y = (p.y + camHeight_) * renderer_.Scale().y;
+  camera_.SetPosition(p);
+}
+
+void FlightControl::MouseDown(int32_t x, int32_t y) {
+  mx_ = x;
+  my_ = y;
+}
+
+void FlightControl::MouseMove(ShiftState shift, int32_t x, int32_t y) {
+  if (!(shift & ssLeft)) return;
+  // One pixel is one degree; a move turns or pitches, never both (ties pitch).
+  if (std::abs(x - mx_) > std::abs(my_ - y))
+    camera_.Turn(float(x - mx_));
+  else
+    camera_.Pitch(float(my_ - y));
+  mx_ = x;
+  my_ = y;
+}
+
+}  // namespace nesoria

@@ -1,0 +1,203 @@
+#include "app/main_window.h"
+
+#include <cmath>
+
+#include "app/status_text.h"
+#include "platform/clock.h"
+#include "platform/jpeg.h"
+#include "random_landscape/nesoria_landscape.h"
+
+namespace nesoria {
+
+namespace {
+constexpr uint32_t cTimer1IntervalMs = 500;
+}  // namespace
+
+MainWindow::MainWindow(WindowHost& host, MainThreadQueue& queue, MainWindowEnvironment env)
+    : host_(host),
+      env_(std::move(env)),
+      dummyCube_(&scene_.Root()),
+      camera_(&dummyCube_),
+      renderer_(&dummyCube_),
+      flight_(camera_, renderer_,
+              FlightHooks{
+                  .tickCount = env_.tickCount,
+                  .isKeyDown = env_.isKeyDown,
+                  .updateLandscape = [this] { nesoria_->Update(); },
+                  .seaLevel = [this] { return nesoria_->SeaLevel(); },
+                  .terminate = [this] { host_.Terminate(); },
+                  .repaint = [this] { host_.Repaint(); },
+              }),
+      timer1_(cTimer1IntervalMs, [this] { Timer1Timer(); }),
+      asyncTimer1_(queue) {
+  if (!env_.loadImage) env_.loadImage = [](const std::string& file) { return LoadJpegFile(file); };
+
+  // The design of the window's scene.
+  dummyCube_.SetScale({7, 7, 7});
+  dummyCube_.SetCubeSize(1);
+  camera_.SetFocalLength(50);
+  camera_.SetDepthOfView(800);
+  camera_.SetDirection({0, 0, 1});
+  camera_.SetUp({0, 1, 0});
+  // Up is set last so that it wins: the height axis points along the frame's +Y.
+  renderer_.SetDirection({0, 1, 0});
+  renderer_.SetUp({0, 0, 1});
+  renderer_.OwnMaterial().SetFrontEmission({1, 1, 1, 1});
+  renderer_.SetTileSize(32);
+  renderer_.SetTilesPerTexture(1);
+  renderer_.SetQualityDistance(20);
+  renderer_.SetCLODPrecision(20);
+  buffer_.SetBackgroundColor(ColorToVector(RGB(166, 202, 240)));
+  buffer_.SetLighting(false);
+  buffer_.SetFogEnable(true);
+  buffer_.SetFogColor({0.694f, 0.878f, 0.988f, 1.0f});
+  buffer_.SetFogDistanceMode(FogDistance::fdEyeRadial);
+  buffer_.SetFogStart(700);
+  buffer_.SetFogEnd(1200);
+  asyncTimer1_.SetInterval(1);
+  asyncTimer1_.SetOnTimer([this] { AsyncTimer1Timer(); });
+  // The status timer runs from the window's creation on.
+  timer1_.Start(PollTimer::Clock::now());
+}
+
+MainWindow::~MainWindow() {
+  // Whatever happened before, no tick may reach a landscape that is going away.
+  asyncTimer1_.SetEnabled(false);
+  rendering_ = false;
+  nesoria_.reset();
+}
+
+void MainWindow::FormCreate() {
+  materialLibrary_.AddTextureMaterial("DefaultTexture", cSnowImage);
+  renderer_.SetMaterialLibrary(&materialLibrary_);
+  // The name selects no library material (the renderer's own has no library), so the own
+  // material keeps its white emission; it is used only by tiles without a material name.
+  renderer_.OwnMaterial().SetLibMaterialName(cSnowImage);
+  nesoria_ = std::make_unique<NesoriaLandscape>();
+  // Count the land tiles made, for --autopilot; the landscape's own generator still runs.
+  auto create = nesoria_->OnCreateLandTile();
+  nesoria_->SetOnCreateLandTile(
+      [this, create](int32_t x, int32_t z, int32_t seed, CustomRandomHDS& tile) {
+        ++landTilesGenerated_;
+        create(x, z, seed, tile);
+      });
+  nesoria_->SetTerrainRenderer(&renderer_);
+  nesoria_->SetMaterialName("DefaultTexture");
+  nesoria_->SetDepth(7);
+  SetRendering(false);
+
+  LandCoverImages images;
+  images.forest = env_.loadImage(cForestImage);
+  images.sea = env_.loadImage(cSeaImage);
+  images.snow = env_.loadImage(cSnowImage);
+  images.cliff = env_.loadImage(cCliffImage);
+  images.brownSoil = env_.loadImage(cBrownSoilImage);
+  images.grass = env_.loadImage(cGrassImage);
+  images.beach = env_.loadImage(cBeachImage);
+  painter_.SetImages(std::move(images));
+  flight_.SetCamHeight(6.0f);
+}
+
+void MainWindow::FormActivate() {
+  // Activation comes again whenever the window regains focus; the landscape is configured
+  // and its first ring generated once only.
+  if (activated_ || !nesoria_) return;
+  activated_ = true;
+  NesoriaLandscape& n = *nesoria_;
+  n.SetExtentX(10000);
+  n.SetExtentZ(10000);
+  n.SetDepth(7);
+  n.SetCyclic(true);
+  n.SetIslandDensity(0.4f);
+  n.SetSeed(1);
+  n.SetAmplitudeMin(10);
+  n.SetAmplitudeMax(50);
+  n.SetRoughnessMin(0.4f);
+  n.SetRoughnessMax(0.7f);
+  n.SetSeaLevel(0);
+  n.SetSeaTransparency(10);
+  // The sea's vertex alpha grows with the depth of the water; blending makes it show.
+  materialLibrary_.AddTextureMaterial("Sea", cSeaImage).SetBlending(BlendingMode::bmTransparency);
+  n.SetSeaMaterialName("Sea");
+  n.SetSeaDynamic(true);
+  n.SetWaveAmplitude(float(n.AmplitudeMax()) * 0.005f);
+  n.SetWaveSpeed(20);
+  n.SetErosionByRain({true, 0.7f, 0.3f});
+  SeaErosion sea = n.ErosionBySea();
+  sea.Enabled = true;
+  sea.BeachHeight = n.WaveAmplitude() * 4;
+  n.SetErosionBySea(sea);
+  n.SetErosionByLife({true, 2.0f});
+  n.SetAmbientLight(0.4f);
+  n.SetLightDirection({-std::sqrt(0.75f), -0.5f, -std::sqrt(0.75f), 0});
+  n.SetLighting(true);
+  n.SetShadows(false);
+  painter_.SetThresholds({.covLow = n.ErosionBySea().BeachHeight * 1.0f,
+                          .covHigh = float(n.AmplitudeMax()) * 0.9f,
+                          .covFlat = 2.0f,
+                          .covSteep = 65.0f});
+  n.SetLandCover(true);
+  n.SetTextureScale(2);
+  n.SetOnDrawTexture([this](BaseRandomHDS& sender, int32_t x, int32_t y, double z,
+                            const Vector4f& normal) {
+    return OnDrawTexture(sender, x, y, z, normal);
+  });
+  n.SetCamera(&camera_);
+
+  // One and a half land tiles in world units; quality and fog follow from it.
+  const float depthOfView = float(n.LandTileSize()) * dummyCube_.Scale().x * 1.5f;
+  camera_.SetDepthOfView(depthOfView);
+  renderer_.SetQualityDistance(depthOfView / 2);
+  buffer_.SetFogEnd(depthOfView);
+  buffer_.SetFogStart(depthOfView / 2);
+
+  n.Initialize(16.0f, 16.0f);
+  SetRendering(true);
+  flight_.Start();
+}
+
+void MainWindow::FormClose() { SetRendering(false); }
+
+void MainWindow::FormDestroy() {
+  SetRendering(false);
+  nesoria_.reset();
+}
+
+void MainWindow::SetRendering(bool value) {
+  rendering_ = value;
+  asyncTimer1_.SetEnabled(value);
+}
+
+void MainWindow::AsyncTimer1Timer() { flight_.Frame(); }
+
+void MainWindow::ProcessKeyboard(double deltaTime) { flight_.ProcessKeyboard(deltaTime); }
+
+void MainWindow::SceneViewer1MouseDown(ShiftState, int32_t x, int32_t y) {
+  flight_.MouseDown(x, y);
+}
+
+void MainWindow::SceneViewer1MouseMove(ShiftState shift, int32_t x, int32_t y) {
+  flight_.MouseMove(shift, x, y);
+}
+
+void MainWindow::Timer1Timer() {
+  const std::string task = nesoria_ ? nesoria_->Task() : std::string("Idle");
+  const int32_t progress = nesoria_ ? nesoria_->TaskProgress() : 0;
+  host_.SetCaption(FormatStatusLine(buffer_.FramesPerSecond(), renderer_.LastTriangleCount(),
+                                    task, progress));
+  buffer_.ResetPerformanceMonitor();
+}
+
+Vector4f MainWindow::OnDrawTexture(BaseRandomHDS& sender, int32_t x, int32_t y, double z,
+                                   const Vector4f& normal) {
+  return painter_.OnDrawTexture(sender, x, y, z, normal);
+}
+
+void MainWindow::DestroyHandles() {
+  // The renderer gives its tiles back to the landscape here, so this comes before
+  // FormDestroy frees the landscape.
+  scene_.DestroyHandles();
+  materialLibrary_.DestroyHandles();
+}
+
+}  // namespace nesoria

@@ -1,0 +1,83 @@
+#include "app/options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace nesoria {
+
+namespace {
+
+bool ParsePositiveInt(const std::string& s, int& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(s.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v < 1 || v > 1000000000) return false;
+  out = int(v);
+  return true;
+}
+
+bool ParsePositiveSeconds(const std::string& s, double& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(s.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(v) || v <= 0) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+ParsedOptions ParseOptions(const std::vector<std::string>& args) {
+  ParsedOptions r;
+  bool framesGiven = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == "--help" || a == "-h") {
+      r.options.help = true;
+    } else if (a == "--screenshot") {
+      if (!hasValue || args[i + 1].empty()) return {{}, "option --screenshot needs a file name"};
+      r.options.screenshotFile = args[++i];
+    } else if (a == "--frames") {
+      if (!hasValue || !ParsePositiveInt(args[i + 1], r.options.frames))
+        return {{}, "option --frames needs a whole number of frames, 1 or more"};
+      ++i;
+      framesGiven = true;
+    } else if (a == "--autopilot") {
+      double seconds = 0;
+      if (!hasValue || !ParsePositiveSeconds(args[i + 1], seconds))
+        return {{}, "option --autopilot needs a number of seconds above 0"};
+      r.options.autopilotSeconds = seconds;
+      ++i;
+    } else {
+      return {{}, "unknown option '" + a + "' (try --help)"};
+    }
+  }
+  if (framesGiven && !r.options.screenshotFile)
+    return {{}, "option --frames goes with --screenshot"};
+  if (r.options.screenshotFile && r.options.autopilotSeconds)
+    return {{}, "options --screenshot and --autopilot cannot be combined"};
+  return r;
+}
+
+std::string HelpText() {
+  return "Usage: nesoria [OPTION]...\n"
+         "Fly over an endless, procedurally generated archipelago.\n"
+         "Reads its seven texture images from the working directory.\n"
+         "\n"
+         "  --screenshot FILE   save the window as a PNG image after the first land tiles\n"
+         "                      are ready and --frames frames have been drawn, then exit\n"
+         "  --frames N          frames to draw before the screenshot (default 1)\n"
+         "  --autopilot SECONDS fly forward at full speed for SECONDS, then exit and print\n"
+         "                      frames, frame times, land tiles generated and peak memory\n"
+         "  --help              show this help and exit\n"
+         "\n"
+         "Keys: arrows turn and fly, Page Up/Down change the height, Shift is five times\n"
+         "faster, F12 saves a screenshot, Escape quits. Drag with the left mouse button to\n"
+         "turn and pitch the camera.\n";
+}
+
+}  // namespace nesoria

@@ -1,0 +1,29 @@
+// The command line. Without options the program runs as it always has; the options serve
+// tests and measurements: a screenshot after a number of frames, or a timed flight that
+// prints figures.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nesoria {
+
+struct Options {
+  bool help = false;
+  std::optional<std::string> screenshotFile;  // --screenshot FILE
+  int frames = 1;                             // --frames N (with --screenshot)
+  std::optional<double> autopilotSeconds;     // --autopilot SECONDS
+};
+
+struct ParsedOptions {
+  Options options;
+  std::string error;  // one line; non-empty when the command line is not understood
+};
+
+// Parses the arguments after the program name.
+ParsedOptions ParseOptions(const std::vector<std::string>& args);
+// The text --help prints.
+std::string HelpText();
+
+}  // namespace nesoria

@@ -1,0 +1,18 @@
+// The texts the window shows: the status line of the caption and the camera position of the
+// bar, formatted exactly as the program has always shown them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/vector_types.h"
+
+namespace nesoria {
+
+// "%.1f FPS - %d  %s: %d%%" (two blanks after the triangle count).
+std::string FormatStatusLine(double framesPerSecond, int32_t triangles, const std::string& task,
+                             int32_t taskProgress);
+// "%.3f,%.3f,%.3f".
+std::string FormatCameraPosition(const Vector3f& position);
+
+}  // namespace nesoria
