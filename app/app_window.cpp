@@ -97,9 +97,8 @@ bool AppWindow::CloseRequested() const { return glfwWindowShouldClose(context_.W
 void AppWindow::OnKey(int key, int action) {
   KeyboardInput(key, action);
   if (key == GLFW_KEY_F12 && action == GLFW_PRESS) {
-    RequestScreenshot(ScreenshotFileName(), [this](bool, const std::string& message) {
-      ShowNote(message, 5.0);
-    });
+    RequestScreenshot(ScreenshotFileName(),
+                      [this](bool, const std::string& message) { ShowNote(message, 5.0); });
     damaged_ = true;
   }
 }
@@ -169,8 +168,8 @@ void AppWindow::Paint() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   const bool view = mainWindow_ && mainWindow_->Rendering() && viewHeight > 0;
   if (view)
-    mainWindow_->Buffer().Render(mainWindow_->Scene1(), mainWindow_->Camera1(), fbW, viewHeight,
-                                 0, barPx);
+    mainWindow_->Buffer().Render(mainWindow_->Scene1(), mainWindow_->Camera1(), fbW, viewHeight, 0,
+                                 barPx);
   glViewport(0, 0, fbW, fbH);
   DrawOverlay(viewHeight);
   if (!screenshotPath_.empty()) TakeScreenshot(fbW, fbH);

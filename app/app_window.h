@@ -20,7 +20,7 @@ struct ImFont;
 namespace nesoria {
 
 class AppWindow : public WindowHost {
- public:
+public:
   static constexpr int cClientWidth = 626;  // the 634 x 540 window less its frame
   static constexpr int cClientHeight = 513;
   static constexpr int cLeft = 210;
@@ -65,7 +65,7 @@ class AppWindow : public WindowHost {
   GLContext& Context() { return context_; }
   GLFWwindow* Window() const { return context_.Window(); }
 
- private:
+private:
   static AppWindow* From(GLFWwindow* window);
   void InstallCallbacks();
   void OnKey(int key, int action);

@@ -34,15 +34,17 @@ struct PumpGuard {
 
 // What the options ask of a run, watched frame by frame.
 class RunGoal {
- public:
+public:
   RunGoal(const Options& options, AppWindow& window, std::ostream& err)
       : options_(options), window_(window), err_(err) {}
 
   // A frame with the 3D view has been shown.
   void ViewPainted() {
     const Clock::time_point now = Clock::now();
-    if (frames_ > 0) stats_.AddFrame(std::chrono::duration<double, std::milli>(now - last_).count());
-    else first_ = now;
+    if (frames_ > 0)
+      stats_.AddFrame(std::chrono::duration<double, std::milli>(now - last_).count());
+    else
+      first_ = now;
     last_ = now;
     ++frames_;
     if (options_.screenshotFile && frames_ + 1 == options_.frames) ArmScreenshot();
@@ -58,7 +60,7 @@ class RunGoal {
   bool Failed() const { return failed_; }
   const FrameStatistics& Statistics() const { return stats_; }
 
- private:
+private:
   // The picture is read back while the frame is painted, before it is shown.
   void ArmScreenshot() {
     window_.RequestScreenshot(*options_.screenshotFile, [this](bool ok, const std::string& m) {
@@ -105,7 +107,8 @@ int Run(const Options& options, std::ostream& out, std::ostream& err) {
         glfwPollEvents();
         const Clock::time_point now = Clock::now();
         mainWindow.PollTimer1(now);
-        if (window.Damaged() || (!mainWindow.Rendering() && now - lastPumpPaint >= cPumpRepaintPeriod)) {
+        if (window.Damaged() ||
+            (!mainWindow.Rendering() && now - lastPumpPaint >= cPumpRepaintPeriod)) {
           window.Paint();
           lastPumpPaint = now;
         }
@@ -120,7 +123,8 @@ int Run(const Options& options, std::ostream& out, std::ostream& err) {
   goal.Started();
 
   while (!window.Terminated() && !window.CloseRequested()) {
-    const double wait = std::chrono::duration<double>(mainWindow.Timer1Due() - Clock::now()).count();
+    const double wait =
+        std::chrono::duration<double>(mainWindow.Timer1Due() - Clock::now()).count();
     glfwWaitEventsTimeout(std::clamp(wait, 0.001, 0.5));
     queue.ServePending();  // a frame, when the frame-loop timer has handed one over
     mainWindow.PollTimer1(Clock::now());

@@ -22,7 +22,7 @@ inline constexpr uint16_t cDEFAULT_TIMER_INTERVAL = 1000;  // milliseconds
 using NotifyEvent = std::function<void()>;
 
 class AsyncTimer {
- public:
+public:
   // Ticks are handed over through `queue`, which must outlive the timer. Disabled, interval
   // cDEFAULT_TIMER_INTERVAL. The thread starts with the first enabling.
   explicit AsyncTimer(MainThreadQueue& queue);
@@ -48,7 +48,7 @@ class AsyncTimer {
   // Main thread: calls OnTimer if the timer is enabled and a handler is assigned.
   void DoTimer();
 
- private:
+private:
   void Resume();
   void Suspend();
   void Execute();

@@ -17,7 +17,9 @@ constexpr uint32_t cUpdatePeriodMs = 250;
 FlightControl::FlightControl(Camera& camera, TerrainRenderer& renderer, FlightHooks hooks)
     : camera_(camera), renderer_(renderer), hooks_(std::move(hooks)) {}
 
-uint32_t FlightControl::Now() const { return hooks_.tickCount ? hooks_.tickCount() : GetTickCount(); }
+uint32_t FlightControl::Now() const {
+  return hooks_.tickCount ? hooks_.tickCount() : GetTickCount();
+}
 
 bool FlightControl::KeyDown(VirtualKeyCode vk) const {
   return hooks_.isKeyDown ? hooks_.isKeyDown(vk) : IsKeyDown(vk);

@@ -41,7 +41,7 @@ struct FlightHooks {
 };
 
 class FlightControl {
- public:
+public:
   // The camera and the renderer must outlive the control. Hooks left empty do nothing
   // (tickCount: GetTickCount; isKeyDown: IsKeyDown; seaLevel: 0).
   FlightControl(Camera& camera, TerrainRenderer& renderer, FlightHooks hooks);
@@ -63,7 +63,7 @@ class FlightControl {
   const std::string& PositionText() const { return positionText_; }
   uint32_t LastUpdate() const { return lastUpdate_; }
 
- private:
+private:
   uint32_t Now() const;
   bool KeyDown(VirtualKeyCode vk) const;
 

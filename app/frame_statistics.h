@@ -9,7 +9,7 @@
 namespace nesoria {
 
 class FrameStatistics {
- public:
+public:
   // Reserves room so that recording a frame does not allocate in the usual case.
   FrameStatistics() { times_.reserve(1 << 16); }
 
@@ -21,7 +21,7 @@ class FrameStatistics {
   // The smallest recorded time that at least `fraction` (0..1] of the frames do not exceed.
   double PercentileMs(double fraction) const;
 
- private:
+private:
   std::vector<double> times_;
 };
 

@@ -32,25 +32,42 @@ VirtualKeyCode VirtualKeyFromGlfw(int glfwKey) {
   if (glfwKey >= GLFW_KEY_F1 && glfwKey <= GLFW_KEY_F12) return 0x70 + (glfwKey - GLFW_KEY_F1);
   switch (glfwKey) {
     case GLFW_KEY_LEFT_SHIFT:
-    case GLFW_KEY_RIGHT_SHIFT: return VK_SHIFT;
-    case GLFW_KEY_ESCAPE: return VK_ESCAPE;
-    case GLFW_KEY_PAGE_UP: return VK_PRIOR;
-    case GLFW_KEY_PAGE_DOWN: return VK_NEXT;
-    case GLFW_KEY_LEFT: return VK_LEFT;
-    case GLFW_KEY_UP: return VK_UP;
-    case GLFW_KEY_RIGHT: return VK_RIGHT;
-    case GLFW_KEY_DOWN: return VK_DOWN;
-    case GLFW_KEY_SPACE: return 0x20;
-    case GLFW_KEY_ENTER: return 0x0D;
-    case GLFW_KEY_TAB: return 0x09;
-    case GLFW_KEY_BACKSPACE: return 0x08;
+    case GLFW_KEY_RIGHT_SHIFT:
+      return VK_SHIFT;
+    case GLFW_KEY_ESCAPE:
+      return VK_ESCAPE;
+    case GLFW_KEY_PAGE_UP:
+      return VK_PRIOR;
+    case GLFW_KEY_PAGE_DOWN:
+      return VK_NEXT;
+    case GLFW_KEY_LEFT:
+      return VK_LEFT;
+    case GLFW_KEY_UP:
+      return VK_UP;
+    case GLFW_KEY_RIGHT:
+      return VK_RIGHT;
+    case GLFW_KEY_DOWN:
+      return VK_DOWN;
+    case GLFW_KEY_SPACE:
+      return 0x20;
+    case GLFW_KEY_ENTER:
+      return 0x0D;
+    case GLFW_KEY_TAB:
+      return 0x09;
+    case GLFW_KEY_BACKSPACE:
+      return 0x08;
     case GLFW_KEY_LEFT_CONTROL:
-    case GLFW_KEY_RIGHT_CONTROL: return 0x11;
+    case GLFW_KEY_RIGHT_CONTROL:
+      return 0x11;
     case GLFW_KEY_LEFT_ALT:
-    case GLFW_KEY_RIGHT_ALT: return 0x12;
-    case GLFW_KEY_HOME: return 0x24;
-    case GLFW_KEY_END: return 0x23;
-    default: return 0;
+    case GLFW_KEY_RIGHT_ALT:
+      return 0x12;
+    case GLFW_KEY_HOME:
+      return 0x24;
+    case GLFW_KEY_END:
+      return 0x23;
+    default:
+      return 0;
   }
 }
 

@@ -24,7 +24,7 @@ inline constexpr VirtualKeyCode VK_F12 = 0x7B;
 
 // A table of pressed keys with a "pressed since last query" latch per key.
 class KeyTable {
- public:
+public:
   // A physical key went down or up. Two physical keys may share one code (left and right
   // Shift): the code stays down while either is held.
   void KeyEvent(VirtualKeyCode vk, bool pressed);
@@ -33,7 +33,7 @@ class KeyTable {
   // Forgets every key (the window lost the keyboard).
   void Clear();
 
- private:
+private:
   static bool Valid(VirtualKeyCode vk) { return vk > 0 && vk < 256; }
   std::array<uint8_t, 256> held_{};
   std::array<bool, 256> latched_{};

@@ -41,7 +41,7 @@ struct LandCoverThresholds {
 };
 
 class LandCoverPainter {
- public:
+public:
   // Takes the images; throws std::invalid_argument naming the first empty one of the five
   // that covers sample (an empty image has no pixel to repeat).
   void SetImages(LandCoverImages images);
@@ -63,7 +63,7 @@ class LandCoverPainter {
   Vector4f TextureCliff(int32_t x, int32_t y) const;
   Vector4f TextureBrownSoil(int32_t x, int32_t y) const;
 
- private:
+private:
   LandCoverImages images_;
   LandCoverThresholds thresholds_;
 };

@@ -16,7 +16,7 @@
 namespace nesoria {
 
 class MainThreadQueue {
- public:
+public:
   using Waker = std::function<void()>;
 
   // `waker` is called by a worker right after it has handed a call over (from the worker's
@@ -44,7 +44,7 @@ class MainThreadQueue {
   // True when a call is waiting to be served.
   bool HasPending() const;
 
- private:
+private:
   struct Pending {
     const std::function<void()>* call;
     bool done = false;

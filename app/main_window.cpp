@@ -138,10 +138,10 @@ void MainWindow::FormActivate() {
                           .covSteep = 65.0f});
   n.SetLandCover(true);
   n.SetTextureScale(2);
-  n.SetOnDrawTexture([this](BaseRandomHDS& sender, int32_t x, int32_t y, double z,
-                            const Vector4f& normal) {
-    return OnDrawTexture(sender, x, y, z, normal);
-  });
+  n.SetOnDrawTexture(
+      [this](BaseRandomHDS& sender, int32_t x, int32_t y, double z, const Vector4f& normal) {
+        return OnDrawTexture(sender, x, y, z, normal);
+      });
   n.SetCamera(&camera_);
 
   // One and a half land tiles in world units; quality and fog follow from it.
@@ -183,8 +183,8 @@ void MainWindow::SceneViewer1MouseMove(ShiftState shift, int32_t x, int32_t y) {
 void MainWindow::Timer1Timer() {
   const std::string task = nesoria_ ? nesoria_->Task() : std::string("Idle");
   const int32_t progress = nesoria_ ? nesoria_->TaskProgress() : 0;
-  host_.SetCaption(FormatStatusLine(buffer_.FramesPerSecond(), renderer_.LastTriangleCount(),
-                                    task, progress));
+  host_.SetCaption(
+      FormatStatusLine(buffer_.FramesPerSecond(), renderer_.LastTriangleCount(), task, progress));
   buffer_.ResetPerformanceMonitor();
 }
 

@@ -34,7 +34,7 @@ class NesoriaLandscape;
 
 // What the main window needs from the desktop window that shows it.
 class WindowHost {
- public:
+public:
   virtual ~WindowHost() = default;
   virtual void SetCaption(const std::string& text) = 0;
   // Draws the window now: the 3D view (when rendering), the bar, the waiting message.
@@ -45,13 +45,13 @@ class WindowHost {
 
 // Replaceable parts of the outside world (tests, --autopilot).
 struct MainWindowEnvironment {
-  std::function<uint32_t()> tickCount;                      // default GetTickCount
-  std::function<bool(VirtualKeyCode)> isKeyDown;            // default IsKeyDown
-  std::function<Bitmap24(const std::string&)> loadImage;    // default LoadJPGtexture
+  std::function<uint32_t()> tickCount;                    // default GetTickCount
+  std::function<bool(VirtualKeyCode)> isKeyDown;          // default IsKeyDown
+  std::function<Bitmap24(const std::string&)> loadImage;  // default LoadJPGtexture
 };
 
 class MainWindow {
- public:
+public:
   static constexpr const char* cCaption = "Nesoria";
   static constexpr const char* cWaitingMessage =
       "Landscape initialisation in progress. Please wait...";
@@ -114,7 +114,7 @@ class MainWindow {
   // Land tiles generated since FormCreate.
   int64_t LandTilesGenerated() const { return landTilesGenerated_; }
 
- private:
+private:
   WindowHost& host_;
   MainWindowEnvironment env_;
   bool rendering_ = false;

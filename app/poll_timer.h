@@ -10,7 +10,7 @@
 namespace nesoria {
 
 class PollTimer {
- public:
+public:
   using Clock = std::chrono::steady_clock;
 
   PollTimer(uint32_t intervalMs, std::function<void()> handler)
@@ -35,7 +35,7 @@ class PollTimer {
     return true;
   }
 
- private:
+private:
   Clock::duration interval_;
   std::function<void()> handler_;
   Clock::time_point next_{};

@@ -53,6 +53,22 @@ class SceneRenderTest : public GLFixture {
   SceneBuffer buffer_;
 };
 
+// A window keeps a bar below the view: the view is drawn and cleared only inside its own
+// viewport, and what lies outside it stays as it was.
+TEST_F(SceneRenderTest, AViewportOriginLeavesTheRestOfTheFramebufferAlone) {
+  glClearColor(0, 0, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  buffer_.SetBackgroundColor({0, 1, 0, 1});
+  constexpr int cBar = 20;
+  buffer_.Render(scene_, camera_, cSize, cSize - cBar, 0, cBar);
+  const Bitmap24 image = target_->ReadPixels();  // top row first
+  EXPECT_TRUE(ColourNear(image.Pixel(2, 2), 0, 255, 0));                  // view background
+  EXPECT_TRUE(ColourNear(image.Pixel(2, cSize - cBar / 2), 0, 0, 255));    // untouched bar
+  // The quad ahead is centred in the view, not in the framebuffer.
+  EXPECT_TRUE(ColourNear(image.Pixel(cSize / 2, (cSize - cBar) / 2), 255, 0, 0));
+  EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+}
+
 TEST_F(SceneRenderTest, ObjectsAreDrawnInTheirAbsoluteFrames) {
   DummyCube cube(&scene_.Root());
   cube.SetScale({2, 2, 2});

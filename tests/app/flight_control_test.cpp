@@ -1,0 +1,202 @@
+#include "app/flight_control.h"
+
+#include <cmath>
+#include <functional>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "platform/camera.h"
+#include "platform/dummy_cube.h"
+#include "platform/scene.h"
+#include "terrain/terrain_renderer.h"
+
+namespace nesoria {
+namespace {
+
+// A renderer whose terrain is a function of the world position under the camera.
+class FakeTerrain : public TerrainRenderer {
+public:
+  using TerrainRenderer::TerrainRenderer;
+  std::function<float(const Vector4f&)> height = [](const Vector4f&) { return 0.0f; };
+  float InterpolatedHeight(const Vector4f& p) override { return height(p); }
+};
+
+// The program's scene: camera and terrain under a dummy cube scaled 7, a fake clock, fake
+// keys and a counting landscape.
+class FlightTest : public ::testing::Test {
+protected:
+  FlightTest() {
+    cube_.SetScale({7, 7, 7});
+    renderer_.SetDirection({0, 1, 0});
+    renderer_.SetUp({0, 0, 1});
+    camera_.SetPosition({16, 50, 16});
+  }
+
+  FlightHooks Hooks() {
+    return {.tickCount = [this] { return now_; },
+            .isKeyDown = [this](VirtualKeyCode vk) { return keys_.count(vk) > 0; },
+            .updateLandscape =
+                [this] {
+                  ++updates_;
+                  now_ += updateCost_;
+                },
+            .seaLevel = [this] { return seaLevel_; },
+            .terminate = [this] { ++terminated_; },
+            .repaint = [this] { ++repaints_; }};
+  }
+
+  float Heading() const {  // degrees about the vertical, 0 = +Z
+    const Vector3f d = camera_.Direction();
+    return float(std::atan2(d.x, d.z) * 180 / M_PI);
+  }
+  float Elevation() const { return float(std::asin(camera_.Direction().y) * 180 / M_PI); }
+
+  Scene scene_;
+  DummyCube cube_{&scene_.Root()};
+  Camera camera_{&cube_};
+  FakeTerrain renderer_{&cube_};
+  uint32_t now_ = 1000;
+  uint32_t updateCost_ = 0;
+  std::set<VirtualKeyCode> keys_;
+  float seaLevel_ = 0;
+  int updates_ = 0, terminated_ = 0, repaints_ = 0;
+  FlightControl flight_{camera_, renderer_, Hooks()};
+};
+
+TEST_F(FlightTest, TheCameraFloatsItsHeightAboveTheHigherOfTerrainAndSea) {
+  const struct {
+    float terrain, sea, camHeight, y;
+  } cases[] = {
+      {3, 0, 6, 9},     // over land
+      {-4, 0, 6, 6},    // over open sea
+      {-4, 1, 6, 7},    // a raised sea
+      {0, 0, 0.2f, 1},  // never below 1.0
+  };
+  for (const auto& c : cases) {
+    renderer_.height = [&](const Vector4f&) { return c.terrain; };
+    seaLevel_ = c.sea;
+    flight_.SetCamHeight(c.camHeight);
+    camera_.SetPosition({16, 123, 16});  // whatever it was before
+    flight_.ProcessKeyboard(0.0);
+    EXPECT_FLOAT_EQ(camera_.Position().y, c.y) << c.terrain << " " << c.sea << " " << c.camHeight;
+  }
+}
+
+TEST_F(FlightTest, TheHeightIsTakenUnderTheCamerasWorldPosition) {
+  Vector4f asked{};
+  renderer_.height = [&](const Vector4f& p) {
+    asked = p;
+    return 0.0f;
+  };
+  flight_.ProcessKeyboard(0.0);
+  EXPECT_FLOAT_EQ(asked.x, 16 * 7);
+  EXPECT_FLOAT_EQ(asked.z, 16 * 7);
+}
+
+TEST_F(FlightTest, PageDownHeldLongStopsAtExactlyOne) {
+  keys_ = {VK_NEXT};
+  flight_.ProcessKeyboard(2.0);
+  EXPECT_EQ(flight_.CamHeight(), 1.0f);
+  keys_ = {VK_PRIOR, VK_SHIFT};
+  flight_.ProcessKeyboard(0.5);
+  EXPECT_FLOAT_EQ(flight_.CamHeight(), 26.0f);
+}
+
+TEST_F(FlightTest, ShiftAndUpForOneSecondFlyFiftyFrameUnits) {
+  flight_.Start();
+  keys_ = {VK_SHIFT, VK_UP};
+  now_ += 1000;
+  flight_.Frame();
+  const Vector3f p = camera_.Position();
+  EXPECT_NEAR(std::hypot(p.x - 16, p.z - 16), 50, 1e-3);
+}
+
+TEST_F(FlightTest, ArrowsTurnAtFiftyDegreesPerSecond) {
+  keys_ = {VK_RIGHT};
+  flight_.ProcessKeyboard(0.5);
+  EXPECT_NEAR(std::fabs(Heading()), 25, 1e-3);
+  keys_ = {VK_LEFT};
+  flight_.ProcessKeyboard(0.5);
+  EXPECT_NEAR(Heading(), 0, 1e-3);
+}
+
+TEST_F(FlightTest, EscapeEndsTheProgramBeforeTheHeightRule) {
+  keys_ = {VK_ESCAPE, VK_UP};
+  flight_.ProcessKeyboard(1.0);
+  EXPECT_EQ(terminated_, 1);
+  EXPECT_FLOAT_EQ(camera_.Position().y, 50);  // not put back above the ground this time
+  EXPECT_FLOAT_EQ(camera_.Position().z, 26);  // the arrows before it still acted
+}
+
+TEST_F(FlightTest, TheLandscapeIsUpdatedOnlyAfterMoreThan250Ms) {
+  flight_.Start();  // last update at 1000
+  const struct {
+    uint32_t at;
+    int updates;
+  } frames[] = {{1100, 0}, {1250, 0} /* exactly 250: not yet */, {1251, 1},
+                {1400, 1}, {1501, 1} /* 250 after 1251 */,       {1502, 2}};
+  for (const auto& f : frames) {
+    now_ = f.at;
+    flight_.Frame();
+    EXPECT_EQ(updates_, f.updates) << "at " << f.at;
+  }
+  EXPECT_EQ(repaints_, 6);  // every frame repaints
+}
+
+TEST_F(FlightTest, TheUpdateTimeIsTakenAfterASlowUpdate) {
+  flight_.Start();
+  updateCost_ = 700;
+  now_ = 1300;
+  flight_.Frame();
+  EXPECT_EQ(flight_.LastUpdate(), 2000u);
+  // The next frame's step includes the generation time.
+  keys_ = {VK_UP};
+  now_ = 2000;
+  const float z = camera_.Position().z;
+  flight_.Frame();
+  EXPECT_NEAR(camera_.Position().z - z, 10 * 0.7, 1e-4);
+}
+
+TEST_F(FlightTest, TheTimeStepSurvivesTheTickCounterWrapping) {
+  now_ = 0xFFFFFF00u;  // 256 ms before the wrap
+  flight_.Start();
+  keys_ = {VK_UP};
+  now_ = 100;
+  flight_.Frame();
+  EXPECT_NEAR(camera_.Position().z - 16, 10 * 0.356, 1e-4);
+  EXPECT_EQ(updates_, 1);  // 356 ms across the wrap
+}
+
+TEST_F(FlightTest, TheBarShowsThePositionBeforeTheFramesControls) {
+  flight_.Start();
+  keys_ = {VK_UP};
+  now_ += 100;
+  flight_.Frame();
+  EXPECT_EQ(flight_.PositionText(), "16.000,50.000,16.000");
+}
+
+TEST_F(FlightTest, DraggingTurnsOrPitchesOneDegreePerPixel) {
+  flight_.MouseDown(100, 100);
+  flight_.MouseMove(ssLeft, 110, 105);  // wider than high: turn right by 10
+  EXPECT_NEAR(std::fabs(Heading()), 10, 1e-3);
+  EXPECT_NEAR(Elevation(), 0, 1e-3);
+  flight_.MouseMove(ssLeft, 115, 90);  // up by 15: pitch up
+  EXPECT_NEAR(Elevation(), 15, 1e-3);
+  flight_.MouseMove(ssLeft, 122, 97);  // 7 and 7: a tie pitches (down by 7)
+  EXPECT_NEAR(Elevation(), 8, 1e-3);
+}
+
+TEST_F(FlightTest, MouseMovesWithoutTheLeftButtonChangeNothing) {
+  flight_.MouseDown(100, 100);
+  flight_.MouseMove(ssRight, 300, 100);
+  flight_.MouseMove(0, 300, 400);
+  EXPECT_NEAR(Heading(), 0, 1e-4);
+  EXPECT_NEAR(Elevation(), 0, 1e-4);
+  // The last drag position is still (100, 100): this move turns by 20, not by -180.
+  flight_.MouseMove(ssLeft, 120, 100);
+  EXPECT_NEAR(std::fabs(Heading()), 20, 1e-3);
+}
+
+}  // namespace
+}  // namespace nesoria

@@ -1,0 +1,36 @@
+#include "app/frame_statistics.h"
+
+#include <gtest/gtest.h>
+
+namespace nesoria {
+namespace {
+
+TEST(FrameStatistics, MeanPercentileAndLongest) {
+  FrameStatistics s;
+  EXPECT_EQ(s.MeanMs(), 0);
+  EXPECT_EQ(s.PercentileMs(0.99), 0);
+  for (int i = 1; i <= 100; ++i)
+    s.AddFrame(i);
+  s.AddFrame(1000);  // one long frame (a land tile generated)
+  EXPECT_EQ(s.Frames(), 101u);
+  EXPECT_NEAR(s.MeanMs(), (5050.0 + 1000.0) / 101, 1e-9);
+  EXPECT_EQ(s.MaxMs(), 1000);
+  EXPECT_EQ(s.PercentileMs(0.99), 100);  // rank ceil(0.99 * 101) = 100
+  EXPECT_EQ(s.PercentileMs(1.0), 1000);
+  EXPECT_EQ(s.PercentileMs(0.5), 51);
+}
+
+TEST(FrameStatistics, PeakResidentMemoryIsReadFromTheProcess) { EXPECT_GT(PeakResidentKiB(), 0); }
+
+TEST(FrameStatistics, TheReportIsOneLine) {
+  FrameStatistics s;
+  s.AddFrame(10);
+  s.AddFrame(30);
+  const std::string r = FormatAutopilotReport(s, 7, 2048);
+  EXPECT_EQ(r,
+            "frames 2, mean 20.0 ms, p99 30.0 ms, longest 30.0 ms, land tiles generated 7, "
+            "peak resident memory 2.0 MiB");
+}
+
+}  // namespace
+}  // namespace nesoria

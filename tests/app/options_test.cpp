@@ -1,0 +1,60 @@
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+namespace nesoria {
+namespace {
+
+TEST(Options, CommandLines) {
+  const struct {
+    std::vector<std::string> args;
+    bool ok;
+    std::string screenshot;
+    int frames;
+    double autopilot;  // 0: not given
+    bool help;
+  } cases[] = {
+      {{}, true, "", 1, 0, false},
+      {{"--help"}, true, "", 1, 0, true},
+      {{"--screenshot", "a.png"}, true, "a.png", 1, 0, false},
+      {{"--screenshot", "a.png", "--frames", "30"}, true, "a.png", 30, 0, false},
+      {{"--frames", "3", "--screenshot", "b.png"}, true, "b.png", 3, 0, false},
+      {{"--autopilot", "2.5"}, true, "", 1, 2.5, false},
+      {{"--bogus"}, false, "", 1, 0, false},
+      {{"--screenshot"}, false, "", 1, 0, false},
+      {{"--screenshot", "a.png", "--frames", "0"}, false, "", 1, 0, false},
+      {{"--screenshot", "a.png", "--frames", "7x"}, false, "", 1, 0, false},
+      {{"--frames", "3"}, false, "", 1, 0, false},
+      {{"--autopilot", "-1"}, false, "", 1, 0, false},
+      {{"--autopilot", "nan"}, false, "", 1, 0, false},
+      {{"--autopilot", "1", "--screenshot", "a.png"}, false, "", 1, 0, false},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    for (const auto& a : c.args)
+      line += a + " ";
+    SCOPED_TRACE(line);
+    const ParsedOptions p = ParseOptions(c.args);
+    EXPECT_EQ(p.error.empty(), c.ok) << p.error;
+    if (!c.ok) {
+      EXPECT_EQ(p.error.find('\n'), std::string::npos);  // one line
+      continue;
+    }
+    EXPECT_EQ(p.options.screenshotFile.value_or(""), c.screenshot);
+    EXPECT_EQ(p.options.frames, c.frames);
+    EXPECT_EQ(p.options.autopilotSeconds.value_or(0), c.autopilot);
+    EXPECT_EQ(p.options.help, c.help);
+  }
+}
+
+TEST(Options, UnknownOptionsAreNamed) {
+  EXPECT_NE(ParseOptions({"--fly"}).error.find("--fly"), std::string::npos);
+}
+
+TEST(Options, HelpListsEveryOption) {
+  for (const char* o : {"--screenshot", "--frames", "--autopilot", "--help"})
+    EXPECT_NE(HelpText().find(o), std::string::npos) << o;
+}
+
+}  // namespace
+}  // namespace nesoria
