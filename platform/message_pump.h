@@ -19,6 +19,11 @@ void SetMessagePump(MessagePump pump,
                     std::chrono::nanoseconds minInterval = std::chrono::milliseconds(4),
                     uint32_t stride = 256);
 
+// Runs the installed pump now, whatever the stride and interval (unless it is already
+// running): for the points where a long job has finished a step and the window should
+// catch up at once.
+void ProcessMessagesNow();
+
 // Number of ProcessMessages calls since the program started (for tests and statistics).
 uint64_t ProcessMessagesCalls();
 

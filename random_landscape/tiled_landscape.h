@@ -98,7 +98,8 @@ public:
 
   // Generates `newLandTile` (already created by a subclass, owned here afterwards) as the
   // land tile at (aX, aZ) and adds it to the tiles held.
-  virtual void ComputeLandTile(int32_t aX, int32_t aZ, std::unique_ptr<CustomRandomHDS> newLandTile);
+  virtual void ComputeLandTile(int32_t aX, int32_t aZ,
+                               std::unique_ptr<CustomRandomHDS> newLandTile);
   // Places the camera at frame (ax, ?, az), generates its land tile and the disc around it.
   virtual void Initialize(float ax, float az);
   // Generates at most one missing land tile near the camera, dropping a far one first when

@@ -6,7 +6,7 @@ namespace nesoria {
 namespace {
 
 class MessagePumpTest : public ::testing::Test {
- protected:
+protected:
   void TearDown() override { SetMessagePump({}); }
 };
 
@@ -64,6 +64,20 @@ TEST_F(MessagePumpTest, ExceptionFromThePumpReachesTheCallerAndLeavesItUsable) {
       std::chrono::nanoseconds(0), 1);
   EXPECT_THROW(ProcessMessages(), std::runtime_error);
   ProcessMessages();
+  EXPECT_EQ(runs, 2);
+}
+
+}  // namespace
+}  // namespace nesoria
+
+namespace nesoria {
+namespace {
+
+TEST_F(MessagePumpTest, ProcessMessagesNowIgnoresStrideAndInterval) {
+  int runs = 0;
+  SetMessagePump([&] { ++runs; }, std::chrono::hours(1), 1000);
+  ProcessMessagesNow();
+  ProcessMessagesNow();
   EXPECT_EQ(runs, 2);
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 // The smallest concrete landscape: records what the abstract setters receive.
 class TestLandscape : public BaseRandomHDS {
- public:
+public:
   using BaseRandomHDS::BaseRandomHDS;
   void SetTerrainRenderer(nesoria::TerrainRenderer* r) override { terrainRenderer_ = r; }
   void SetCyclic(bool v) override { cyclic_ = v; }

@@ -1,0 +1,88 @@
+#include "random_landscape/nesoria_landscape.h"
+
+#include <cmath>
+
+#include "random_landscape/random_generator.h"
+#include "terrain/terrain_renderer.h"
+
+namespace nesoria {
+
+NesoriaLandscape::NesoriaLandscape(Component* owner) : TiledRndLandscape(owner) {
+  SetOnCreateLandTile([this](int32_t x, int32_t z, int32_t seed, CustomRandomHDS& tile) {
+    fOnCreateLandTile(x, z, seed, tile);
+  });
+  SetIslandDensity(0.4f);
+  waveAmplitude_ = 2.0f;
+  waveSpeed_ = 20.0f;
+  sea_ = false;
+}
+
+NesoriaLandscape::~NesoriaLandscape() {
+  // The renderer keeps our sea drawing as its post-render event; it must not outlive us.
+  if (terrainRenderer_) terrainRenderer_->SetOnHeightDataPostRender({});
+}
+
+void NesoriaLandscape::SetDepth(int32_t value) {
+  depth_ = value;
+  SetSize(int32_t(std::lrint(std::pow(2.0, value))));
+}
+
+void NesoriaLandscape::SetSeaDynamic(bool value) {
+  seaDynamic_ = value;
+  if (!terrainRenderer_) return;
+  if (value)
+    terrainRenderer_->SetOnHeightDataPostRender(
+        [this](RenderContextInfo& rci, const std::vector<HeightData*>& tiles) {
+          fPostRenderSeaDynamic(rci, tiles);
+        });
+  else
+    terrainRenderer_->SetOnHeightDataPostRender(
+        [this](RenderContextInfo& rci, const std::vector<HeightData*>& tiles) {
+          fPostRenderSeaStatic(rci, tiles);
+        });
+}
+
+void NesoriaLandscape::SetTerrainRenderer(nesoria::TerrainRenderer* value) {
+  TiledRndLandscape::SetTerrainRenderer(value);
+  SetSeaDynamic(seaDynamic_);
+}
+
+void NesoriaLandscape::CreateAndComputeLandTile(int32_t aX, int32_t aZ) {
+  ComputeLandTile(aX, aZ, std::make_unique<FractalHDS>(this, AsSlave));
+}
+
+void NesoriaLandscape::fOnCreateLandTile(int32_t, int32_t, int32_t aSeed,
+                                         CustomRandomHDS& aLandscape) {
+  auto& tile = dynamic_cast<FractalHDS&>(aLandscape);
+  // The order of the draws below fixes the island: change nothing about it lightly.
+  InitializeRandomGenerator(aSeed);
+  tile.SetSeed(RandomInt(2147483647));
+  tile.SetDepth(depth_);
+  tile.SetAmplitude(amplitudeMin_ + RandomInt(amplitudeMax_ - amplitudeMin_));
+  const double roughnessDraw = Random();
+  tile.SetRoughness(float(roughnessMin_ + roughnessDraw * (roughnessMax_ - roughnessMin_)));
+  ApplyLighting(tile);
+  ApplyTexture(tile);
+  ApplyTopography(tile);
+  tile.SetCyclic(true);
+  tile.SetPrimerLandscape(true);
+  const double summitDraw = Random();
+  PrimerIsland(tile.SeaLevel() - tile.SeaTransparency(), float(summitDraw * tile.Amplitude() / 2),
+               tile.HeightMap());
+  tile.BuildHeightField();
+  if (tile.ErosionByRain().Enabled) tile.DoErosionByRain();
+  if (tile.ErosionByLife().Enabled) tile.DoErosionByLife();
+  if (tile.ErosionBySea().Enabled) tile.DoErosionBySea();
+  if (tile.Sea()) tile.DoSea();
+  tile.BuildNormals();
+  if (tile.Lighting())
+    tile.BuildLightMap();
+  else
+    tile.ClearLightMap();
+  tile.BuildTexture();
+  // Serving height data needs only the heights and the materials.
+  tile.NormalMap().Clear();
+  tile.LightMap().Clear();
+}
+
+}  // namespace nesoria

@@ -1,0 +1,71 @@
+// Drawing the archipelago's sea after the terrain, inside the renderer's drawing frame:
+// one fan per listed tile that reaches down to the sea, with the sea material applied over
+// as many passes as it asks for, marking the drawn sea in the stencil buffer.
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/gl.h"
+#include "platform/material_library.h"
+#include "random_landscape/landscape_module.h"
+#include "random_landscape/nesoria_landscape.h"
+#include "random_landscape/sea_surface.h"
+#include "terrain/terrain_renderer.h"
+
+namespace nesoria {
+
+namespace {
+
+using VertexFn = SeaVertex (*)(const HeightData&, int32_t, int32_t, float, const SeaSettings&);
+
+void DrawSea(nesoria::TerrainRenderer* renderer, const std::string& materialName,
+             RenderContextInfo& rci, const std::vector<HeightData*>& tiles, float t,
+             const SeaSettings& sea, VertexFn vertex) {
+  MaterialLibrary* library = renderer ? renderer->MaterialLibrary() : nullptr;
+  if (library) library->ApplyMaterial(materialName, rci);
+  do {
+    // Enables and the blend function are restored by the pop; the stencil function and
+    // mask stay as set, which nothing else in the program relies on.
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_NORMALIZE);
+    // The vertex alpha is the water's depth: blend so that shallow sea lets the ground show.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glStencilFunc(GL_ALWAYS, 1, 0xFF);
+    glStencilMask(0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    glEnable(GL_STENCIL_TEST);
+    glNormal3f(0, 0, 1);
+    for (HeightData* tile : tiles) {
+      if (!SeaCoversTile(*tile, sea.seaLevel)) continue;
+      glBegin(GL_TRIANGLE_FAN);
+      for (const auto& p : SeaFanPoints(tile->Size() - 1)) {
+        const SeaVertex v = vertex(*tile, p[0], p[1], t, sea);
+        glColor4f(v.colour.x, v.colour.y, v.colour.z, v.colour.w);
+        glTexCoord2f(v.texCoord.s, v.texCoord.t);
+        glVertex3f(v.position.x, v.position.y, v.position.z);
+      }
+      glEnd();
+    }
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glPopAttrib();
+  } while (library && library->UnApplyMaterial(rci));
+}
+
+}  // namespace
+
+void NesoriaLandscape::fPostRenderSeaStatic(RenderContextInfo& rci,
+                                            const std::vector<HeightData*>& heightDatas) {
+  const float t = StaticSeaTime(GetTickCount());
+  DrawSea(terrainRenderer_, seaMaterialName_, rci, heightDatas, t,
+          {seaLevel_, seaTransparency_, waveAmplitude_, waveSpeed_}, &StaticSeaVertex);
+}
+
+void NesoriaLandscape::fPostRenderSeaDynamic(RenderContextInfo& rci,
+                                             const std::vector<HeightData*>& heightDatas) {
+  const float t = DynamicSeaTime(GetTickCount(), LandscapeStartTime());
+  DrawSea(terrainRenderer_, seaMaterialName_, rci, heightDatas, t,
+          {seaLevel_, seaTransparency_, waveAmplitude_, waveSpeed_}, &DynamicSeaVertex);
+}
+
+}  // namespace nesoria

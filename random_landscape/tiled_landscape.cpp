@@ -1,0 +1,272 @@
+#include "random_landscape/tiled_landscape.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/camera.h"
+#include "platform/message_pump.h"
+#include "random_landscape/random_generator.h"
+#include "terrain/terrain_renderer.h"
+
+namespace nesoria {
+
+namespace {
+
+// Resets a flag (and anything else) when a scope ends, also by an exception: a failed
+// generation must not leave the landscape believing it is still busy.
+template <typename F>
+class ScopeExit {
+public:
+  explicit ScopeExit(F f) : f_(std::move(f)) {}
+  ~ScopeExit() { f_(); }
+  ScopeExit(const ScopeExit&) = delete;
+  ScopeExit& operator=(const ScopeExit&) = delete;
+
+private:
+  F f_;
+};
+
+}  // namespace
+
+TiledRndLandscape::TiledRndLandscape(Component* owner) : BaseRandomHDS(owner) {
+  SetCyclic(true);  // this class's constraints; no renderer is set yet
+  isDefaultTile_ = [this](int32_t x, int32_t z) { return DefaultIsDefaultTile(x, z); };
+  onCreateDefaultTile_ = [this](HeightData* hd) { DefaultOnCreateDefaultTile(hd); };
+  SetGenerationRadius(2);
+  landTileDensity_ = 1.0f;
+  landCover_ = true;
+}
+
+TiledRndLandscape::~TiledRndLandscape() {
+  // Land tiles go first: each marks its area dirty here, which needs this source whole.
+  while (!landTiles_.empty())
+    landTiles_.pop_back();
+}
+
+void TiledRndLandscape::SetTerrainRenderer(nesoria::TerrainRenderer* value) {
+  terrainRenderer_ = value;
+  if (value) value->SetHeightDataSource(this);
+}
+
+void TiledRndLandscape::SetCyclic(bool value) {
+  cyclic_ = value;
+  if (!terrainRenderer_) return;
+  if (value)
+    terrainRenderer_->SetOnGetTerrainBounds({});
+  else
+    terrainRenderer_->SetOnGetTerrainBounds(
+        [this](float& l, float& t, float& r, float& b) { GetTerrainBounds(l, t, r, b); });
+}
+
+void TiledRndLandscape::SetSeed(int32_t value) {
+  seed_ = value;
+  InitializeRandomGenerator(value);
+}
+
+void TiledRndLandscape::SetGenerationRadius(int32_t value) {
+  generationRadius_ = value;
+  genRadius_.clear();
+  // Quarter-turn rotations of (j, i): every offset of the disc once, in a fixed order.
+  for (int32_t i = 0; i <= value; ++i)
+    for (int32_t j = 1; j <= value; ++j) {
+      const float dist = std::sqrt(float(j * j + i * i));
+      if (int32_t(dist) <= value) {
+        genRadius_.push_back({j, i});
+        genRadius_.push_back({-i, j});
+        genRadius_.push_back({-j, -i});
+        genRadius_.push_back({i, -j});
+      }
+    }
+  landTiles_.reserve(2 * genRadius_.size());
+}
+
+std::string TiledRndLandscape::Task() const {
+  return computedLandTile_ ? computedLandTile_->Task() : std::string("Idle");
+}
+
+int32_t TiledRndLandscape::TaskProgress() const {
+  return computedLandTile_ ? computedLandTile_->TaskProgress() : 0;
+}
+
+int32_t TiledRndLandscape::LandTileSeed(int32_t x, int32_t z) const {
+  return int32_t(uint32_t(x) + uint32_t(z) * uint32_t(extentX_) + uint32_t(baseSeed_));
+}
+
+void TiledRndLandscape::ConstrainTileIndex(int32_t& x, int32_t& z) const {
+  if (cyclic_) return;
+  // Bounded: clamped with the bound in terrain units, like terrain coordinates.
+  const int64_t maxX = int64_t(extentX_) * landTileSize_, maxZ = int64_t(extentZ_) * landTileSize_;
+  if (x < 0) x = 0;
+  if (x > maxX) x = int32_t(maxX);
+  if (z < 0) z = 0;
+  if (z > maxZ) z = int32_t(maxZ);
+}
+
+void TiledRndLandscape::FindLandTile(float x, float z, int32_t& tileX, int32_t& tileZ) const {
+  const float s = float(landTileSize_);
+  tileX = int32_t(std::floor(x / s));
+  tileZ = int32_t(std::floor(z / s));
+  ConstrainTileIndex(tileX, tileZ);
+}
+
+void TiledRndLandscape::CameraPosition(int32_t& tileX, int32_t& tileZ) const {
+  const Vector3f p = camera_->Position();
+  FindLandTile(-p.x, p.z, tileX, tileZ);
+}
+
+void TiledRndLandscape::GetTerrainBounds(float& l, float& t, float& r, float& b) const {
+  l = 0;
+  t = float(extentZ_) * float(landTileSize_);
+  r = float(extentX_) * float(landTileSize_);
+  b = 0;
+}
+
+bool TiledRndLandscape::DefaultIsDefaultTile(int32_t x, int32_t z) const {
+  InitializeRandomGenerator(LandTileSeed(x, z));
+  return Random() >= double(landTileDensity_);
+}
+
+void TiledRndLandscape::DefaultOnCreateDefaultTile(HeightData* heightData) {
+  heightData->SetDataState(hdsNone);
+}
+
+CustomRandomHDS* TiledRndLandscape::FindLandTileAt(int32_t x, int32_t z) const {
+  for (const auto& tile : landTiles_)
+    if (tile->LandTileInfo().x == x && tile->LandTileInfo().z == z) return tile.get();
+  return nullptr;
+}
+
+void TiledRndLandscape::ApplyLighting(CustomRandomHDS& landTile) const {
+  landTile.SetLighting(lighting_);
+  landTile.SetLightColor(lightColor_);
+  landTile.SetLightDirection(lightDirection_);
+  landTile.SetLightSmoothing(lightSmoothing_);
+  landTile.SetShadows(shadows_);
+}
+
+void TiledRndLandscape::ApplyTexture(CustomRandomHDS& landTile) const {
+  landTile.SetLandCover(landCover_);
+  landTile.SetMaterialName(materialName_);
+  landTile.SetTextureScale(textureScale_);
+  if (onDrawTexture_) landTile.SetOnDrawTexture(onDrawTexture_);
+}
+
+void TiledRndLandscape::ApplyTopography(CustomRandomHDS& landTile) const {
+  landTile.SetErosionByFraction(erosionByFraction_);
+  landTile.SetErosionByLife(erosionByLife_);
+  landTile.SetErosionByRain(erosionByRain_);
+  landTile.SetErosionBySea(erosionBySea_);
+  landTile.SetSea(sea_);
+  landTile.SetInternalSeaLevel(seaLevel_);
+  landTile.SetInternalSeaTransparency(seaTransparency_);
+}
+
+void TiledRndLandscape::ComputeLandTile(int32_t aX, int32_t aZ,
+                                        std::unique_ptr<CustomRandomHDS> newLandTile) {
+  CustomRandomHDS& tile = *newLandTile;
+  landTileComputing_ = true;
+  ScopeExit done([this] {
+    computedLandTile_ = nullptr;
+    landTileComputing_ = false;
+  });
+  tile.SetLandTileInfo({aX, aZ, hdsPreparing});
+  tile.SetCyclic(false);
+  tile.SetTerrainRenderer(terrainRenderer_);
+  tile.SetSeed(LandTileSeed(aX, aZ));
+  char name[64];
+  std::snprintf(name, sizeof name, "Land_%s%d%s%d_", aX >= 0 ? "p" : "n", std::abs(aX),
+                aZ >= 0 ? "p" : "n", std::abs(aZ));
+  tile.SetName(name);
+  computedLandTile_ = &tile;
+  if (onCreateLandTile_) onCreateLandTile_(aX, aZ, tile.Seed(), tile);
+  LandTileRecord info = tile.LandTileInfo();
+  info.State = hdsReady;
+  tile.SetLandTileInfo(info);
+  // The renderer asks for this area again at the next frame and gets the new land.
+  const int32_t s = landTileSize_;
+  MarkDirty(aX * s, aZ * s, (aX + 1) * s - 1, (aZ + 1) * s - 1);
+  computedLandTile_ = nullptr;
+  landTileComputing_ = false;
+  landTiles_.push_back(std::move(newLandTile));
+  ProcessMessagesNow();
+}
+
+void TiledRndLandscape::Initialize(float ax, float az) {
+  oldCamX_ = oldCamZ_ = -99999;
+  Vector3f p = camera_->Position();
+  camera_->SetPosition({ax, p.y, az});
+  int32_t cx, cz;
+  CameraPosition(cx, cz);
+  CreateAndComputeLandTile(cx, cz);  // the starting tile always has land
+  const Coordinates3f scale = terrainRenderer_->Scale();
+  p = camera_->Position();
+  camera_->SetPosition({p.x * scale.x, p.y, p.z * scale.z});
+  for (const RelativeCoordinate& o : genRadius_)
+    if (!isDefaultTile_(cx + o.dx, cz + o.dz)) CreateAndComputeLandTile(cx + o.dx, cz + o.dz);
+}
+
+void TiledRndLandscape::Update() {
+  int32_t cx0, cz0;
+  CameraPosition(cx0, cz0);
+  if (mapUpdating_ || (cx0 == oldCamX_ && cz0 == oldCamZ_)) return;
+  ScopeExit done([this] { mapUpdating_ = false; });
+  for (const RelativeCoordinate& o : genRadius_) {
+    mapUpdating_ = true;
+    int32_t cx = cx0 + o.dx, cz = cz0 + o.dz;
+    ConstrainTileIndex(cx, cz);
+    if (isDefaultTile_(cx, cz)) continue;
+    bool ready = false;
+    for (const auto& tile : landTiles_)
+      if (tile->LandTileInfo().x == cx && tile->LandTileInfo().z == cz &&
+          tile->LandTileInfo().State == hdsReady)
+        ready = true;
+    if (ready || landTileComputing_) continue;
+
+    if (int32_t(landTiles_.size()) >= landTileCapacity_ && !landTiles_.empty()) {
+      // Drop the farthest tile (the first one wins ties) if it lies beyond the disc's rim.
+      size_t farthest = 0;
+      int64_t farthestDist = -1;
+      for (size_t i = 0; i < landTiles_.size(); ++i) {
+        const int64_t dx = int64_t(cx0) - landTiles_[i]->LandTileInfo().x;
+        const int64_t dz = int64_t(cz0) - landTiles_[i]->LandTileInfo().z;
+        if (dx * dx + dz * dz > farthestDist) {
+          farthestDist = dx * dx + dz * dz;
+          farthest = i;
+        }
+      }
+      if (std::sqrt(double(farthestDist)) > double(generationRadius_ + 1))
+        landTiles_.erase(landTiles_.begin() + std::ptrdiff_t(farthest));
+    }
+    CreateAndComputeLandTile(cx, cz);
+    return;
+  }
+  oldCamX_ = cx0;
+  oldCamZ_ = cz0;
+}
+
+void TiledRndLandscape::StartPreparingData(HeightData* heightData) {
+  heightData->SetDataState(hdsPreparing);
+  const int64_t t = terrainRenderer_ ? terrainRenderer_->TileSize() : 0;
+  if (t <= 0 || std::llabs(int64_t(heightData->XLeft())) % t != 0 ||
+      std::llabs(int64_t(heightData->YTop())) % t != 0) {
+    heightData->SetDataState(hdsNone);
+    return;
+  }
+  int32_t tx, tz;
+  FindLandTile(float(heightData->XLeft()), float(heightData->YTop()), tx, tz);
+  if (isDefaultTile_(tx, tz)) {
+    if (onCreateDefaultTile_)
+      onCreateDefaultTile_(heightData);
+    else
+      heightData->SetDataState(hdsNone);
+    return;
+  }
+  CustomRandomHDS* tile = FindLandTileAt(tx, tz);
+  if (tile && tile->LandTileInfo().State == hdsReady)
+    tile->StartPreparingData(heightData);
+  else
+    heightData->SetDataState(hdsNone);
+}
+
+}  // namespace nesoria

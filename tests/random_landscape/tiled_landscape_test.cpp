@@ -1,0 +1,332 @@
+#include "random_landscape/tiled_landscape.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/camera.h"
+#include "platform/dummy_cube.h"
+#include "terrain/terrain_renderer.h"
+
+namespace nesoria {
+namespace {
+
+using Offsets = std::vector<RelativeCoordinate>;
+using Cell = std::pair<int32_t, int32_t>;
+
+// A land tile that needs no generation: a flat map at a given height.
+class FlatTile : public CustomRandomHDS {
+public:
+  explicit FlatTile(Component* owner) : CustomRandomHDS(owner, AsSlave) {}
+  void Build(int32_t size, float height) {
+    SetSize(size);
+    for (int x = 0; x <= size; ++x)
+      for (int y = 0; y <= size; ++y)
+        height_[x][y] = height;
+    minHeight_ = maxHeight_ = height;
+  }
+  void BuildHeightField() override {}
+};
+
+// Tiled landscape of flat 128-unit tiles; records what it was asked to generate.
+class FlatTiles : public TiledRndLandscape {
+public:
+  std::vector<Cell> created;
+  std::function<void(int32_t, int32_t)> duringGeneration;
+  FlatTiles() {
+    SetSize(128);
+    SetOnCreateLandTile([this](int32_t x, int32_t z, int32_t, CustomRandomHDS& tile) {
+      static_cast<FlatTile&>(tile).Build(128, 100);
+      if (duringGeneration) duringGeneration(x, z);
+    });
+  }
+
+protected:
+  void CreateAndComputeLandTile(int32_t x, int32_t z) override {
+    created.push_back({x, z});
+    ComputeLandTile(x, z, std::make_unique<FlatTile>(this));
+  }
+};
+
+class TiledTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    renderer.SetTileSize(32);
+    land.SetTerrainRenderer(&renderer);
+    land.SetCamera(&camera);
+  }
+  void TearDown() override { renderer.SetHeightDataSource(nullptr); }
+  // Puts the camera above the middle of land tile (x, z) (frame X is minus terrain x).
+  void CameraOver(int32_t x, int32_t z) {
+    camera.SetPosition({-(x * 128.0f + 64), 6, z * 128.0f + 64});
+  }
+  std::set<Cell> Held() const {
+    std::set<Cell> cells;
+    for (const auto& t : land.LandTiles())
+      cells.insert({t->LandTileInfo().x, t->LandTileInfo().z});
+    return cells;
+  }
+
+  DummyCube frame;
+  Camera camera{&frame};
+  TerrainRenderer renderer{&frame};
+  FlatTiles land;
+};
+
+TEST(TiledRndLandscape, DiscOfRadiusTwoInGenerationOrder) {
+  FlatTiles land;
+  const Offsets expected = {{1, 0}, {0, 1},  {-1, 0},  {0, -1}, {2, 0}, {0, 2},  {-2, 0},  {0, -2},
+                            {1, 1}, {-1, 1}, {-1, -1}, {1, -1}, {2, 1}, {-1, 2}, {-2, -1}, {1, -2},
+                            {1, 2}, {-2, 1}, {-1, -2}, {2, -1}, {2, 2}, {-2, 2}, {-2, -2}, {2, -2}};
+  EXPECT_EQ(land.GenerationOffsets(), expected);  // radius 2 after construction
+}
+
+TEST(TiledRndLandscape, DiscOfRadiusThreeIsTheSquareWithoutCentreAndCorners) {
+  FlatTiles land;
+  land.SetGenerationRadius(3);
+  const Offsets& offsets = land.GenerationOffsets();
+  EXPECT_EQ(offsets.size(), 44u);
+  std::set<Cell> cells;
+  for (const auto& o : offsets)
+    cells.insert({o.dx, o.dz});
+  EXPECT_EQ(cells.size(), 44u);  // each once
+  for (int dz = -3; dz <= 3; ++dz)
+    for (int dx = -3; dx <= 3; ++dx) {
+      const bool expected = !(dx == 0 && dz == 0) && !(std::abs(dx) == 3 && std::abs(dz) == 3);
+      EXPECT_EQ(cells.count({dx, dz}), expected ? 1u : 0u) << dx << "," << dz;
+    }
+  land.SetGenerationRadius(1);
+  EXPECT_EQ(land.GenerationOffsets().size(), 8u);
+  land.SetGenerationRadius(0);
+  EXPECT_TRUE(land.GenerationOffsets().empty());
+}
+
+TEST(TiledRndLandscape, SeedsDependOnPositionAndExtentOnly) {
+  FlatTiles land;
+  struct Case {
+    int32_t x, z, seed;
+  };
+  for (Case c : {Case{-1, 0, -1}, Case{3, -12, -119997}, Case{10003, -13, -119997}, Case{0, 0, 0}})
+    EXPECT_EQ(land.LandTileSeed(c.x, c.z), c.seed) << c.x << "," << c.z;
+  land.SetSeed(77);  // only reseeds the generator
+  EXPECT_EQ(land.LandTileSeed(3, -12), -119997);
+}
+
+TEST(TiledRndLandscape, TerrainPointsFallIntoTilesByFloor) {
+  FlatTiles land;
+  struct Case {
+    float x;
+    int32_t tile;
+  };
+  for (Case c :
+       {Case{-1, -1}, Case{-128, -1}, Case{-129, -2}, Case{0, 0}, Case{127.9f, 0}, Case{128, 1}}) {
+    int32_t tx, tz;
+    land.FindLandTile(c.x, c.x, tx, tz);
+    EXPECT_EQ(tx, c.tile) << c.x;
+    EXPECT_EQ(tz, c.tile) << c.x;
+  }
+}
+
+TEST_F(TiledTest, StartingCameraIsOverTileMinusOneZero) {
+  land.SetGenerationRadius(0);
+  land.Initialize(16, 16);
+  EXPECT_EQ(land.created, (std::vector<Cell>{{-1, 0}}));
+  EXPECT_EQ(land.LandTiles()[0]->Name(), "Land_n1p0_");
+  EXPECT_EQ(land.LandTiles()[0]->Seed(), -1);
+  EXPECT_EQ(land.LandTiles()[0]->LandTileInfo().State, hdsReady);
+}
+
+TEST_F(TiledTest, TileNamesCarryTheSignsAndMagnitudes) {
+  struct Case {
+    int32_t x, z;
+    const char* name;
+  };
+  for (Case c :
+       {Case{0, 0, "Land_p0p0_"}, Case{3, -12, "Land_p3n12_"}, Case{-1, 0, "Land_n1p0_"}}) {
+    FlatTiles fresh;
+    fresh.SetTerrainRenderer(&renderer);
+    fresh.SetCamera(&camera);
+    fresh.SetGenerationRadius(0);
+    fresh.Initialize(-(c.x * 128.0f + 1), c.z * 128.0f + 1);
+    EXPECT_EQ(fresh.LandTiles()[0]->Name(), c.name);
+  }
+  land.SetTerrainRenderer(&renderer);
+}
+
+TEST_F(TiledTest, InitializeMakesTheCameraTileAndTheDisc) {
+  land.Initialize(-64, 64);  // tile (0, 0)
+  EXPECT_EQ(land.LandTiles().size(), 25u);
+  EXPECT_EQ(land.created.front(), Cell(0, 0));
+  land.created.clear();
+  land.Update();  // a full pass finds nothing missing
+  EXPECT_TRUE(land.created.empty());
+  EXPECT_EQ(land.Task(), "Idle");
+  EXPECT_EQ(land.TaskProgress(), 0);
+}
+
+TEST_F(TiledTest, MovingOneTileEastGeneratesTheNewColumnAndDropsTheFarTiles) {
+  land.Initialize(-64, 64);
+  land.Update();
+  CameraOver(1, 0);
+  std::vector<std::set<Cell>> heldAfter;
+  for (int i = 0; i < 6; ++i) {
+    land.created.clear();
+    land.Update();
+    heldAfter.push_back(Held());
+  }
+  // One new tile per update, in offset-list order around (1, 0)...
+  std::vector<Cell> generated;
+  std::set<Cell> previous;
+  for (const Cell& c : {Cell{3, 0}, Cell{3, 1}, Cell{3, -1}, Cell{3, 2}, Cell{3, -2}})
+    generated.push_back(c);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(heldAfter[i].count(generated[i]), 1u) << i;
+  // ...each after dropping the farthest tile more than 3 away, first created first.
+  const std::vector<Cell> dropped = {{-2, 2}, {-2, -2}, {-2, -1}, {-2, 1}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(heldAfter[i].count(dropped[i]), 0u) << i;
+    if (i + 1 < 4) EXPECT_EQ(heldAfter[i].count(dropped[i + 1]), 1u) << i;
+  }
+  EXPECT_EQ(heldAfter[4].count({-2, 0}), 1u);  // exactly 3 away: stays
+  EXPECT_EQ(heldAfter[5], heldAfter[4]);       // the sixth update finds nothing missing
+}
+
+TEST_F(TiledTest, RequestsOffTheGridOnDefaultOrMissingTilesGetNoData) {
+  land.SetGenerationRadius(0);
+  land.Initialize(-64, 64);  // only tile (0, 0) exists
+  struct Case {
+    int32_t x, y;
+    HeightDataState state;
+  };
+  for (Case c : {Case{0, 0, hdsReady}, Case{96, 96, hdsReady}, Case{40, 0, hdsNone},
+                 Case{128, 0, hdsNone} /* tile (1, 0) missing */, Case{-32, 0, hdsNone}}) {
+    HeightData* hd = land.GetData(c.x, c.y, 33, hdtSmallInt);
+    EXPECT_EQ(hd->DataState(), c.state) << c.x << "," << c.y;
+  }
+  land.SetLandTileDensity(0);  // now every position is a default tile
+  HeightData* onDefault = land.GetData(64, 64, 33, hdtSmallInt);
+  EXPECT_EQ(onDefault->DataState(), hdsNone);
+}
+
+TEST_F(TiledTest, ReadyTileServesItsHeightsAndMaterial) {
+  land.SetGenerationRadius(0);
+  land.Initialize(-64, 64);
+  HeightData* hd = land.GetData(32, 64, 33, hdtSmallInt);
+  ASSERT_EQ(hd->DataState(), hdsReady);
+  EXPECT_EQ(hd->SmallIntHeight(5, 5), 100);
+  EXPECT_EQ(hd->MaterialName(), "Land_p0p0_12");
+}
+
+TEST_F(TiledTest, AreaOfAnUnfinishedTileHasNoDataUntilItIsFinished) {
+  land.SetGenerationRadius(0);
+  HeightData* during = nullptr;
+  std::string task;
+  land.duringGeneration = [&](int32_t, int32_t) {
+    during = land.GetData(0, 0, 33, hdtSmallInt);
+    during->RegisterUse();  // as the renderer would hold it
+    task = land.Task();
+    EXPECT_TRUE(land.LandTileComputing());
+  };
+  land.Initialize(-64, 64);
+  ASSERT_NE(during, nullptr);
+  EXPECT_EQ(during->DataState(), hdsNone);
+  EXPECT_TRUE(during->Dirty());  // marked when the tile was finished
+  HeightData* after = land.GetData(0, 0, 33, hdtSmallInt);
+  EXPECT_NE(after, during);
+  EXPECT_EQ(after->DataState(), hdsReady);
+  EXPECT_FALSE(land.LandTileComputing());
+}
+
+TEST_F(TiledTest, AFailedGenerationLeavesTheLandscapeUsable) {
+  land.SetGenerationRadius(1);
+  land.Initialize(-64, 64);
+  CameraOver(1, 0);
+  land.duringGeneration = [](int32_t, int32_t) { throw std::runtime_error("painter failed"); };
+  EXPECT_THROW(land.Update(), std::runtime_error);
+  EXPECT_FALSE(land.LandTileComputing());
+  EXPECT_FALSE(land.MapUpdating());
+  EXPECT_EQ(land.ComputedLandTile(), nullptr);
+  land.duringGeneration = nullptr;
+  land.Update();  // retries the tile
+  EXPECT_EQ(Held().count({2, 0}), 1u);
+}
+
+TEST_F(TiledTest, DroppedTilesMarkTheirAreaDirty) {
+  land.SetGenerationRadius(1);
+  land.Initialize(-64, 64);
+  HeightData* west = land.GetData(-128, 0, 33, hdtSmallInt);
+  ASSERT_EQ(west->DataState(), hdsReady);
+  CameraOver(2, 0);  // tiles at x = -1 are now 3 away: dropped, one per new tile made
+  for (int i = 0; i < 4; ++i)
+    land.Update();
+  EXPECT_EQ(Held().count({-1, 0}), 0u);
+  EXPECT_TRUE(west->Dirty());
+}
+
+TEST_F(TiledTest, SettingsAreCopiedOntoLandTiles) {
+  land.SetLighting(false);
+  land.SetLightDirection({0, -4, 0, 0});
+  land.SetShadows(true);
+  land.SetLightSmoothing(false);
+  land.SetLandCover(false);
+  land.SetMaterialName("Grass");
+  land.SetTextureScale(3);
+  land.SetSea(true);
+  land.SetSeaLevel(2);
+  land.SetSeaTransparency(10);
+  land.SetErosionByRain({true, 0.7f, 0.3f});
+  land.SetErosionBySea({true, 1.0f});
+  land.SetErosionByLife({true, 2.0f});
+  land.SetAmbientLight(0.9f);  // not passed on
+  bool painted = false;
+  land.SetOnDrawTexture([&](BaseRandomHDS&, int32_t, int32_t, double, const Vector4f&) {
+    painted = true;
+    return Vector4f{};
+  });
+  FlatTile tile(&land);
+  land.ApplyLighting(tile);
+  land.ApplyTexture(tile);
+  land.ApplyTopography(tile);
+  EXPECT_FALSE(tile.Lighting());
+  EXPECT_EQ(tile.LightDirection().y, -1);
+  EXPECT_TRUE(tile.Shadows());
+  EXPECT_FALSE(tile.LightSmoothing());
+  EXPECT_FALSE(tile.LandCover());
+  EXPECT_EQ(tile.MaterialName(), "Grass");
+  EXPECT_EQ(tile.TextureScale(), 3);
+  EXPECT_TRUE(tile.Sea());
+  EXPECT_EQ(tile.InternalSeaLevel(), 256);
+  EXPECT_EQ(tile.InternalSeaTransparency(), 1280);
+  EXPECT_FLOAT_EQ(tile.ErosionByRain().DepositRate, 0.3f);
+  EXPECT_FLOAT_EQ(tile.ErosionBySea().BeachHeight, 1.0f);
+  EXPECT_FLOAT_EQ(tile.ErosionByLife().Robustness, 2.0f);
+  EXPECT_FLOAT_EQ(tile.AmbientLight(), 0.5f);
+  tile.OnDrawTexture()(tile, 0, 0, 0, {});
+  EXPECT_TRUE(painted);
+}
+
+TEST_F(TiledTest, BoundedModeClampsAndReportsTerrainBounds) {
+  land.SetCyclic(false);
+  ASSERT_TRUE(renderer.OnGetTerrainBounds());
+  float l, t, r, b;
+  renderer.OnGetTerrainBounds()(l, t, r, b);
+  EXPECT_EQ(l, 0);
+  EXPECT_EQ(b, 0);
+  EXPECT_EQ(r, 10000.0f * 128);
+  EXPECT_EQ(t, 10000.0f * 128);
+  int32_t tx, tz;
+  land.FindLandTile(-500, 300, tx, tz);
+  EXPECT_EQ(tx, 0);
+  EXPECT_EQ(tz, 2);
+  land.SetCyclic(true);
+  EXPECT_FALSE(renderer.OnGetTerrainBounds());
+}
+
+}  // namespace
+}  // namespace nesoria
