@@ -23,8 +23,9 @@ build: deps
 	cmake -S . -B $(RUN_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNESORIA_TESTS=OFF
 	cmake --build $(RUN_DIR) -j $(JOBS)
 
+# The program reads its seven images from its working directory: the build paints them there.
 run: build
-	@echo "Nesoria: the program arrives with the application issue; the libraries are built."
+	cd $(RUN_DIR)/data && ../app/nesoria
 
 test: deps
 	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DNESORIA_SANITIZE=ON

@@ -73,7 +73,7 @@ void MainWindow::FormCreate() {
   // The name selects no library material (the renderer's own has no library), so the own
   // material keeps its white emission; it is used only by tiles without a material name.
   renderer_.OwnMaterial().SetLibMaterialName(cSnowImage);
-  nesoria_ = std::make_unique<NesoriaLandscape>();
+  nesoria_ = env_.makeLandscape ? env_.makeLandscape() : std::make_unique<NesoriaLandscape>();
   // Count the land tiles made, for --autopilot; the landscape's own generator still runs.
   auto create = nesoria_->OnCreateLandTile();
   nesoria_->SetOnCreateLandTile(

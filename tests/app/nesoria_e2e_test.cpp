@@ -1,0 +1,190 @@
+// The program end to end: the built `nesoria` started as a user would, in a directory holding
+// its seven images, under the test's X server. Each run is a few seconds.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+
+namespace nesoria {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const cImages[] = {"mousse_1.jpg",           "Sea.jpg",
+                               "004_neige.jpg",          "017Roche.jpg",
+                               "058terresable-sombre.jpg", "nature073-Terre+Herbe.jpg",
+                               "057terresable-Clair.jpg"};
+
+struct RunResult {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Starts the program in `dir` with `args`, waits for it and collects what it printed.
+RunResult RunNesoria(const fs::path& dir, const std::vector<std::string>& args) {
+  const fs::path out = fs::temp_directory_path() / ("nesoria_out_" + std::to_string(getpid()));
+  const fs::path err = fs::temp_directory_path() / ("nesoria_err_" + std::to_string(getpid()));
+  std::string command = "cd " + Quote(dir.string()) + " && " + Quote(NESORIA_PATH);
+  for (const auto& a : args) command += " " + Quote(a);
+  command += " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
+  const int raw = std::system(command.c_str());
+  RunResult r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = Slurp(out);
+  r.err = Slurp(err);
+  fs::remove(out);
+  fs::remove(err);
+  return r;
+}
+
+// A scratch directory with copies of the images, less or broken as a case wants.
+class ImageDir {
+ public:
+  ImageDir() {
+    path_ = fs::temp_directory_path() / ("nesoria_images_" + std::to_string(getpid()));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+    for (const char* image : cImages)
+      fs::copy_file(fs::path(DATA_DIR) / image, path_ / image);
+  }
+  ~ImageDir() { fs::remove_all(path_); }
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+struct Rgb {
+  int r, g, b;
+};
+
+class Png {
+ public:
+  explicit Png(const fs::path& p) {
+    data_ = stbi_load(p.c_str(), &w_, &h_, nullptr, 3);
+  }
+  ~Png() { stbi_image_free(data_); }
+  bool Ok() const { return data_ != nullptr; }
+  int Width() const { return w_; }
+  int Height() const { return h_; }
+  Rgb At(int x, int y) const {
+    const unsigned char* p = data_ + (size_t(y) * w_ + x) * 3;
+    return {p[0], p[1], p[2]};
+  }
+
+ private:
+  unsigned char* data_ = nullptr;
+  int w_ = 0, h_ = 0;
+};
+
+bool Near(Rgb c, int r, int g, int b, int tolerance) {
+  return std::abs(c.r - r) <= tolerance && std::abs(c.g - g) <= tolerance &&
+         std::abs(c.b - b) <= tolerance;
+}
+
+TEST(NesoriaProgram, AScreenshotShowsSkyFogSeaLandAndTheBar) {
+  const fs::path shot = fs::temp_directory_path() / ("nesoria_shot_" + std::to_string(getpid()) + ".png");
+  const RunResult r = RunNesoria(DATA_DIR, {"--screenshot", shot.string(), "--frames", "3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Png png(shot);
+  ASSERT_TRUE(png.Ok());
+  EXPECT_EQ(png.Width(), 626);
+  EXPECT_EQ(png.Height(), 513);
+
+  // The bar: 25 light grey rows at the bottom, with dark text in it.
+  int barGrey = 0, barDark = 0;
+  for (int y = 513 - 25; y < 513; ++y)
+    for (int x = 0; x < 626; ++x) {
+      const Rgb c = png.At(x, y);
+      barGrey += Near(c, 240, 240, 240, 4);
+      barDark += c.r < 100 && c.g < 100 && c.b < 100;
+    }
+  EXPECT_GT(barGrey, 626 * 25 * 8 / 10);
+  EXPECT_GT(barDark, 20) << "no camera position in the bar";
+
+  // The view: sky or fog at the top, sea and land below the horizon.
+  int sky = 0, sea = 0, land = 0;
+  const int viewHeight = 513 - 25;
+  for (int y = 0; y < viewHeight; ++y)
+    for (int x = 0; x < 626; ++x) {
+      const Rgb c = png.At(x, y);
+      if (Near(c, 166, 202, 240, 6) || Near(c, 177, 224, 252, 6)) {
+        sky += y < viewHeight / 4;
+      } else if (y > viewHeight / 2) {
+        if (c.b > c.r + 30 && c.b >= c.g) ++sea;
+        else if (c.g >= c.b || c.r >= c.b) ++land;
+      }
+    }
+  const int quarter = 626 * viewHeight / 4;
+  EXPECT_GT(sky, quarter * 9 / 10) << "the top of the view is not sky or fog";
+  EXPECT_GT(sea, 626 * 10) << "no sea";
+  EXPECT_GT(land, 626 * 10) << "no land";
+  fs::remove(shot);
+}
+
+TEST(NesoriaProgram, AnUnreadableImageEndsTheProgramNamingTheFile) {
+  const struct {
+    const char* image;
+    bool corrupt;  // false: missing
+  } cases[] = {{"004_neige.jpg", false}, {"nature073-Terre+Herbe.jpg", false},
+               {"057terresable-Clair.jpg", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.image);
+    ImageDir dir;
+    if (c.corrupt)
+      std::ofstream(dir.Path() / c.image, std::ios::trunc) << "not a JPEG";
+    else
+      fs::remove(dir.Path() / c.image);
+    const RunResult r = RunNesoria(dir.Path(), {});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.image), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+TEST(NesoriaProgram, OptionsHelpAndErrors) {
+  RunResult r = RunNesoria(DATA_DIR, {"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("--screenshot"), std::string::npos);
+  r = RunNesoria(DATA_DIR, {"--warp-speed"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--warp-speed"), std::string::npos);
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+TEST(NesoriaProgram, TheAutopilotFliesAndReportsItsFigures) {
+  const RunResult r = RunNesoria(DATA_DIR, {"--autopilot", "1.5"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::regex line(
+      "frames [1-9][0-9]*, mean [0-9.]+ ms, p99 [0-9.]+ ms, longest [0-9.]+ ms, land tiles "
+      "generated [1-9][0-9]*, peak resident memory [0-9.]+ MiB\n");
+  EXPECT_TRUE(std::regex_match(r.out, line)) << r.out;
+}
+
+}  // namespace
+}  // namespace nesoria
