@@ -120,6 +120,7 @@ int Run(const Options& options, std::ostream& out, std::ostream& err) {
   glfwPollEvents();
   window.Paint();
   mainWindow.FormActivate();  // the first activation: the first ring of land tiles
+  if (options.turnDegrees != 0) mainWindow.Camera1().Turn(float(options.turnDegrees));
   goal.Started();
 
   while (!window.Terminated() && !window.CloseRequested()) {

@@ -48,6 +48,8 @@ struct MainWindowEnvironment {
   std::function<uint32_t()> tickCount;                    // default GetTickCount
   std::function<bool(VirtualKeyCode)> isKeyDown;          // default IsKeyDown
   std::function<Bitmap24(const std::string&)> loadImage;  // default LoadJPGtexture
+  // Creates the landscape in FormCreate (tests watch it through a subclass).
+  std::function<std::unique_ptr<NesoriaLandscape>()> makeLandscape;
 };
 
 class MainWindow {

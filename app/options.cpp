@@ -18,12 +18,12 @@ bool ParsePositiveInt(const std::string& s, int& out) {
   return true;
 }
 
-bool ParsePositiveSeconds(const std::string& s, double& out) {
+bool ParseNumber(const std::string& s, double& out) {
   if (s.empty()) return false;
   char* end = nullptr;
   errno = 0;
   const double v = std::strtod(s.c_str(), &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(v) || v <= 0) return false;
+  if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
   out = v;
   return true;
 }
@@ -48,9 +48,13 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
       framesGiven = true;
     } else if (a == "--autopilot") {
       double seconds = 0;
-      if (!hasValue || !ParsePositiveSeconds(args[i + 1], seconds))
+      if (!hasValue || !ParseNumber(args[i + 1], seconds) || seconds <= 0)
         return {{}, "option --autopilot needs a number of seconds above 0"};
       r.options.autopilotSeconds = seconds;
+      ++i;
+    } else if (a == "--turn") {
+      if (!hasValue || !ParseNumber(args[i + 1], r.options.turnDegrees))
+        return {{}, "option --turn needs a number of degrees"};
       ++i;
     } else {
       return {{}, "unknown option '" + a + "' (try --help)"};
@@ -73,6 +77,7 @@ std::string HelpText() {
          "  --frames N          frames to draw before the screenshot (default 1)\n"
          "  --autopilot SECONDS fly forward at full speed for SECONDS, then exit and print\n"
          "                      frames, frame times, land tiles generated and peak memory\n"
+         "  --turn DEGREES      turn the camera right by DEGREES before the first frame\n"
          "  --help              show this help and exit\n"
          "\n"
          "Keys: arrows turn and fly, Page Up/Down change the height, Shift is five times\n"

@@ -14,6 +14,7 @@ struct Options {
   std::optional<std::string> screenshotFile;  // --screenshot FILE
   int frames = 1;                             // --frames N (with --screenshot)
   std::optional<double> autopilotSeconds;     // --autopilot SECONDS
+  double turnDegrees = 0;                     // --turn DEGREES
 };
 
 struct ParsedOptions {

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,7 +27,7 @@ struct FakeHost : WindowHost {
 // The archipelago without its generation: Initialize records its call and what the window
 // had set up by then, so the configuration is seen without generating a land tile.
 class WatchedLandscape : public NesoriaLandscape {
- public:
+public:
   int initializeCalls = 0;
   float ax = 0, az = 0;
   bool renderingDuringInitialize = true;
@@ -39,9 +40,12 @@ class WatchedLandscape : public NesoriaLandscape {
   }
 };
 
+// The materials "DefaultTexture" and "Sea" are read from the working directory, as in the
+// program, so the tests run where the build paints the images.
 class MainWindowTest : public ::testing::Test {
- protected:
-  MainWindowTest() {
+protected:
+  MainWindowTest() : oldDirectory_(std::filesystem::current_path()) {
+    std::filesystem::current_path(DATA_DIR);
     env_.tickCount = [this] { return now_; };
     env_.loadImage = [this](const std::string& file) {
       loaded_.push_back(file);
@@ -57,11 +61,13 @@ class MainWindowTest : public ::testing::Test {
       return std::unique_ptr<NesoriaLandscape>(std::move(l));
     };
   }
+  ~MainWindowTest() override { std::filesystem::current_path(oldDirectory_); }
   void Create() {
     window_ = std::make_unique<MainWindow>(host_, queue_, env_);
     window_->FormCreate();
   }
 
+  std::filesystem::path oldDirectory_;
   FakeHost host_;
   MainThreadQueue queue_;
   MainWindowEnvironment env_;
@@ -107,10 +113,10 @@ TEST_F(MainWindowTest, FormCreateConnectsTheLandscapeAndLoadsTheSevenImagesInOrd
   EXPECT_NE(w.MaterialLibrary1().LibMaterialByName("DefaultTexture"), nullptr);
   EXPECT_FALSE(w.Rendering());
   EXPECT_FALSE(w.AsyncTimer1().Enabled());
-  EXPECT_EQ(loaded_, (std::vector<std::string>{"mousse_1.jpg", "Sea.jpg", "004_neige.jpg",
-                                                "017Roche.jpg", "058terresable-sombre.jpg",
-                                                "nature073-Terre+Herbe.jpg",
-                                                "057terresable-Clair.jpg"}));
+  EXPECT_EQ(loaded_,
+            (std::vector<std::string>{"mousse_1.jpg", "Sea.jpg", "004_neige.jpg", "017Roche.jpg",
+                                      "058terresable-sombre.jpg", "nature073-Terre+Herbe.jpg",
+                                      "057terresable-Clair.jpg"}));
   // Each image went where it belongs (the first pixel's red counts the loads).
   EXPECT_EQ(GetRValue(w.Painter().Images().forest.Pixel(0, 0)), 1);
   EXPECT_EQ(GetRValue(w.Painter().Images().grass.Pixel(0, 0)), 6);
@@ -126,6 +132,7 @@ TEST_F(MainWindowTest, AnUnreadableImageStopsFormCreateWithTheLoadersMessage) {
   } catch (const ImageError& e) {
     EXPECT_NE(std::string(e.what()).find("017Roche.jpg"), std::string::npos);
   }
+  ASSERT_FALSE(loaded_.empty());
   EXPECT_EQ(loaded_.back(), "017Roche.jpg");  // nothing after it was read
 }
 
@@ -134,7 +141,7 @@ TEST_F(MainWindowTest, FormActivateConfiguresTheArchipelagoOnce) {
   SetRandomState(77);
   window_->FormActivate();
   MainWindow& w = *window_;
-  NesoriaLandscape& n = *landscape_;
+  WatchedLandscape& n = *landscape_;
   EXPECT_EQ(n.ExtentX(), 10000);
   EXPECT_EQ(n.ExtentZ(), 10000);
   EXPECT_EQ(n.Depth(), 7);

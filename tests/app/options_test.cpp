@@ -20,6 +20,8 @@ TEST(Options, CommandLines) {
       {{"--screenshot", "a.png", "--frames", "30"}, true, "a.png", 30, 0, false},
       {{"--frames", "3", "--screenshot", "b.png"}, true, "b.png", 3, 0, false},
       {{"--autopilot", "2.5"}, true, "", 1, 2.5, false},
+      {{"--turn", "-45", "--screenshot", "c.png"}, true, "c.png", 1, 0, false},
+      {{"--turn", "left"}, false, "", 1, 0, false},
       {{"--bogus"}, false, "", 1, 0, false},
       {{"--screenshot"}, false, "", 1, 0, false},
       {{"--screenshot", "a.png", "--frames", "0"}, false, "", 1, 0, false},
@@ -52,7 +54,7 @@ TEST(Options, UnknownOptionsAreNamed) {
 }
 
 TEST(Options, HelpListsEveryOption) {
-  for (const char* o : {"--screenshot", "--frames", "--autopilot", "--help"})
+  for (const char* o : {"--screenshot", "--frames", "--autopilot", "--turn", "--help"})
     EXPECT_NE(HelpText().find(o), std::string::npos) << o;
 }
 
