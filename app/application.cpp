@@ -12,8 +12,8 @@
 #include "app/frame_statistics.h"
 #include "app/main_thread_queue.h"
 #include "app/main_window.h"
+#include "app/window_pump.h"
 #include "platform/message_pump.h"
-#include "random_landscape/random_generator.h"
 
 namespace nesoria {
 
@@ -101,20 +101,17 @@ int Run(const Options& options, std::ostream& out, std::ostream& err) {
   // random generator's state, and it never runs a frame (frames come only from the loop).
   Clock::time_point lastPumpPaint{};
   PumpGuard pumpGuard;
-  SetMessagePump(
-      [&] {
-        const uint32_t randomState = RandomState();
-        glfwPollEvents();
-        const Clock::time_point now = Clock::now();
-        mainWindow.PollTimer1(now);
-        if (window.Damaged() ||
-            (!mainWindow.Rendering() && now - lastPumpPaint >= cPumpRepaintPeriod)) {
-          window.Paint();
-          lastPumpPaint = now;
-        }
-        SetRandomState(randomState);
-      },
-      cPumpInterval);
+  SetMessagePump(KeepingRandomState([&] {
+                   glfwPollEvents();
+                   const Clock::time_point now = Clock::now();
+                   mainWindow.PollTimer1(now);
+                   if (window.Damaged() ||
+                       (!mainWindow.Rendering() && now - lastPumpPaint >= cPumpRepaintPeriod)) {
+                     window.Paint();
+                     lastPumpPaint = now;
+                   }
+                 }),
+                 cPumpInterval);
 
   window.Show();
   glfwPollEvents();
