@@ -7,8 +7,12 @@
 //
 // A master is its renderer's own height data source; a slave is one land tile of an endless
 // tiled landscape, which owns it, serves the renderer and forwards tile requests to it.
+//
+// The steps live in their own sources: custom_random_hds.cpp (maps, sampling, serving),
+// erosion.cpp, normals.cpp, light_map.cpp and texture_synthesis.cpp.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -30,6 +34,8 @@ inline constexpr const char* cTaskLightMap = "Light-map computation";
 inline constexpr const char* cTaskShadows = "Shadow casting";
 inline constexpr const char* cTaskLightSmoothing = "Light-map smoothing";
 inline constexpr const char* cTaskTexture = "Texture creation";
+// Message of the operations that need a terrain renderer and have none.
+inline constexpr const char* cNoTerrainRenderer = "No TerrainRenderer defined";
 
 // Neighbour tables: entries 0..7 are the eight neighbours in ring order (entry k + 4 mod 8
 // is opposite entry k), entry 8 the point itself; weights 1 for edge neighbours, 1/1.4142
@@ -50,48 +56,75 @@ public:
 
   bool IsSlave() const { return slave_; }
 
+  // Stores the renderer (watched: a renderer that goes away is forgotten). A master also
+  // becomes its height data source and gives it this map's terrain bounds.
   void SetTerrainRenderer(nesoria::TerrainRenderer* value) override;
+  // Installs the wrap-around or bounded constraint; with a renderer, clears (wrap-around) or
+  // sets (bounded) its terrain-bounds callback.
   void SetCyclic(bool value) override;
 
-  // Coordinate constraints (S = Size()): clamp into [0, S], or wrap with period S (any
-  // coordinate from -S upward maps into 0 .. S-1; S itself maps to 0).
-  void BoundaryClamp(int32_t& x, int32_t& y) const;
+  // Coordinate constraints (S = Size()): clamp into [0, S], or wrap with period S (S itself
+  // maps to 0). The wrap is a full modulo, so coordinates below -S land in 0 .. S-1 too
+  // (shadow rays reach 1.4 map widths). The wrap requires Size() >= 1.
+  void BoundaryClamp(int32_t& x, int32_t& y) const {
+    x = x < 0 ? 0 : (x > size_ ? size_ : x);
+    y = y < 0 ? 0 : (y > size_ ? size_ : y);
+  }
   void BoundaryClamp(float& x, float& y) const;
-  void CyclicClamp(int32_t& x, int32_t& y) const;
+  void CyclicClamp(int32_t& x, int32_t& y) const {
+    x = Wrap(x);
+    y = Wrap(y);
+  }
   void CyclicClamp(float& x, float& y) const;
 
-  // Height (internal units) at a grid point after the integer constraint.
-  float GetHeight(int32_t x, int32_t y) const;
+  // Height (internal units) at a grid point after the integer constraint. Requires a map.
+  float GetHeight(int32_t x, int32_t y) const {
+    if (cyclicClamp_)
+      CyclicClamp(x, y);
+    else
+      BoundaryClamp(x, y);
+    return height_[x][y];
+  }
   float Height(int32_t x, int32_t y) const { return GetHeight(x, y); }
   // Height between grid points by the cell's two triangles (diagonal (ix, iy)-(ix+1, iy+1)).
+  // Requires a map.
   float Interpolate(float x, float y) const;
-  // 0 at the lowest and 1000 at the highest height of the generated range.
-  float StandardisedHeight(int32_t x, int32_t y) const;
+  // 0 at the lowest and 1000 at the highest height of the generated range. Requires a map.
+  float StandardisedHeight(int32_t x, int32_t y) const {
+    return Standardise(GetHeight(x, y), minHeight_, rangeHeight_);
+  }
   // The map's extent in renderer terrain coordinates: (0, S, S, 0).
   void GetTerrainBounds(float& l, float& t, float& r, float& b) const;
-  // The renderer's scale; throws std::runtime_error("No TerrainRenderer defined") without one.
+  // The renderer's scale; throws std::runtime_error(cNoTerrainRenderer) without one.
   Coordinates3f Scale() const;
 
   // Fills one renderer tile from the map (origin wrapped into the map, material and texture
-  // coordinates by the tile material naming scheme, heights rounded to 16 bits).
+  // coordinates by the tile material naming scheme, heights rounded to 16 bits). A tile that
+  // does not lie inside the map, or a source without a map, ends in hdsNone.
   void StartPreparingData(HeightData* heightData) override;
 
   // Fills the height map and sets the height range.
   virtual void BuildHeightField() = 0;
 
-  // Erosion and sea levelling, in place on the height map.
+  // Erosion and sea levelling, in place on the height map (erosion.cpp). Each does nothing
+  // without a map.
   void DoErosionByRain();
   void DoErosionByLife();
   void DoErosionBySea();
   void DoSea();
-  // Normals of every map point; the light map at texture resolution (diffuse, optional
-  // shadows and smoothing) or a uniform one.
+  // Normals of every map point (normals.cpp). Requires a renderer (its scale); nothing to do
+  // without a map.
   void BuildNormals();
+  // The light map at texture resolution: diffuse, optional shadows and smoothing
+  // (light_map.cpp). Requires BuildNormals on the current heights, TextureScale() >= 1 and,
+  // for shadows, a renderer. Nothing to do without a map.
   void BuildLightMap();
+  // A light map of 1.0 everywhere. Requires TextureScale() >= 1.
   void ClearLightMap();
   // Paints the texture through OnDrawTexture, lit by the light map, as one bitmap per
   // renderer tile with blended seams, and adds them to the renderer's material library
-  // under "<Name><i><j>".
+  // under "<Name><i><j>" (texture_synthesis.cpp). Requires a renderer with a material
+  // library, TextureScale() >= 1, and the normal and light maps of the current map.
   void BuildTexture();
 
   // Name of the material of texture tile (i, j): "%s%d%d" of the component name, i and j.
@@ -114,19 +147,47 @@ public:
 protected:
   // Sizes the maps to (aSize + 1)^2 points (keeping the overlap), sets the cache budget and,
   // with a renderer, its tile size (32 above 32 cells, else the largest power of two not
-  // above aSize - 1) and its tiles per texture.
+  // above aSize - 1) and its tiles per texture. Requires 2 <= aSize <= 16384
+  // (std::invalid_argument otherwise; the map is left as it was).
   void SetSize(int32_t aSize);
+
+  // Forgets the renderer when it is destroyed.
+  void Notification(Component* component, Operation operation) override;
+
+  // (h - min) / range * 1000, evaluated in double and rounded to single once; the one
+  // formula behind StandardisedHeight, so cached values agree with it bit for bit.
+  static float Standardise(float h, float minHeight, float rangeHeight) {
+    return float((double(h) - double(minHeight)) / double(rangeHeight) * 1000.0);
+  }
+  // Round(i / n * 100), the progress of step i of n.
+  static int32_t Progress(int32_t i, int32_t n) {
+    return int32_t(std::lrint(double(i) / double(n) * 100.0));
+  }
+  // The wrap-around constraint on one coordinate; the common in-map case costs one compare.
+  int32_t Wrap(int32_t v) const {
+    if (uint32_t(v) < uint32_t(size_)) return v;
+    const int32_t r = v % size_;
+    return r < 0 ? r + size_ : r;
+  }
+  // Highest coordinate that the active integer constraint leaves unchanged: any point whose
+  // neighbours all lie in [0, InMapLimit()] can be read without it.
+  int32_t InMapLimit() const { return cyclicClamp_ ? size_ - 1 : size_; }
 
   bool slave_ = false;
   float maxHeight_ = 0;
   float minHeight_ = 0;
   float rangeHeight_ = 0;
   std::string task_;
-  // The active constraint (set by SetCyclic).
+  // The active constraint (set by SetCyclic): wrap-around when true, else bounded.
   bool cyclicClamp_ = true;
   MapOfSingle height_;
   MapOfSingle lightMap_;
   MapOfVector normal_;
+
+private:
+  void Construct();
+  // Hands the renderer this map's terrain bounds.
+  void InstallTerrainBounds();
 };
 
 }  // namespace nesoria

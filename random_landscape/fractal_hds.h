@@ -34,12 +34,15 @@ public:
   // Stores the amplitude and a provisional height range (-64 A .. 64 A internal units).
   void SetAmplitude(int32_t value);
   int32_t Depth() const { return depth_; }
-  // Resizes the map to 2^value cells (and the renderer's tiles, if one is set).
+  // Resizes the map to 2^value cells (and the renderer's tiles, if one is set). Requires
+  // 1 <= value <= 14 (std::invalid_argument otherwise, nothing changed).
   void SetDepth(int32_t value);
   float Roughness() const { return roughness_; }
   void SetRoughness(float value) { roughness_ = value; }
 
   // Generates the primed map from Seed and sets the renderer's scale to (1, 1, Size / 128).
+  // Requires a primed map (points to generate hold Empty) and a renderer: without one the
+  // map and range are computed and then std::runtime_error(cNoTerrainRenderer) is thrown.
   void BuildHeightField() override;
 
 private:

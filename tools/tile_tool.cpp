@@ -1,0 +1,205 @@
+// nesoria_tile: generates one land tile the way the archipelago makes its islands, without a
+// window, and writes its height map as a 16-bit greyscale PGM and its texture as a PNG.
+// Options are a table, so that a new one (a grid position, another output) is one entry.
+// Exit status: 0 done, 1 an output could not be written, 2 bad options.
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/image_file.h"
+#include "platform/material_library.h"
+#include "terrain/terrain_renderer.h"
+#include "tools/cover_painter.h"
+#include "tools/land_tile.h"
+
+namespace nesoria {
+namespace {
+
+struct ToolOptions {
+  int32_t seed = 0;  // the tile seed
+  int32_t gridX = 0, gridZ = 0;
+  std::string heightsFile;
+  std::string textureFile;
+  bool coverPainter = false;
+  bool help = false;
+};
+
+// A bad command line: one line on the error output, exit status 2.
+struct UsageError {
+  std::string message;
+};
+
+int32_t ParseInt32(const std::string& option, const std::string& text) {
+  int32_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end)
+    throw UsageError{option + ": '" + text + "' is not a 32-bit integer"};
+  return value;
+}
+
+struct OptionSpec {
+  const char* name;
+  const char* argument;  // nullptr for a flag
+  const char* help;
+  std::function<void(ToolOptions&, const std::string&)> apply;
+};
+
+const std::vector<OptionSpec>& Options() {
+  static const std::vector<OptionSpec> options = {
+      {"--seed", "N",
+       "tile seed (32-bit integer, default 0), as the archipelago derives it from the grid "
+       "position",
+       [](ToolOptions& o, const std::string& v) { o.seed = ParseInt32("--seed", v); }},
+      {"--heights", "FILE.pgm",
+       "write the height map, (Size+1) x (Size+1) points, as a 16-bit greyscale PGM",
+       [](ToolOptions& o, const std::string& v) { o.heightsFile = v; }},
+      {"--texture", "FILE.png",
+       "write the whole texture, assembled from the tile bitmaps, as a PNG",
+       [](ToolOptions& o, const std::string& v) { o.textureFile = v; }},
+      {"--painter", "default|cover",
+       "land-cover painter: the built-in one (blue up to the sea level, green above) or a "
+       "height and slope painter (sea floor, sand, grass, rock, snow)",
+       [](ToolOptions& o, const std::string& v) {
+         if (v == "default")
+           o.coverPainter = false;
+         else if (v == "cover")
+           o.coverPainter = true;
+         else
+           throw UsageError{"--painter: '" + v + "' is neither 'default' nor 'cover'"};
+       }},
+      {"--help", nullptr, "show this help",
+       [](ToolOptions& o, const std::string&) { o.help = true; }},
+  };
+  return options;
+}
+
+ToolOptions ParseCommandLine(int argc, char** argv) {
+  ToolOptions options;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i], value;
+    const size_t eq = arg.find('=');
+    const bool inlineValue = arg.rfind("--", 0) == 0 && eq != std::string::npos;
+    if (inlineValue) {
+      value = arg.substr(eq + 1);
+      arg.resize(eq);
+    }
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& o : Options())
+      if (arg == o.name) spec = &o;
+    if (!spec) throw UsageError{"unknown option '" + arg + "' (see --help)"};
+    if (spec->argument && !inlineValue) {
+      if (i + 1 >= argc) throw UsageError{arg + " needs a value " + spec->argument};
+      value = argv[++i];
+    } else if (!spec->argument && inlineValue) {
+      throw UsageError{arg + " takes no value"};
+    }
+    spec->apply(options, value);
+  }
+  if (!options.help && options.heightsFile.empty() && options.textureFile.empty())
+    throw UsageError{"nothing to write: give --heights and/or --texture (see --help)"};
+  return options;
+}
+
+void PrintHelp() {
+  std::printf(
+      "usage: nesoria_tile [options]\n"
+      "Generates one land tile (an island on a 128-cell map) as the archipelago does and "
+      "writes it out.\n\noptions:\n");
+  for (const OptionSpec& o : Options()) {
+    std::string left = o.name;
+    if (o.argument) left.append(" ").append(o.argument);
+    std::printf("  %-26s %s\n", left.c_str(), o.help);
+  }
+  std::printf(
+      "\nHeights: the map's lowest height becomes 0 and its highest 65535, linearly:\n"
+      "  sample = round((h - min) / (max - min) * 65535), 0 everywhere on a flat map;\n"
+      "  min and max (internal height units, 128 per property unit) are printed. Column x and\n"
+      "  row y of the image are map point [x][y].\n"
+      "Texture: texel (x, y) of the tile's texture is pixel (x, y) of the PNG, TextureScale (2)\n"
+      "  texels per map cell, so the image covers the same ground as the height map.\n"
+      "Exit status: 0 done, 1 a file could not be written, 2 bad options.\n");
+}
+
+void WriteHeights(const CustomRandomHDS& tile, const std::string& file) {
+  const MapOfSingle& map = tile.HeightMap();
+  const int n = map.Width();
+  float lo = map[0][0], hi = map[0][0];
+  for (int x = 0; x < n; ++x)
+    for (int y = 0; y < n; ++y) {
+      lo = std::min(lo, map[x][y]);
+      hi = std::max(hi, map[x][y]);
+    }
+  std::vector<uint16_t> samples(size_t(n) * size_t(n), 0);
+  if (hi > lo)
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x)
+        samples[size_t(y) * n + x] =
+            uint16_t(std::lrint((double(map[x][y]) - lo) / (double(hi) - lo) * 65535.0));
+  SavePgm16(file, n, n, samples);
+  std::printf("heights: %s, %d x %d, min %.3f max %.3f\n", file.c_str(), n, n, lo, hi);
+}
+
+void WriteTexture(const CustomRandomHDS& tile, const TerrainRenderer& renderer,
+                  const std::string& file) {
+  const MaterialLibrary& library = *renderer.MaterialLibrary();
+  const int tiles = tile.Size() / renderer.TileSize();
+  const int side = renderer.TileSize() * tile.TextureScale();
+  Bitmap24 whole(tiles * side, tiles * side);
+  for (int yy = 0; yy < tiles; ++yy)
+    for (int xx = 0; xx < tiles; ++xx) {
+      const Bitmap24& part =
+          library.LibMaterialByName(tile.TileMaterialName(xx, yy))->TextureImage();
+      for (int y = 0; y < side; ++y)
+        std::memcpy(whole.ScanLine(yy * side + y) + size_t(xx) * side * 3, part.ScanLine(y),
+                    size_t(side) * 3);
+    }
+  SavePng(file, whole);
+  std::printf("texture: %s, %d x %d\n", file.c_str(), whole.Width(), whole.Height());
+}
+
+int Run(const ToolOptions& options) {
+  MaterialLibrary library;
+  TerrainRenderer renderer;
+  renderer.SetTileSize(32);
+  renderer.SetMaterialLibrary(&library);
+  FractalHDS tile(nullptr, AsSlave);
+  AttachLandTile(tile, renderer, options.gridX, options.gridZ);
+  LandTileSettings settings;
+  if (options.coverPainter) settings.painter = CoverPainter(settings.seaErosion.BeachHeight);
+  GenerateLandTile(tile, options.seed, settings);
+  std::printf("tile seed %d: fractal seed %d, amplitude %d, roughness %.4f\n", options.seed,
+              tile.Seed(), tile.Amplitude(), double(tile.Roughness()));
+  if (!options.heightsFile.empty()) WriteHeights(tile, options.heightsFile);
+  if (!options.textureFile.empty()) WriteTexture(tile, renderer, options.textureFile);
+  return 0;
+}
+
+}  // namespace
+}  // namespace nesoria
+
+int main(int argc, char** argv) {
+  using namespace nesoria;
+  ToolOptions options;
+  try {
+    options = ParseCommandLine(argc, argv);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "nesoria_tile: %s\n", e.message.c_str());
+    return 2;
+  }
+  if (options.help) {
+    PrintHelp();
+    return 0;
+  }
+  try {
+    return Run(options);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "nesoria_tile: %s\n", e.what());
+    return 1;
+  }
+}
