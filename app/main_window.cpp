@@ -4,8 +4,8 @@
 
 #include "app/status_text.h"
 #include "platform/clock.h"
-#include "platform/jpeg.h"
 #include "random_landscape/nesoria_landscape.h"
+#include "random_landscape/texture_synthesis.h"
 
 namespace nesoria {
 
@@ -30,7 +30,7 @@ MainWindow::MainWindow(WindowHost& host, MainThreadQueue& queue, MainWindowEnvir
               }),
       timer1_(cTimer1IntervalMs, [this] { Timer1Timer(); }),
       asyncTimer1_(queue) {
-  if (!env_.loadImage) env_.loadImage = [](const std::string& file) { return LoadJpegFile(file); };
+  if (!env_.loadImage) env_.loadImage = LoadJPGtexture;
 
   // The design of the window's scene.
   dummyCube_.SetScale({7, 7, 7});
