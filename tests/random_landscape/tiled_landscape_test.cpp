@@ -191,7 +191,9 @@ TEST_F(TiledTest, MovingOneTileEastGeneratesTheNewColumnAndDropsTheFarTiles) {
   const std::vector<Cell> dropped = {{-2, 2}, {-2, -2}, {-2, -1}, {-2, 1}};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(heldAfter[i].count(dropped[i]), 0u) << i;
-    if (i + 1 < 4) EXPECT_EQ(heldAfter[i].count(dropped[i + 1]), 1u) << i;
+    if (i + 1 < 4) {
+      EXPECT_EQ(heldAfter[i].count(dropped[i + 1]), 1u) << i;
+    }
   }
   EXPECT_EQ(heldAfter[4].count({-2, 0}), 1u);  // exactly 3 away: stays
   EXPECT_EQ(heldAfter[5], heldAfter[4]);       // the sixth update finds nothing missing

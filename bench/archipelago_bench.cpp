@@ -1,0 +1,136 @@
+// The archipelago at the program's settings (depth 7, island density 0.4, radius 2): the
+// first ring of land tiles that start-up waits for, and a renderer frame's CPU work over
+// the real archipelago (GL stubbed at the draw-call boundary, as in the renderer bench).
+#include <memory>
+#include <set>
+
+#include <benchmark/benchmark.h>
+
+#include "platform/camera.h"
+#include "platform/dummy_cube.h"
+#include "platform/material_library.h"
+#include "platform/render_context.h"
+#include "platform/scene.h"
+#include "random_landscape/nesoria_landscape.h"
+#include "terrain/roam_patch.h"
+#include "terrain/terrain_draw_target.h"
+#include "terrain/terrain_renderer.h"
+
+namespace nesoria {
+namespace {
+
+class EmitOnlyTarget : public TerrainDrawTarget {
+public:
+  void BeginFrame(TerrainRenderer&, AffineVectorList&, TexPointList&) override {}
+  void SwitchMaterial(TerrainRenderer&, const std::string&, const std::string&,
+                      RenderContextInfo&) override {}
+  void DrawPatch(ROAMPatch& patch, AffineVectorList& v, IntegerList& i, TexPointList& t) override {
+    if (!patch.HighRes())
+      patch.EmitROAM(v, i, t);
+    else if (compiled_.insert(&patch).second)
+      patch.EmitStrip(v, i, t);
+  }
+  void EndPatches(TerrainRenderer&) override {}
+  void EndFrame(TerrainRenderer&) override {}
+
+private:
+  std::set<ROAMPatch*> compiled_;
+};
+
+// The program's scene and landscape configuration, with the landscape's own painter.
+struct Program {
+  Scene scene;
+  DummyCube cube{&scene.Root()};
+  Camera camera{&cube};
+  TerrainRenderer renderer{&cube};
+  MaterialLibrary library;
+  NesoriaLandscape land;
+
+  Program() {
+    cube.SetScale({7, 7, 7});
+    camera.SetFocalLength(50);
+    renderer.SetDirection({0, 1, 0});
+    renderer.SetUp({0, 0, 1});
+    renderer.SetTileSize(32);
+    renderer.SetCLODPrecision(20);
+    renderer.SetMaterialLibrary(&library);
+    renderer.SetDrawTarget(std::make_shared<EmitOnlyTarget>());
+    land.SetTerrainRenderer(&renderer);
+    land.SetDepth(7);
+    land.SetExtentX(10000);
+    land.SetExtentZ(10000);
+    land.SetCyclic(true);
+    land.SetIslandDensity(0.4f);
+    land.SetSeed(1);
+    land.SetAmplitudeMin(10);
+    land.SetAmplitudeMax(50);
+    land.SetRoughnessMin(0.4f);
+    land.SetRoughnessMax(0.7f);
+    land.SetSeaLevel(0);
+    land.SetSeaTransparency(10);
+    land.SetSeaMaterialName("Sea");
+    land.SetSeaDynamic(true);
+    land.SetWaveAmplitude(0.25f);
+    land.SetErosionByRain({true, 0.7f, 0.3f});
+    land.SetErosionBySea({true, 1.0f});
+    land.SetErosionByLife({true, 2.0f});
+    land.SetAmbientLight(0.4f);
+    land.SetLightDirection({-0.8660254f, -0.5f, -0.8660254f, 0});
+    land.SetLighting(true);
+    land.SetShadows(false);
+    land.SetLandCover(true);
+    land.SetTextureScale(2);
+    land.SetCamera(&camera);
+    camera.SetDepthOfView(1344);
+    renderer.SetQualityDistance(672);
+  }
+  ~Program() { renderer.SetHeightDataSource(nullptr); }
+  void Frame() {
+    const Vector3f p = camera.Position();
+    const float h = renderer.InterpolatedHeight(Point(camera.AbsolutePosition()));
+    camera.SetPosition({p.x, std::max(h, 0.0f) + 6, p.z});
+    RenderContextInfo rci = MakeRenderContextInfo(camera, 626, 488);
+    renderer.BuildList(rci);
+  }
+};
+
+void BM_InitializeFirstRing(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto program = std::make_unique<Program>();
+    state.ResumeTiming();
+    program->land.Initialize(16, 16);
+    state.PauseTiming();
+    state.counters["landTiles"] = double(program->land.LandTiles().size());
+    program.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_InitializeFirstRing)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_FrameOverTheArchipelago(benchmark::State& state) {
+  Program program;
+  program.land.Initialize(16, 16);
+  program.Frame();
+  for (auto _ : state)
+    program.Frame();
+  state.counters["triangles"] = double(program.renderer.LastTriangleCount());
+  state.counters["tilesHeld"] = double(program.renderer.HeldTileCount());
+}
+BENCHMARK(BM_FrameOverTheArchipelago)->Unit(benchmark::kMillisecond);
+
+// Flying with Shift held (50 frame units a second) at 60 frames a second; no land tile is
+// generated during the measurement (Update is the frame loop's, not the renderer's).
+void BM_FlyingFrameOverTheArchipelago(benchmark::State& state) {
+  Program program;
+  program.land.Initialize(16, 16);
+  program.Frame();
+  for (auto _ : state) {
+    program.camera.Move(50.0f / 60);
+    program.Frame();
+  }
+}
+BENCHMARK(BM_FlyingFrameOverTheArchipelago)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace nesoria

@@ -1,0 +1,123 @@
+// A small archipelago drawn on a real context with both seas, from a camera high above
+// looking straight down, so that land tiles and open sea fall on known parts of the image.
+// The images are kept as archipelago_*.png in the test's working directory.
+#include "random_landscape/nesoria_landscape.h"
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/camera.h"
+#include "platform/dummy_cube.h"
+#include "platform/image_file.h"
+#include "platform/material_library.h"
+#include "platform/render_target.h"
+#include "platform/scene_buffer.h"
+#include "terrain/terrain_renderer.h"
+#include "tests/gl/gl_fixture.h"
+
+namespace nesoria {
+namespace {
+
+constexpr int cSize = 256;
+
+// A plain light-blue water texture with a faint pattern.
+Bitmap24 WaterImage() {
+  Bitmap24 b(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x)
+      b.SetPixel(x, y, RGB(40, uint8_t(110 + (x ^ y) % 16), 200));
+  return b;
+}
+
+class ArchipelagoGLTest : public GLFixture {
+protected:
+  void SetUp() override {
+    GLFixture::SetUp();
+    if (HasFatalFailure()) return;
+    target_ = std::make_unique<RenderTarget>(cSize, cSize);
+    target_->Bind();
+    cube_.SetScale({7, 7, 7});
+    camera_.SetDepthOfView(4000);
+    renderer_.SetDirection({0, 1, 0});
+    renderer_.SetUp({0, 0, 1});
+    renderer_.SetTileSize(32);
+    renderer_.SetCLODPrecision(20);
+    renderer_.SetQualityDistance(1000);
+    renderer_.OwnMaterial().SetFrontEmission({1, 1, 1, 1});
+    renderer_.SetMaterialLibrary(&library_);
+    library_.AddTextureMaterial("Sea", WaterImage()).SetBlending(BlendingMode::bmTransparency);
+    land_.SetTerrainRenderer(&renderer_);
+    land_.SetDepth(7);
+    land_.SetIslandDensity(1.0f);
+    land_.SetGenerationRadius(0);
+    land_.SetAmplitudeMin(10);
+    land_.SetAmplitudeMax(50);
+    land_.SetRoughnessMin(0.4f);
+    land_.SetRoughnessMax(0.7f);
+    land_.SetSeaTransparency(10);
+    land_.SetSeaMaterialName("Sea");
+    land_.SetErosionByRain({true, 0.7f, 0.3f});
+    land_.SetErosionBySea({true, 1.0f});
+    land_.SetErosionByLife({true, 2.0f});
+    land_.SetTextureScale(2);
+    land_.SetCamera(&camera_);
+    buffer_.SetBackgroundColor({166 / 255.0f, 202 / 255.0f, 240 / 255.0f, 1});
+    // One island, in land tile (0, 0): terrain x 0..127 lies at frame X 0..-127.
+    land_.Initialize(-64, 64);
+    // Straight down from high above the island's centre, north (terrain +y) up the image.
+    camera_.SetPosition({-64, 220, 64});
+    camera_.SetUp({0, 0, 1});
+    camera_.SetDirection({0, -1, 0});
+  }
+  void TearDown() override {
+    scene_.DestroyHandles();
+    library_.DestroyHandles();
+    if (target_) target_->Unbind();
+    target_.reset();
+    GLFixture::TearDown();
+  }
+
+  Bitmap24 Render(const std::string& artefact) {
+    buffer_.Render(scene_, camera_, cSize, cSize);
+    buffer_.Render(scene_, camera_, cSize, cSize);
+    Bitmap24 image = target_->ReadPixels();
+    SavePng(artefact, image);
+    return image;
+  }
+
+  std::unique_ptr<RenderTarget> target_;
+  Scene scene_;
+  DummyCube cube_{&scene_.Root()};
+  Camera camera_{&cube_};
+  TerrainRenderer renderer_{&cube_};
+  MaterialLibrary library_;
+  NesoriaLandscape land_;
+  SceneBuffer buffer_;
+};
+
+bool Greenish(Color32 c) { return GetGValue(c) > GetRValue(c) + 30 && GetGValue(c) > GetBValue(c); }
+bool Bluish(Color32 c) { return GetBValue(c) > GetRValue(c) + 30 && GetBValue(c) > GetGValue(c); }
+
+TEST_F(ArchipelagoGLTest, IslandInItsTileAndSeaAroundWithBothSeas) {
+  for (bool dynamic : {false, true}) {
+    SCOPED_TRACE(dynamic ? "animated sea" : "static sea");
+    land_.SetSeaDynamic(dynamic);
+    const Bitmap24 image = Render(dynamic ? "archipelago_dynamic.png" : "archipelago_static.png");
+    // The middle of the island's tile shows land (the default painter's green)...
+    int green = 0;
+    for (int y = cSize / 2 - 8; y < cSize / 2 + 8; ++y)
+      for (int x = cSize / 2 - 8; x < cSize / 2 + 8; ++x)
+        green += Greenish(image.Pixel(x, y));
+    EXPECT_GT(green, 128);
+    // ...and the image's corners lie over the neighbouring tiles, which have no land tile
+    // in this test: open sea.
+    for (auto [x, y] : {std::pair{2, 2}, std::pair{cSize - 3, 2}, std::pair{2, cSize - 3},
+                        std::pair{cSize - 3, cSize - 3}})
+      EXPECT_TRUE(Bluish(image.Pixel(x, y))) << x << "," << y;
+  }
+}
+
+}  // namespace
+}  // namespace nesoria
