@@ -44,6 +44,29 @@ int32_t Saturate(int64_t v) {
 
 }  // namespace
 
+class CustomRandomHDS::RendererWatch : public Component {
+public:
+  explicit RendererWatch(CustomRandomHDS& map) : map_(map) {}
+  void Watch(nesoria::TerrainRenderer* renderer) {
+    if (watched_) RemoveFreeNotification(watched_);
+    watched_ = renderer;
+    if (renderer) FreeNotification(renderer);
+  }
+
+protected:
+  void Notification(Component* component, Operation operation) override {
+    if (operation == Operation::opRemove && component == watched_) {
+      watched_ = nullptr;
+      if (map_.terrainRenderer_ == component) map_.terrainRenderer_ = nullptr;
+    }
+    Component::Notification(component, operation);
+  }
+
+private:
+  CustomRandomHDS& map_;
+  Component* watched_ = nullptr;
+};
+
 CustomRandomHDS::CustomRandomHDS(Component* owner) : BaseRandomHDS(owner) { Construct(); }
 
 CustomRandomHDS::CustomRandomHDS(Component* owner, AsSlaveTag) : BaseRandomHDS(owner) {
@@ -60,6 +83,7 @@ void CustomRandomHDS::Construct() {
 }
 
 CustomRandomHDS::~CustomRandomHDS() {
+  StopThread();  // a preparation thread must not read the maps while they go
   landTileInfo_.State = hdsNone;
   height_.Clear();
   lightMap_.Clear();
@@ -91,11 +115,6 @@ CustomRandomHDS::~CustomRandomHDS() {
   }
 }
 
-void CustomRandomHDS::Notification(Component* component, Operation operation) {
-  if (operation == Operation::opRemove && component == terrainRenderer_) terrainRenderer_ = nullptr;
-  BaseRandomHDS::Notification(component, operation);
-}
-
 void CustomRandomHDS::SetSize(int32_t aSize) {
   if (aSize < 2 || aSize > 16384)
     throw std::invalid_argument(
@@ -120,8 +139,9 @@ void CustomRandomHDS::SetSize(int32_t aSize) {
 
 void CustomRandomHDS::SetTerrainRenderer(nesoria::TerrainRenderer* value) {
   terrainRenderer_ = value;
+  if (!rendererWatch_) rendererWatch_ = std::make_unique<RendererWatch>(*this);
+  rendererWatch_->Watch(value);
   if (!value) return;
-  FreeNotification(value);
   if (!slave_) {
     InstallTerrainBounds();
     value->SetHeightDataSource(this);

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "random_landscape/base_random_hds.h"
@@ -151,9 +152,6 @@ protected:
   // (std::invalid_argument otherwise; the map is left as it was).
   void SetSize(int32_t aSize);
 
-  // Forgets the renderer when it is destroyed.
-  void Notification(Component* component, Operation operation) override;
-
   // (h - min) / range * 1000, evaluated in double and rounded to single once; the one
   // formula behind StandardisedHeight, so cached values agree with it bit for bit.
   static float Standardise(float h, float minHeight, float rangeHeight) {
@@ -185,9 +183,15 @@ protected:
   MapOfVector normal_;
 
 private:
+  class RendererWatch;
+
   void Construct();
   // Hands the renderer this map's terrain bounds.
   void InstallTerrainBounds();
+
+  // Forgets the renderer when it is destroyed. A link of its own: the renderer drops its
+  // link with its height data source (a master) before it goes.
+  std::unique_ptr<RendererWatch> rendererWatch_;
 };
 
 }  // namespace nesoria

@@ -13,15 +13,18 @@ namespace nesoria {
 // Marks a map point as not yet set; a point holding exactly this value is regenerated.
 inline constexpr float Empty = -999.0f;
 
-// Completes the map `z` (2^aDepth + 1 points a side) from `aSeed`: corners, then per level a
-// square pass and a diamond pass, each displacing the neighbours' average by a uniform
-// amount (amplitude aAmplitude property units, times aRoughness per level). MinZ and MaxZ
-// receive the extremes of the averages. Reseeds and advances the process-wide generator.
+// Completes the map `z` from `aSeed`: corners, then per level a square pass and a diamond
+// pass, each displacing the neighbours' average by a uniform amount (amplitude aAmplitude
+// property units, times aRoughness per level). Only points holding Empty change. MinZ and
+// MaxZ receive the extremes of the averages. Reseeds and advances the process-wide generator.
+// Requires 0 <= aDepth <= 30 and a square map of S + 1 points a side, S a power of two not
+// below 2^aDepth (a larger map keeps points unset); std::invalid_argument otherwise.
 void FractalMiddlePointHDS(int32_t aDepth, int32_t aSeed, int32_t aAmplitude, float aRoughness,
                            bool aCyclic, MapOfSingle& z, float& MinZ, float& MaxZ);
 // Sets every point to Empty.
 void PrimerNull(MapOfSingle& z);
 // PrimerNull, then the centre point at HighZ and the whole border at LowZ (property units).
+// Requires a square map of at least 2 x 2 points (std::invalid_argument otherwise).
 void PrimerIsland(float LowZ, float HighZ, MapOfSingle& z);
 
 class FractalHDS : public CustomRandomHDS {

@@ -12,8 +12,8 @@ namespace {
 
 Vector4f Mix(Vector4f a, Vector4f b, float t) { return a * (1 - t) + b * t; }
 
-constexpr Vector4f cShallow{0.78f, 0.72f, 0.52f, 1};
-constexpr Vector4f cDeep{0.08f, 0.22f, 0.42f, 1};
+constexpr Vector4f cShallow{0.40f, 0.66f, 0.64f, 1};
+constexpr Vector4f cDeep{0.06f, 0.16f, 0.40f, 1};
 constexpr Vector4f cSand{0.86f, 0.80f, 0.56f, 1};
 constexpr Vector4f cGrass{0.26f, 0.52f, 0.18f, 1};
 constexpr Vector4f cHighGrass{0.36f, 0.46f, 0.22f, 1};

@@ -1,4 +1,4 @@
-// A simple land-cover painter for looking at tiles: sea floor shading from sand to deep
+// A simple land-cover painter for looking at tiles: sea floor shading from turquoise to deep
 // blue with depth, sand on the beach, rock on steep slopes, snow on the heights and grass
 // elsewhere, each grained by one random draw per texel (as the built-in painter draws).
 #pragma once
