@@ -89,16 +89,17 @@ CustomRandomHDS::~CustomRandomHDS() {
   lightMap_.Clear();
   normal_.Clear();
   if (terrainRenderer_) {
-    // Releasing texture handles is best effort: a missing library or material is no error.
+    // The map's texture materials go with it: their GL textures and the library entries
+    // with their images. Keeping the entries would make the library grow for as long as
+    // the user flies, and a tile made again at the same place would find stale ones.
+    // Best effort: a missing library or material is no error.
     try {
       MaterialLibrary* library = terrainRenderer_->MaterialLibrary();
       const int32_t tile = terrainRenderer_->TileSize();
       if (library && tile > 0) {
         const int32_t tiles = size_ / tile;
         for (int32_t j = 0; j < tiles; ++j)
-          for (int32_t i = 0; i < tiles; ++i)
-            if (LibMaterial* m = library->LibMaterialByName(TileMaterialName(i, j)))
-              m->DestroyHandles();
+          for (int32_t i = 0; i < tiles; ++i) library->RemoveMaterial(TileMaterialName(i, j));
       }
     } catch (...) {
     }

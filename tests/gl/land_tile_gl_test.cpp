@@ -1,5 +1,5 @@
 // A land tile's textures against a real OpenGL context: they upload when first used, and the
-// tile releases their handles when it goes, leaving the library entries in place.
+// tile takes them with it when it goes, textures and library entries alike.
 #include <memory>
 #include <string>
 
@@ -16,7 +16,7 @@ namespace {
 
 class LandTileGLTest : public GLFixture {};
 
-TEST_F(LandTileGLTest, DestroyingATileReleasesItsTextureHandlesByName) {
+TEST_F(LandTileGLTest, DestroyingATileRemovesItsMaterialsAndTextures) {
   MaterialLibrary library;
   TerrainRenderer renderer;
   renderer.SetMaterialLibrary(&library);
@@ -39,15 +39,13 @@ TEST_F(LandTileGLTest, DestroyingATileReleasesItsTextureHandlesByName) {
       }
     }
   EXPECT_EQ(MaterialLibrary::LiveTextureCount(), before + 16);
-  LibMaterial* first = library.LibMaterialByName("Land_n1p2_00");
-  ASSERT_NE(first, nullptr);
-  EXPECT_NE(first->TextureHandle(), 0u);
+  library.AddTextureMaterial("Sea", Bitmap24(4, 4));  // not the tile's: it stays
 
   tile.reset();
   EXPECT_EQ(MaterialLibrary::LiveTextureCount(), before);
-  EXPECT_EQ(first->TextureHandle(), 0u);
-  EXPECT_EQ(library.Count(), 16);  // the entries stay, ready to upload again
-  EXPECT_TRUE(first->HasTexture());
+  EXPECT_EQ(library.Count(), 1);
+  EXPECT_EQ(library.LibMaterialByName("Land_n1p2_00"), nullptr);
+  EXPECT_NE(library.LibMaterialByName("Sea"), nullptr);
 }
 
 }  // namespace
