@@ -13,6 +13,8 @@
 #include "app/main_thread_queue.h"
 #include "app/main_window.h"
 #include "app/window_pump.h"
+#include "platform/material_library.h"
+#include "random_landscape/nesoria_landscape.h"
 #include "platform/message_pump.h"
 
 namespace nesoria {
@@ -35,17 +37,22 @@ struct PumpGuard {
 // What the options ask of a run, watched frame by frame.
 class RunGoal {
 public:
-  RunGoal(const Options& options, AppWindow& window, std::ostream& err)
-      : options_(options), window_(window), err_(err) {}
+  RunGoal(const Options& options, AppWindow& window, std::ostream& err,
+          Clock::time_point processStart)
+      : options_(options), window_(window), err_(err), processStart_(processStart) {}
 
   // A frame with the 3D view has been shown.
   void ViewPainted() {
     const Clock::time_point now = Clock::now();
-    if (frames_ > 0)
+    if (frames_ > 0) {
       stats_.AddFrame(std::chrono::duration<double, std::milli>(now - last_).count());
-    else
+    } else {
       first_ = now;
+      startupMs_ = std::chrono::duration<double, std::milli>(now - processStart_).count();
+    }
     last_ = now;
+    if (peakAfterMinuteKiB_ < 0 && now - first_ >= std::chrono::seconds(60))
+      peakAfterMinuteKiB_ = PeakResidentKiB();
     ++frames_;
     if (options_.screenshotFile && frames_ + 1 == options_.frames) ArmScreenshot();
     if (options_.autopilotSeconds &&
@@ -59,6 +66,8 @@ public:
   }
   bool Failed() const { return failed_; }
   const FrameStatistics& Statistics() const { return stats_; }
+  double StartupMs() const { return startupMs_; }
+  int64_t PeakAfterMinuteKiB() const { return peakAfterMinuteKiB_; }
 
 private:
   // The picture is read back while the frame is painted, before it is shown.
@@ -76,12 +85,34 @@ private:
   AppWindow& window_;
   std::ostream& err_;
   int64_t frames_ = 0;
+  Clock::time_point processStart_;
   Clock::time_point first_{}, last_{};
+  double startupMs_ = 0;
+  int64_t peakAfterMinuteKiB_ = -1;
   FrameStatistics stats_;
   bool failed_ = false;
 };
 
-int Run(const Options& options, std::ostream& out, std::ostream& err) {
+// What the flight leaves behind, read before the landscape is freed: a land tile's
+// materials must have gone with it, and no texture may outlive its material.
+void CountWhatIsHeld(MainWindow& mainWindow, AutopilotFigures& f) {
+  const MaterialLibrary& library = mainWindow.MaterialLibrary1();
+  const int32_t tileSize = mainWindow.TerrainRenderer1().TileSize();
+  f.materialEntries = library.Count();
+  f.expectedMaterialEntries = 2;  // "DefaultTexture" and "Sea"
+  if (const NesoriaLandscape* land = mainWindow.Nesoria()) {
+    f.landTiles = int64_t(land->LandTiles().size());
+    for (const auto& tile : land->LandTiles()) {
+      const int64_t perSide = tileSize > 0 ? tile->Size() / tileSize : 0;
+      f.expectedMaterialEntries += perSide * perSide;
+    }
+  }
+  f.glTextures = MaterialLibrary::LiveTextureCount();
+  f.materialTextures = library.UploadedTextureCount();
+}
+
+int Run(const Options& options, std::ostream& out, std::ostream& err,
+        Clock::time_point processStart) {
   MainThreadQueue queue([] { glfwPostEmptyEvent(); });
   AppWindow window;
   MainWindowEnvironment env;
@@ -92,7 +123,7 @@ int Run(const Options& options, std::ostream& out, std::ostream& err) {
     };
   MainWindow mainWindow(window, queue, std::move(env));
   window.Attach(&mainWindow);
-  RunGoal goal(options, window, err);
+  RunGoal goal(options, window, err, processStart);
   window.SetOnViewPainted([&goal] { goal.ViewPainted(); });
 
   mainWindow.FormCreate();  // an unreadable image ends the run here, before the window shows
@@ -129,6 +160,9 @@ int Run(const Options& options, std::ostream& out, std::ostream& err) {
     if (window.Damaged() && !window.Terminated()) window.Paint();
   }
 
+  AutopilotFigures figures;
+  if (options.autopilotSeconds) CountWhatIsHeld(mainWindow, figures);
+
   mainWindow.FormClose();
   SetMessagePump({});
   window.Context().MakeCurrent();
@@ -136,18 +170,22 @@ int Run(const Options& options, std::ostream& out, std::ostream& err) {
   mainWindow.FormDestroy();
 
   if (goal.Failed()) return 1;
-  if (options.autopilotSeconds)
-    out << FormatAutopilotReport(goal.Statistics(), mainWindow.LandTilesGenerated(),
-                                 PeakResidentKiB())
-        << std::endl;
+  if (options.autopilotSeconds) {
+    figures.landTilesGenerated = mainWindow.LandTilesGenerated();
+    figures.peakResidentKiB = PeakResidentKiB();
+    figures.peakResidentAfterMinuteKiB = goal.PeakAfterMinuteKiB();
+    figures.startupMs = goal.StartupMs();
+    out << FormatAutopilotReport(goal.Statistics(), figures) << std::endl;
+  }
   return 0;
 }
 
 }  // namespace
 
-int RunApplication(const Options& options, std::ostream& out, std::ostream& err) {
+int RunApplication(const Options& options, std::ostream& out, std::ostream& err,
+                   std::chrono::steady_clock::time_point processStart) {
   try {
-    return Run(options, out, err);
+    return Run(options, out, err, processStart);
   } catch (const std::exception& e) {
     err << "nesoria: " << e.what() << std::endl;
     return 1;

@@ -4,6 +4,8 @@
 // screenshot run and a timed flight.
 #pragma once
 
+#include <chrono>
+
 #include <iosfwd>
 
 #include "app/options.h"
@@ -12,6 +14,8 @@ namespace nesoria {
 
 // Runs the program; returns the process's exit status (0, or 1 after an error, which has
 // been reported on `err` in one line).
-int RunApplication(const Options& options, std::ostream& out, std::ostream& err);
+// `processStart` is when the program began, for the start-up figure of --autopilot.
+int RunApplication(const Options& options, std::ostream& out, std::ostream& err,
+                   std::chrono::steady_clock::time_point processStart);
 
 }  // namespace nesoria

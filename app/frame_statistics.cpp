@@ -42,15 +42,20 @@ int64_t PeakResidentKiB() {
   return -1;
 }
 
-std::string FormatAutopilotReport(const FrameStatistics& stats, int64_t landTilesGenerated,
-                                  int64_t peakResidentKiB) {
-  char line[256];
+std::string FormatAutopilotReport(const FrameStatistics& stats, const AutopilotFigures& f) {
+  auto mib = [](int64_t kib) { return kib < 0 ? -1.0 : double(kib) / 1024.0; };
+  char line[512];
   std::snprintf(line, sizeof line,
                 "frames %zu, mean %.1f ms, p99 %.1f ms, longest %.1f ms, land tiles generated "
-                "%lld, peak resident memory %.1f MiB",
+                "%lld, peak resident memory %.1f MiB, after 60 s %.1f MiB, start-up to first "
+                "frame %.0f ms, land tiles %lld, material entries %lld (expected %lld), GL "
+                "textures %lld (held by materials %lld)",
                 stats.Frames(), stats.MeanMs(), stats.PercentileMs(0.99), stats.MaxMs(),
-                static_cast<long long>(landTilesGenerated),
-                peakResidentKiB < 0 ? -1.0 : double(peakResidentKiB) / 1024.0);
+                static_cast<long long>(f.landTilesGenerated), mib(f.peakResidentKiB),
+                mib(f.peakResidentAfterMinuteKiB), f.startupMs,
+                static_cast<long long>(f.landTiles), static_cast<long long>(f.materialEntries),
+                static_cast<long long>(f.expectedMaterialEntries),
+                static_cast<long long>(f.glTextures), static_cast<long long>(f.materialTextures));
   return line;
 }
 

@@ -28,8 +28,24 @@ private:
 // Peak resident set size of this process (VmHWM of /proc/self/status) in KiB; -1 if unknown.
 int64_t PeakResidentKiB();
 
+// What a timed flight reports besides its frame times.
+struct AutopilotFigures {
+  int64_t landTilesGenerated = 0;
+  int64_t peakResidentKiB = -1;
+  // Peak resident memory after the first minute of flight; -1 for shorter flights.
+  int64_t peakResidentAfterMinuteKiB = -1;
+  // From the start of the process to the first frame of the 3D view on screen.
+  double startupMs = 0;
+  // At the end: land tiles held, library entries and those the tiles and the program own,
+  // OpenGL textures alive and those held by library entries.
+  int64_t landTiles = 0;
+  int64_t materialEntries = 0;
+  int64_t expectedMaterialEntries = 0;
+  int64_t glTextures = 0;
+  int64_t materialTextures = 0;
+};
+
 // The one line --autopilot prints.
-std::string FormatAutopilotReport(const FrameStatistics& stats, int64_t landTilesGenerated,
-                                  int64_t peakResidentKiB);
+std::string FormatAutopilotReport(const FrameStatistics& stats, const AutopilotFigures& figures);
 
 }  // namespace nesoria

@@ -1,5 +1,6 @@
 // Nesoria: fly over an endless, procedurally generated archipelago. The entry point reads the
 // options and runs the program (app/application.h).
+#include <chrono>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "app/options.h"
 
 int main(int argc, char** argv) {
+  const auto processStart = std::chrono::steady_clock::now();
   const std::vector<std::string> args(argv + 1, argv + argc);
   const nesoria::ParsedOptions parsed = nesoria::ParseOptions(args);
   if (!parsed.error.empty()) {
@@ -18,5 +20,5 @@ int main(int argc, char** argv) {
     std::cout << nesoria::HelpText();
     return 0;
   }
-  return nesoria::RunApplication(parsed.options, std::cout, std::cerr);
+  return nesoria::RunApplication(parsed.options, std::cout, std::cerr, processStart);
 }

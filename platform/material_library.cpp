@@ -100,6 +100,12 @@ void MaterialLibrary::DestroyHandles() {
     entry.second->DestroyHandles();
 }
 
+int MaterialLibrary::UploadedTextureCount() const {
+  int n = 0;
+  for (const auto& entry : materials_) n += entry.second->TextureHandle() != 0;
+  return n;
+}
+
 int MaterialLibrary::LiveTextureCount() {
   return Texture::LiveHandleCount();
 }

@@ -72,6 +72,8 @@ class MaterialLibrary : public Component {
   // Frees the OpenGL textures of all materials; they upload again when next applied.
   void DestroyHandles();
   int Count() const { return int(materials_.size()); }
+  // Materials of this library whose texture is uploaded to OpenGL now.
+  int UploadedTextureCount() const;
 
   // OpenGL textures alive across all materials of the process (Texture::LiveHandleCount).
   static int LiveTextureCount();

@@ -26,10 +26,20 @@ TEST(FrameStatistics, TheReportIsOneLine) {
   FrameStatistics s;
   s.AddFrame(10);
   s.AddFrame(30);
-  const std::string r = FormatAutopilotReport(s, 7, 2048);
-  EXPECT_EQ(r,
+  AutopilotFigures f;
+  f.landTilesGenerated = 7;
+  f.peakResidentKiB = 2048;
+  f.startupMs = 412.4;
+  f.landTiles = 9;
+  f.materialEntries = 146;
+  f.expectedMaterialEntries = 146;
+  f.glTextures = 40;
+  f.materialTextures = 40;
+  EXPECT_EQ(FormatAutopilotReport(s, f),
             "frames 2, mean 20.0 ms, p99 30.0 ms, longest 30.0 ms, land tiles generated 7, "
-            "peak resident memory 2.0 MiB");
+            "peak resident memory 2.0 MiB, after 60 s -1.0 MiB, start-up to first frame 412 ms, "
+            "land tiles 9, material entries 146 (expected 146), GL textures 40 (held by "
+            "materials 40)");
 }
 
 }  // namespace
