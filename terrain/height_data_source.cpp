@@ -131,7 +131,10 @@ void HeightDataSource::CleanUp() {
   int64_t usedMemory = 0;
   for (auto it = data_.end(); it != data_.begin();) {
     --it;
-    if ((*it)->Dirty())
+    // A tile without terrain that nobody holds costs nothing to make again; kept, such
+    // tiles would pile up without bound as the camera flies over open sea.
+    const bool unusedEmpty = (*it)->DataState() == hdsNone && (*it)->UseCounter() == 0;
+    if ((*it)->Dirty() || unusedEmpty)
       it = FreeTile(it);
     else
       usedMemory += (*it)->DataSize();

@@ -57,8 +57,9 @@ public:
   // Everything.
   void MarkDirty() { MarkDirty(-2147483646, -2147483646, 2147483646, 2147483646); }
 
-  // Frees dirty tiles and, when the clean tiles' samples exceed MaxPoolSize bytes, every
-  // ready tile nobody uses. Called by the renderer at the end of each frame.
+  // Frees dirty tiles and empty (hdsNone) tiles nobody uses and, when the clean tiles'
+  // samples exceed MaxPoolSize bytes, every ready tile nobody uses. Called by the renderer
+  // at the end of each frame.
   void CleanUp();
   // Frees every tile; throws std::runtime_error(cHeightDataStillInUse) and frees nothing
   // while a tile is in use, unless the source is being destroyed.

@@ -104,16 +104,28 @@ TEST(HeightDataSource, MarkDirtyAreaIsInclusiveOfRightAndBottom) {
     EXPECT_TRUE(t->Dirty());
 }
 
-TEST(HeightDataSource, BudgetRuleFreesEveryUnusedReadyTileButKeepsHeldAndEmptyOnes) {
+TEST(HeightDataSource, BudgetRuleFreesEveryUnusedReadyTileButKeepsHeldOnes) {
   PlaneSource source;  // MaxPoolSize 0
   HeightData* held = source.GetData(0, 0, 9, hdtSmallInt);
   held->RegisterUse();
   source.GetData(8, 0, 9, hdtSmallInt);
   source.GetData(16, 0, 9, hdtSmallInt);
+  HeightData* heldEmpty = source.GetData(-8, 0, 9, hdtSmallInt);
+  ASSERT_EQ(heldEmpty->DataState(), hdsNone);
+  heldEmpty->RegisterUse();
+  source.CleanUp();
+  EXPECT_EQ(source.Data(), (std::vector<HeightData*>{held, heldEmpty}));
+}
+
+TEST(HeightDataSource, EmptyTilesNobodyHoldsGoAtCleanUpWhateverTheBudget) {
+  PlaneSource source;
+  source.SetMaxPoolSize(1 << 30);
+  HeightData* ready = source.GetData(0, 0, 9, hdtSmallInt);
   HeightData* empty = source.GetData(-8, 0, 9, hdtSmallInt);
   ASSERT_EQ(empty->DataState(), hdsNone);
   source.CleanUp();
-  EXPECT_EQ(source.Data(), (std::vector<HeightData*>{held, empty}));
+  EXPECT_EQ(source.Data(), std::vector<HeightData*>{ready});
+  EXPECT_EQ(source.GetData(-8, 0, 9, hdtSmallInt)->DataState(), hdsNone);  // made again
 }
 
 TEST(HeightDataSource, BudgetEqualToUsedMemoryFreesNothing) {

@@ -240,6 +240,17 @@ TEST_F(RendererTest, TilesLeavingTheSquareAreReleasedAndCleanedUp) {
   EXPECT_EQ(renderer.HeldTileCount(), before);
 }
 
+// Over open sea every tile is empty. Tiles the camera has left must not pile up in the
+// source's cache, or a long flight would grow without bound and every lookup slow down.
+TEST_F(RendererTest, FlyingOverEmptyTerrainKeepsTheCacheToTheHeldTiles) {
+  source.emptyWestOf = 1 << 30;
+  source.SetMaxPoolSize(0);
+  for (int step = 0; step < 20; ++step) {
+    Frame(LookingAlongX({16.0f + 64 * step, 16, 10}, 200));
+    ASSERT_EQ(source.TileCount(), renderer.HeldTileCount()) << step;
+  }
+}
+
 TEST_F(RendererTest, DirtyTilesAreDroppedWithTheirPatchesAndRequestedAgain) {
   Frame(LookingAlongX({16, 16, 10}, 200));
   HeightData* tile = renderer.FindHeldTile(64, 0);
