@@ -14,8 +14,8 @@
 #include "app/main_window.h"
 #include "app/window_pump.h"
 #include "platform/material_library.h"
-#include "random_landscape/nesoria_landscape.h"
 #include "platform/message_pump.h"
+#include "random_landscape/nesoria_landscape.h"
 
 namespace nesoria {
 

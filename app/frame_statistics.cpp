@@ -52,8 +52,8 @@ std::string FormatAutopilotReport(const FrameStatistics& stats, const AutopilotF
                 "textures %lld (held by materials %lld)",
                 stats.Frames(), stats.MeanMs(), stats.PercentileMs(0.99), stats.MaxMs(),
                 static_cast<long long>(f.landTilesGenerated), mib(f.peakResidentKiB),
-                mib(f.peakResidentAfterMinuteKiB), f.startupMs,
-                static_cast<long long>(f.landTiles), static_cast<long long>(f.materialEntries),
+                mib(f.peakResidentAfterMinuteKiB), f.startupMs, static_cast<long long>(f.landTiles),
+                static_cast<long long>(f.materialEntries),
                 static_cast<long long>(f.expectedMaterialEntries),
                 static_cast<long long>(f.glTextures), static_cast<long long>(f.materialTextures));
   return line;

@@ -11,6 +11,18 @@
 
 namespace nesoria {
 
+LandCoverImages LoadLandCoverImages(const std::function<Bitmap24(const char* fileName)>& load) {
+  LandCoverImages images;
+  images.forest = load(cForestImage);
+  images.sea = load(cSeaImage);
+  images.snow = load(cSnowImage);
+  images.cliff = load(cCliffImage);
+  images.brownSoil = load(cBrownSoilImage);
+  images.grass = load(cGrassImage);
+  images.beach = load(cBeachImage);
+  return images;
+}
+
 namespace {
 
 int32_t Wrap(int64_t v, int32_t n) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/bitmap.h"
 #include "platform/vector_types.h"
@@ -31,6 +32,10 @@ inline constexpr const char* cBeachImage = "057terresable-Clair.jpg";
 struct LandCoverImages {
   Bitmap24 forest, sea, snow, cliff, brownSoil, grass, beach;
 };
+
+// The seven images in start-up's order, each read by `load` from its file name; the first
+// failure of `load` (an ImageError naming the file) ends the loading.
+LandCoverImages LoadLandCoverImages(const std::function<Bitmap24(const char* fileName)>& load);
 
 // Where one cover ends and the next begins; all 0 until the program configures them.
 struct LandCoverThresholds {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/archipelago_configuration.h"
 #include "app/status_text.h"
 #include "platform/clock.h"
 #include "random_landscape/nesoria_landscape.h"
@@ -86,15 +87,8 @@ void MainWindow::FormCreate() {
   nesoria_->SetDepth(7);
   SetRendering(false);
 
-  LandCoverImages images;
-  images.forest = env_.loadImage(cForestImage);
-  images.sea = env_.loadImage(cSeaImage);
-  images.snow = env_.loadImage(cSnowImage);
-  images.cliff = env_.loadImage(cCliffImage);
-  images.brownSoil = env_.loadImage(cBrownSoilImage);
-  images.grass = env_.loadImage(cGrassImage);
-  images.beach = env_.loadImage(cBeachImage);
-  painter_.SetImages(std::move(images));
+  painter_.SetImages(
+      LoadLandCoverImages([this](const char* name) { return env_.loadImage(name); }));
   flight_.SetCamHeight(6.0f);
 }
 
@@ -104,40 +98,10 @@ void MainWindow::FormActivate() {
   if (activated_ || !nesoria_) return;
   activated_ = true;
   NesoriaLandscape& n = *nesoria_;
-  n.SetExtentX(10000);
-  n.SetExtentZ(10000);
-  n.SetDepth(7);
-  n.SetCyclic(true);
-  n.SetIslandDensity(0.4f);
-  n.SetSeed(1);
-  n.SetAmplitudeMin(10);
-  n.SetAmplitudeMax(50);
-  n.SetRoughnessMin(0.4f);
-  n.SetRoughnessMax(0.7f);
-  n.SetSeaLevel(0);
-  n.SetSeaTransparency(10);
+  ConfigureArchipelago(n);
   // The sea's vertex alpha grows with the depth of the water; blending makes it show.
   materialLibrary_.AddTextureMaterial("Sea", cSeaImage).SetBlending(BlendingMode::bmTransparency);
-  n.SetSeaMaterialName("Sea");
-  n.SetSeaDynamic(true);
-  n.SetWaveAmplitude(float(n.AmplitudeMax()) * 0.005f);
-  n.SetWaveSpeed(20);
-  n.SetErosionByRain({true, 0.7f, 0.3f});
-  SeaErosion sea = n.ErosionBySea();
-  sea.Enabled = true;
-  sea.BeachHeight = n.WaveAmplitude() * 4;
-  n.SetErosionBySea(sea);
-  n.SetErosionByLife({true, 2.0f});
-  n.SetAmbientLight(0.4f);
-  n.SetLightDirection({-std::sqrt(0.75f), -0.5f, -std::sqrt(0.75f), 0});
-  n.SetLighting(true);
-  n.SetShadows(false);
-  painter_.SetThresholds({.covLow = n.ErosionBySea().BeachHeight * 1.0f,
-                          .covHigh = float(n.AmplitudeMax()) * 0.9f,
-                          .covFlat = 2.0f,
-                          .covSteep = 65.0f});
-  n.SetLandCover(true);
-  n.SetTextureScale(2);
+  painter_.SetThresholds(ArchipelagoCoverThresholds(n));
   n.SetOnDrawTexture(
       [this](BaseRandomHDS& sender, int32_t x, int32_t y, double z, const Vector4f& normal) {
         return OnDrawTexture(sender, x, y, z, normal);

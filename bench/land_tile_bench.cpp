@@ -1,9 +1,9 @@
-// A whole land tile at the program's settings, and each of its steps: depth 7 (128 cells),
-// amplitude 10..49 and roughness 0.4..0.7 drawn from the tile seed, the island primer,
-// rain erosion (0.7, 0.3), life erosion (2.0), sea erosion (beach 1.0), no sea levelling,
-// lighting from (-0.866, -0.5, -0.866) without shadows, smoothing on, texture scale 2,
-// renderer tile size 32 and the built-in painter. No OpenGL: the renderer and its material
-// library work without a context.
+// A whole land tile at the program's settings, and each of its steps, generated through the
+// archipelago as the program generates it: depth 7 (128 cells), amplitude 10..49 and
+// roughness 0.4..0.7 drawn from the tile seed, the island primer, rain erosion (0.7, 0.3),
+// life erosion (2.0), sea erosion (beach 1.0), no sea levelling, lighting from (-0.866, -0.5,
+// -0.866) without shadows, smoothing on, texture scale 2, renderer tile size 32 and the
+// built-in painter. No OpenGL: the renderer and its material library work without a context.
 //
 // A step's benchmark restores the state before the step (outside the timing) and times the
 // step alone. The tile seeds cycle through a few islands so that one lucky shape does not
@@ -12,9 +12,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app/archipelago_configuration.h"
 #include "platform/material_library.h"
+#include "random_landscape/nesoria_landscape.h"
 #include "terrain/terrain_renderer.h"
-#include "tools/land_tile.h"
 
 namespace nesoria {
 namespace {
@@ -24,12 +25,15 @@ constexpr std::array<int32_t, 4> kTileSeeds = {0, -119997, 20001, 7};
 struct Setup {
   MaterialLibrary library;
   TerrainRenderer renderer;
-  FractalHDS tile{nullptr, AsSlave};
-  LandTileSettings settings;
+  NesoriaLandscape land;
+  FractalHDS tile{&land, AsSlave};
   Setup() {
     renderer.SetTileSize(32);
     renderer.SetMaterialLibrary(&library);
-    AttachLandTile(tile, renderer, 0, 0);
+    land.SetTerrainRenderer(&renderer);
+    ConfigureArchipelago(land);
+    land.SetOnDrawTexture({});  // the built-in painter
+    land.AttachLandTile(tile, 0, 0);
   }
 };
 
@@ -37,7 +41,7 @@ void BM_WholeLandTile(benchmark::State& state) {
   Setup s;
   size_t n = 0;
   for (auto _ : state) {
-    GenerateLandTile(s.tile, kTileSeeds[n++ % kTileSeeds.size()], s.settings);
+    s.land.fOnCreateLandTile(0, 0, kTileSeeds[n++ % kTileSeeds.size()], s.tile);
     benchmark::DoNotOptimize(s.tile.HeightMap()[64][64]);
   }
 }
@@ -47,7 +51,7 @@ enum class Step { HeightField, Rain, Life, SeaErosion, Normals, LightMap, Textur
 
 // Runs the steps before `step` on a fresh tile.
 void PrepareFor(Setup& s, int32_t seed, Step step) {
-  PrimeLandTile(s.tile, seed, s.settings);
+  s.land.PrimeLandTile(s.tile, seed);
   if (step == Step::HeightField) return;
   s.tile.BuildHeightField();
   if (step == Step::Rain) return;

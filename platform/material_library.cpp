@@ -30,9 +30,7 @@ bool LibMaterial::UnApply(RenderContextInfo& rci) {
   return true;
 }
 
-MaterialLibrary::~MaterialLibrary() {
-  BeginDestroy();
-}
+MaterialLibrary::~MaterialLibrary() { BeginDestroy(); }
 
 LibMaterial& MaterialLibrary::AddTextureMaterial(const std::string& name,
                                                  const std::string& fileName) {
@@ -102,12 +100,11 @@ void MaterialLibrary::DestroyHandles() {
 
 int MaterialLibrary::UploadedTextureCount() const {
   int n = 0;
-  for (const auto& entry : materials_) n += entry.second->TextureHandle() != 0;
+  for (const auto& entry : materials_)
+    n += entry.second->TextureHandle() != 0;
   return n;
 }
 
-int MaterialLibrary::LiveTextureCount() {
-  return Texture::LiveHandleCount();
-}
+int MaterialLibrary::LiveTextureCount() { return Texture::LiveHandleCount(); }
 
 }  // namespace nesoria

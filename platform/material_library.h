@@ -19,7 +19,7 @@ namespace nesoria {
 // A material held by a library under its name. It is drawn PassCount() times: after each
 // pass but the last, UnApply restores the state, applies the material again and returns true.
 class LibMaterial : public Material {
- public:
+public:
   explicit LibMaterial(std::string name) : name_(std::move(name)) {}
 
   const std::string& Name() const { return name_; }
@@ -33,14 +33,14 @@ class LibMaterial : public Material {
   void Apply(RenderContextInfo& rci) override;
   bool UnApply(RenderContextInfo& rci) override;
 
- private:
+private:
   std::string name_;
   int passCount_ = 1;
   int pass_ = 0;
 };
 
 class MaterialLibrary : public Component {
- public:
+public:
   explicit MaterialLibrary(Component* owner = nullptr) : Component(owner) {}
   ~MaterialLibrary() override;
 
@@ -78,7 +78,7 @@ class MaterialLibrary : public Component {
   // OpenGL textures alive across all materials of the process (Texture::LiveHandleCount).
   static int LiveTextureCount();
 
- private:
+private:
   LibMaterial& Insert(const std::string& name, const Bitmap24& image);
 
   std::unordered_map<std::string, std::unique_ptr<LibMaterial>> materials_;

@@ -51,9 +51,7 @@ void NesoriaLandscape::CreateAndComputeLandTile(int32_t aX, int32_t aZ) {
   ComputeLandTile(aX, aZ, std::make_unique<FractalHDS>(this, AsSlave));
 }
 
-void NesoriaLandscape::fOnCreateLandTile(int32_t, int32_t, int32_t aSeed,
-                                         CustomRandomHDS& aLandscape) {
-  auto& tile = dynamic_cast<FractalHDS&>(aLandscape);
+void NesoriaLandscape::PrimeLandTile(FractalHDS& tile, int32_t aSeed) const {
   // The order of the draws below fixes the island: change nothing about it lightly.
   InitializeRandomGenerator(aSeed);
   tile.SetSeed(RandomInt(2147483647));
@@ -69,16 +67,30 @@ void NesoriaLandscape::fOnCreateLandTile(int32_t, int32_t, int32_t aSeed,
   const double summitDraw = Random();
   PrimerIsland(tile.SeaLevel() - tile.SeaTransparency(), float(summitDraw * tile.Amplitude() / 2),
                tile.HeightMap());
-  tile.BuildHeightField();
+}
+
+void NesoriaLandscape::ErodeLandTile(CustomRandomHDS& tile) {
   if (tile.ErosionByRain().Enabled) tile.DoErosionByRain();
   if (tile.ErosionByLife().Enabled) tile.DoErosionByLife();
   if (tile.ErosionBySea().Enabled) tile.DoErosionBySea();
   if (tile.Sea()) tile.DoSea();
+}
+
+void NesoriaLandscape::LightLandTile(CustomRandomHDS& tile) {
   tile.BuildNormals();
   if (tile.Lighting())
     tile.BuildLightMap();
   else
     tile.ClearLightMap();
+}
+
+void NesoriaLandscape::fOnCreateLandTile(int32_t, int32_t, int32_t aSeed,
+                                         CustomRandomHDS& aLandscape) {
+  auto& tile = dynamic_cast<FractalHDS&>(aLandscape);
+  PrimeLandTile(tile, aSeed);
+  tile.BuildHeightField();
+  ErodeLandTile(tile);
+  LightLandTile(tile);
   tile.BuildTexture();
   // Serving height data needs only the heights and the materials.
   tile.NormalMap().Clear();

@@ -46,8 +46,18 @@ public:
   // Becomes the renderer's height data source and installs the sea drawing on it.
   void SetTerrainRenderer(nesoria::TerrainRenderer* value) override;
 
-  // Generates land tile (aX, aZ) from `aSeed` in its fixed order of draws and steps.
+  // Generates land tile (aX, aZ) from `aSeed` in its fixed order of draws and steps:
+  // PrimeLandTile, BuildHeightField, ErodeLandTile, LightLandTile, BuildTexture, and the
+  // normal and light maps released. `aLandscape` must be a FractalHDS.
   void fOnCreateLandTile(int32_t aX, int32_t aZ, int32_t aSeed, CustomRandomHDS& aLandscape);
+  // The steps, for tools and benchmarks that look at them one by one. PrimeLandTile draws
+  // the tile's fractal seed, amplitude and roughness from `aSeed`, copies the landscape's
+  // settings and primes an island; it leaves the generator after the primer's draw.
+  void PrimeLandTile(FractalHDS& tile, int32_t aSeed) const;
+  // The erosion steps whose switches are on (rain, life, sea), then sea levelling.
+  static void ErodeLandTile(CustomRandomHDS& tile);
+  // Normals, then the light map (lighting on) or a uniform one.
+  static void LightLandTile(CustomRandomHDS& tile);
   // The two sea drawings, installed as the renderer's height-data post-render event.
   void fPostRenderSeaStatic(RenderContextInfo& rci, const std::vector<HeightData*>& heightDatas);
   void fPostRenderSeaDynamic(RenderContextInfo& rci, const std::vector<HeightData*>& heightDatas);

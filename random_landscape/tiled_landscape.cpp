@@ -162,6 +162,21 @@ void TiledRndLandscape::ApplyTopography(CustomRandomHDS& landTile) const {
   landTile.SetInternalSeaTransparency(seaTransparency_);
 }
 
+std::string TiledRndLandscape::LandTileName(int32_t x, int32_t z) {
+  char name[64];
+  std::snprintf(name, sizeof name, "Land_%s%lld%s%lld_", x >= 0 ? "p" : "n", std::llabs(int64_t(x)),
+                z >= 0 ? "p" : "n", std::llabs(int64_t(z)));
+  return name;
+}
+
+void TiledRndLandscape::AttachLandTile(CustomRandomHDS& landTile, int32_t aX, int32_t aZ) const {
+  landTile.SetLandTileInfo({aX, aZ, hdsPreparing});
+  landTile.SetCyclic(false);
+  landTile.SetTerrainRenderer(terrainRenderer_);
+  landTile.SetSeed(LandTileSeed(aX, aZ));
+  landTile.SetName(LandTileName(aX, aZ));
+}
+
 void TiledRndLandscape::ComputeLandTile(int32_t aX, int32_t aZ,
                                         std::unique_ptr<CustomRandomHDS> newLandTile) {
   CustomRandomHDS& tile = *newLandTile;
@@ -170,14 +185,7 @@ void TiledRndLandscape::ComputeLandTile(int32_t aX, int32_t aZ,
     computedLandTile_ = nullptr;
     landTileComputing_ = false;
   });
-  tile.SetLandTileInfo({aX, aZ, hdsPreparing});
-  tile.SetCyclic(false);
-  tile.SetTerrainRenderer(terrainRenderer_);
-  tile.SetSeed(LandTileSeed(aX, aZ));
-  char name[64];
-  std::snprintf(name, sizeof name, "Land_%s%d%s%d_", aX >= 0 ? "p" : "n", std::abs(aX),
-                aZ >= 0 ? "p" : "n", std::abs(aZ));
-  tile.SetName(name);
+  AttachLandTile(tile, aX, aZ);
   computedLandTile_ = &tile;
   if (onCreateLandTile_) onCreateLandTile_(aX, aZ, tile.Seed(), tile);
   LandTileRecord info = tile.LandTileInfo();

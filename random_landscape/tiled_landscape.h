@@ -96,6 +96,11 @@ public:
   void ApplyTexture(CustomRandomHDS& landTile) const;
   void ApplyTopography(CustomRandomHDS& landTile) const;
 
+  // The component name of land tile (x, z), the prefix of its materials: "Land_p3n12_".
+  static std::string LandTileName(int32_t x, int32_t z);
+  // Makes `landTile` the land tile at (aX, aZ), about to be generated: its record (state
+  // hdsPreparing), bounded constraints, the renderer, its seed and its name.
+  void AttachLandTile(CustomRandomHDS& landTile, int32_t aX, int32_t aZ) const;
   // Generates `newLandTile` (already created by a subclass, owned here afterwards) as the
   // land tile at (aX, aZ) and adds it to the tiles held.
   virtual void ComputeLandTile(int32_t aX, int32_t aZ,

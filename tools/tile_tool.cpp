@@ -1,31 +1,44 @@
-// nesoria_tile: generates one land tile the way the archipelago makes its islands, without a
-// window, and writes its height map as a 16-bit greyscale PGM and its texture as a PNG.
-// Options are a table, so that a new one (a grid position, another output) is one entry.
-// Exit status: 0 done, 1 an output could not be written, 2 bad options.
+// nesoria_tile: generates one land tile without a window, through the archipelago itself at
+// the program's settings, and writes its height map as a 16-bit greyscale PGM, its raw
+// heights as 32-bit floats, and its texture as a PNG. Given a grid position it builds exactly
+// the tile the program builds there; given a seed, the tile that seed grows into.
+// Exit status: 0 done (also for a position of open sea), 1 an error, 2 bad options.
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "app/archipelago_configuration.h"
+#include "app/land_cover_painter.h"
 #include "platform/image_file.h"
 #include "platform/material_library.h"
+#include "random_landscape/nesoria_landscape.h"
+#include "random_landscape/texture_synthesis.h"
 #include "terrain/terrain_renderer.h"
 #include "tools/cover_painter.h"
-#include "tools/land_tile.h"
 
 namespace nesoria {
 namespace {
 
+enum class Painter { kUnset, kProgram, kDefault, kCover };
+
 struct ToolOptions {
   int32_t seed = 0;  // the tile seed
+  bool at = false;   // a grid position was given: its seed and its name
   int32_t gridX = 0, gridZ = 0;
   std::string heightsFile;
+  std::string rawFile;
   std::string textureFile;
-  bool coverPainter = false;
+  Painter painter = Painter::kUnset;
+  std::string imagesDir = ".";
   bool help = false;
 };
 
@@ -56,23 +69,42 @@ const std::vector<OptionSpec>& Options() {
        "tile seed (32-bit integer, default 0), as the archipelago derives it from the grid "
        "position",
        [](ToolOptions& o, const std::string& v) { o.seed = ParseInt32("--seed", v); }},
+      {"--at", "X,Z",
+       "grid position of the land tile: exactly the tile the program builds there (its seed "
+       "comes from the position; open sea is reported as such)",
+       [](ToolOptions& o, const std::string& v) {
+         const size_t comma = v.find(',');
+         if (comma == std::string::npos) throw UsageError{"--at: '" + v + "' is not X,Z"};
+         o.gridX = ParseInt32("--at", v.substr(0, comma));
+         o.gridZ = ParseInt32("--at", v.substr(comma + 1));
+         o.at = true;
+       }},
       {"--heights", "FILE.pgm",
        "write the height map, (Size+1) x (Size+1) points, as a 16-bit greyscale PGM",
        [](ToolOptions& o, const std::string& v) { o.heightsFile = v; }},
+      {"--raw", "FILE.f32",
+       "write the heights after the last shaping step, internal units (128 per property "
+       "unit), as little-endian 32-bit floats: 129 x 129 values, first map index outer",
+       [](ToolOptions& o, const std::string& v) { o.rawFile = v; }},
       {"--texture", "FILE.png",
        "write the whole texture, assembled from the tile bitmaps, as a PNG",
        [](ToolOptions& o, const std::string& v) { o.textureFile = v; }},
-      {"--painter", "default|cover",
-       "land-cover painter: the built-in one (blue up to the sea level, green above) or a "
-       "height and slope painter (sea floor, sand, grass, rock, snow)",
+      {"--painter", "program|default|cover",
+       "land-cover painter: the program's own (needs the seven images, see --images; the "
+       "default with --at), the built-in one (blue up to the sea level, green above; the "
+       "default otherwise), or a height and slope painter of this tool",
        [](ToolOptions& o, const std::string& v) {
-         if (v == "default")
-           o.coverPainter = false;
+         if (v == "program")
+           o.painter = Painter::kProgram;
+         else if (v == "default")
+           o.painter = Painter::kDefault;
          else if (v == "cover")
-           o.coverPainter = true;
+           o.painter = Painter::kCover;
          else
-           throw UsageError{"--painter: '" + v + "' is neither 'default' nor 'cover'"};
+           throw UsageError{"--painter: '" + v + "' is not 'program', 'default' or 'cover'"};
        }},
+      {"--images", "DIR", "directory holding the program's seven images (default: .)",
+       [](ToolOptions& o, const std::string& v) { o.imagesDir = v; }},
       {"--help", nullptr, "show this help",
        [](ToolOptions& o, const std::string&) { o.help = true; }},
   };
@@ -101,16 +133,19 @@ ToolOptions ParseCommandLine(int argc, char** argv) {
     }
     spec->apply(options, value);
   }
-  if (!options.help && options.heightsFile.empty() && options.textureFile.empty())
-    throw UsageError{"nothing to write: give --heights and/or --texture (see --help)"};
+  if (!options.help && options.heightsFile.empty() && options.textureFile.empty() &&
+      options.rawFile.empty())
+    throw UsageError{"nothing to write: give --heights, --raw and/or --texture (see --help)"};
+  if (options.painter == Painter::kUnset)
+    options.painter = options.at ? Painter::kProgram : Painter::kDefault;
   return options;
 }
 
 void PrintHelp() {
   std::printf(
       "usage: nesoria_tile [options]\n"
-      "Generates one land tile (an island on a 128-cell map) as the archipelago does and "
-      "writes it out.\n\noptions:\n");
+      "Generates one land tile (an island on a 128-cell map) as the archipelago does, at the\n"
+      "program's settings, and writes it out.\n\noptions:\n");
   for (const OptionSpec& o : Options()) {
     std::string left = o.name;
     if (o.argument) left.append(" ").append(o.argument);
@@ -163,20 +198,72 @@ void WriteTexture(const CustomRandomHDS& tile, const TerrainRenderer& renderer,
   std::printf("texture: %s, %d x %d\n", file.c_str(), whole.Width(), whole.Height());
 }
 
+void WriteRawHeights(const CustomRandomHDS& tile, const std::string& file) {
+  const MapOfSingle& map = tile.HeightMap();
+  std::vector<uint8_t> bytes;
+  bytes.reserve(size_t(map.Width()) * size_t(map.Height()) * 4);
+  for (int x = 0; x < map.Width(); ++x)
+    for (int y = 0; y < map.Height(); ++y) {
+      uint32_t bits;
+      std::memcpy(&bits, &map[x][y], 4);
+      for (int b = 0; b < 4; ++b)
+        bytes.push_back(uint8_t(bits >> (8 * b)));
+    }
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+  if (!out) throw std::runtime_error(file + ": cannot create file: " + std::strerror(errno));
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  if (std::fclose(out) != 0 || !written) throw std::runtime_error(file + ": cannot write file");
+  std::printf("raw heights: %s, %d x %d little-endian floats, first index outer\n", file.c_str(),
+              map.Width(), map.Height());
+}
+
 int Run(const ToolOptions& options) {
   MaterialLibrary library;
   TerrainRenderer renderer;
   renderer.SetTileSize(32);
   renderer.SetMaterialLibrary(&library);
-  FractalHDS tile(nullptr, AsSlave);
-  AttachLandTile(tile, renderer, options.gridX, options.gridZ);
-  LandTileSettings settings;
-  if (options.coverPainter) settings.painter = CoverPainter(settings.seaErosion.BeachHeight);
-  GenerateLandTile(tile, options.seed, settings);
-  std::printf("tile seed %d: fractal seed %d, amplitude %d, roughness %.4f\n", options.seed,
-              tile.Seed(), tile.Amplitude(), double(tile.Roughness()));
-  if (!options.heightsFile.empty()) WriteHeights(tile, options.heightsFile);
-  if (!options.textureFile.empty()) WriteTexture(tile, renderer, options.textureFile);
+  NesoriaLandscape land;
+  land.SetTerrainRenderer(&renderer);
+  ConfigureArchipelago(land);
+  int32_t seed = options.seed;
+  if (options.at) {
+    if (land.IsDefaultTile()(options.gridX, options.gridZ)) {
+      std::printf("tile (%d, %d): open sea, no land tile there\n", options.gridX, options.gridZ);
+      return 0;
+    }
+    seed = land.LandTileSeed(options.gridX, options.gridZ);
+  }
+  LandCoverPainter painter;
+  switch (options.painter) {
+    case Painter::kProgram:
+      painter.SetImages(LoadLandCoverImages([&](const char* name) {
+        return LoadJPGtexture((std::filesystem::path(options.imagesDir) / name).string());
+      }));
+      painter.SetThresholds(ArchipelagoCoverThresholds(land));
+      land.SetOnDrawTexture(
+          [&painter](BaseRandomHDS& sender, int32_t x, int32_t y, double z, const Vector4f& n) {
+            return painter.OnDrawTexture(sender, x, y, z, n);
+          });
+      break;
+    case Painter::kCover:
+      land.SetOnDrawTexture(CoverPainter(land.ErosionBySea().BeachHeight));
+      break;
+    default:
+      land.SetOnDrawTexture({});
+      break;  // the built-in painter
+  }
+
+  // Made and generated as the archipelago makes its tiles; it goes before the landscape,
+  // the renderer and the library that it refers to.
+  auto tile = std::make_unique<FractalHDS>(&land, AsSlave);
+  land.AttachLandTile(*tile, options.gridX, options.gridZ);
+  land.fOnCreateLandTile(options.gridX, options.gridZ, seed, *tile);
+  std::printf("tile %s, seed %d: fractal seed %d, amplitude %d, roughness %.4f\n",
+              tile->Name().c_str(), seed, tile->Seed(), tile->Amplitude(),
+              double(tile->Roughness()));
+  if (!options.heightsFile.empty()) WriteHeights(*tile, options.heightsFile);
+  if (!options.rawFile.empty()) WriteRawHeights(*tile, options.rawFile);
+  if (!options.textureFile.empty()) WriteTexture(*tile, renderer, options.textureFile);
   return 0;
 }
 

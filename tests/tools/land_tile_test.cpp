@@ -1,12 +1,12 @@
 // Whole land tiles generated as the archipelago makes them: the same seed gives the same
 // tile, bit for bit, and every tile is an island in its own sea.
-#include "tools/land_tile.h"
-
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/archipelago_configuration.h"
 #include "platform/material_library.h"
+#include "random_landscape/nesoria_landscape.h"
 #include "terrain/terrain_renderer.h"
 
 namespace nesoria {
@@ -22,9 +22,13 @@ Generated Generate(int32_t tileSeed) {
   MaterialLibrary library;
   TerrainRenderer renderer;
   renderer.SetMaterialLibrary(&library);
-  FractalHDS tile(nullptr, AsSlave);
-  AttachLandTile(tile, renderer, 3, -12);
-  GenerateLandTile(tile, tileSeed, LandTileSettings{});
+  NesoriaLandscape land;
+  land.SetTerrainRenderer(&renderer);
+  ConfigureArchipelago(land);
+  land.SetOnDrawTexture({});  // the built-in painter
+  FractalHDS tile(&land, AsSlave);
+  land.AttachLandTile(tile, 3, -12);
+  land.fOnCreateLandTile(3, -12, tileSeed, tile);
   Generated g;
   const MapOfSingle& h = tile.HeightMap();
   for (int x = 0; x < h.Width(); ++x)

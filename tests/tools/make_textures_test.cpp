@@ -26,7 +26,7 @@ std::string Quoted(const std::string& text) {
 }
 
 class MakeTexturesTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
            ("nesoria_make_textures_" +

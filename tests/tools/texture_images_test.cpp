@@ -13,9 +13,7 @@
 namespace nesoria {
 
 // Names the image by its file in test listings.
-void PrintTo(const TextureImageFile& file, std::ostream* os) {
-  *os << file.fileName;
-}
+void PrintTo(const TextureImageFile& file, std::ostream* os) { *os << file.fileName; }
 
 namespace {
 
