@@ -14,7 +14,10 @@ else
   XRUN :=
 endif
 
-.PHONY: deps run build test bench clean
+SOAK_DIR     := build/soak
+SOAK_SECONDS ?= 150
+
+.PHONY: deps run build test bench soak clean
 
 deps:
 	@scripts/install-deps.sh
@@ -36,6 +39,13 @@ bench: deps
 	cmake -S . -B $(BENCH_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNESORIA_TESTS=OFF -DNESORIA_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	@for b in $(BENCH_DIR)/bench/bench_*; do echo "== $$b"; $(XRUN) $$b || exit 1; done
+
+# A long flight on an optimised build, checking that memory, materials and textures stay
+# bounded (ctest label "soak"; `make soak SOAK_SECONDS=600` for ten minutes).
+soak: deps
+	cmake -S . -B $(SOAK_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNESORIA_TESTS=ON -DNESORIA_SOAK_SECONDS=$(SOAK_SECONDS)
+	cmake --build $(SOAK_DIR) -j $(JOBS) --target nesoria
+	cd $(SOAK_DIR) && $(XRUN) ctest --output-on-failure -L soak
 
 clean:
 	rm -rf build
