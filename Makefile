@@ -45,7 +45,7 @@ bench: deps
 soak: deps
 	cmake -S . -B $(SOAK_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNESORIA_TESTS=ON -DNESORIA_SOAK_SECONDS=$(SOAK_SECONDS)
 	cmake --build $(SOAK_DIR) -j $(JOBS) --target nesoria
-	cd $(SOAK_DIR) && $(XRUN) ctest --output-on-failure -L soak
+	cd $(SOAK_DIR) && $(XRUN) ctest -V -L soak
 
 clean:
 	rm -rf build
