@@ -63,7 +63,8 @@ fuzz:
 	$(FUZZ_DIR)/fuzz/jpeg_texture_fuzzer -max_total_time=$(FUZZ_SECONDS) $(FUZZ_FLAGS) \
 	  -dict=fuzz/jpeg.dict -artifact_prefix=$(FUZZ_DIR)/findings/ \
 	  $(FUZZ_DIR)/corpus $(FUZZ_DIR)/fuzz/seeds
-	@echo "corpus at end: $$(ls $(FUZZ_DIR)/corpus | wc -l) kept"
+	@echo "corpus at end: $$(ls $(FUZZ_DIR)/corpus | wc -l) files kept (every new or shortened" \
+	  "input; the DONE line above counts the set libFuzzer works with)"
 
 # The unit and end-to-end tests, then a short flight, all built with ThreadSanitizer.
 tsan:
