@@ -49,3 +49,38 @@ soak: deps
 
 clean:
 	rm -rf build
+
+# --- Robustness: the JPEG loader under libFuzzer, the threads under ThreadSanitizer ----------
+# Both are separate builds with their own directories; neither is part of `make test`.
+FUZZ_DIR     := build/fuzz
+FUZZ_SECONDS ?= 60
+# A decode of the largest image the loader accepts (64 Mpixel) takes a few seconds and a few
+# hundred MB: anything far beyond that is a finding.
+FUZZ_FLAGS   ?= -timeout=30 -rss_limit_mb=2048 -max_len=16384 -print_final_stats=1
+TSAN_DIR     := build/tsan
+TSAN_OPTS    := halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp
+
+.PHONY: fuzz tsan
+
+fuzz:
+	@scripts/install-deps.sh fuzz
+	cmake -S . -B $(FUZZ_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DNESORIA_FUZZ=ON -DNESORIA_TESTS=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target jpeg_texture_fuzzer jpeg_seed_corpus
+	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/findings
+	@echo "corpus at start: $$(ls $(FUZZ_DIR)/corpus | wc -l) kept from earlier runs," \
+	  "$$(ls $(FUZZ_DIR)/fuzz/seeds | wc -l) seeds"
+	$(FUZZ_DIR)/fuzz/jpeg_texture_fuzzer -max_total_time=$(FUZZ_SECONDS) $(FUZZ_FLAGS) \
+	  -dict=fuzz/jpeg.dict -artifact_prefix=$(FUZZ_DIR)/findings/ \
+	  $(FUZZ_DIR)/corpus $(FUZZ_DIR)/fuzz/seeds
+	@echo "corpus at end: $$(ls $(FUZZ_DIR)/corpus | wc -l) files kept (every new or shortened" \
+	  "input; the DONE line above counts the set libFuzzer works with)"
+
+# The unit and end-to-end tests, then a short flight, all built with ThreadSanitizer.
+tsan:
+	@scripts/install-deps.sh tsan
+	cmake -S . -B $(TSAN_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+	  -DNESORIA_TSAN=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS)
+	cd $(TSAN_DIR) && TSAN_OPTIONS="$(TSAN_OPTS)" $(XRUN) ctest --output-on-failure -j $(JOBS) -LE soak
+	cd $(TSAN_DIR)/data && TSAN_OPTIONS="$(TSAN_OPTS)" $(XRUN) ../app/nesoria --autopilot 5

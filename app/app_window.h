@@ -46,9 +46,9 @@ public:
   void Repaint() override { Paint(); }
   void Terminate() override { terminated_ = true; }
 
+  bool CloseRequested() const override;
+
   bool Terminated() const { return terminated_; }
-  // The user closed the window (its close button).
-  bool CloseRequested() const;
   // Something covered or resized the window since the last paint.
   bool Damaged() const { return damaged_; }
 

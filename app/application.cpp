@@ -10,12 +10,14 @@
 
 #include "app/app_window.h"
 #include "app/frame_statistics.h"
+#include "app/land_tile_hold.h"
 #include "app/main_thread_queue.h"
 #include "app/main_window.h"
 #include "app/window_pump.h"
 #include "platform/material_library.h"
 #include "platform/message_pump.h"
 #include "random_landscape/nesoria_landscape.h"
+#include "random_landscape/texture_synthesis.h"
 
 namespace nesoria {
 
@@ -113,9 +115,11 @@ void CountWhatIsHeld(MainWindow& mainWindow, AutopilotFigures& f) {
 
 int Run(const Options& options, std::ostream& out, std::ostream& err,
         Clock::time_point processStart) {
+  MainWindowEnvironment env;
+  // Before any window: a bad image ends the run at once, without touching the display.
+  env.loadImage = ImagesReadAhead(LoadJPGtexture);
   MainThreadQueue queue([] { glfwPostEmptyEvent(); });
   AppWindow window;
-  MainWindowEnvironment env;
   if (options.autopilotSeconds)  // Shift and the up arrow held all the time
     env.isKeyDown = [](VirtualKeyCode vk) {
       const bool real = IsKeyDown(vk);
@@ -126,22 +130,23 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
   RunGoal goal(options, window, err, processStart);
   window.SetOnViewPainted([&goal] { goal.ViewPainted(); });
 
-  mainWindow.FormCreate();  // an unreadable image ends the run here, before the window shows
+  mainWindow.FormCreate();  // the window is still hidden: an error here ends the run unseen
 
   // Generation yields here. The pump must not change the land being generated: it keeps the
   // random generator's state, and it never runs a frame (frames come only from the loop).
   Clock::time_point lastPumpPaint{};
   PumpGuard pumpGuard;
-  SetMessagePump(KeepingRandomState([&] {
-                   glfwPollEvents();
-                   const Clock::time_point now = Clock::now();
-                   mainWindow.PollTimer1(now);
-                   if (window.Damaged() ||
-                       (!mainWindow.Rendering() && now - lastPumpPaint >= cPumpRepaintPeriod)) {
-                     window.Paint();
-                     lastPumpPaint = now;
-                   }
-                 }),
+  LandTileHold hold(options.holdLandTile, mainWindow, window, out, err);  // tests only
+  SetMessagePump(hold.Wrap(KeepingRandomState([&] {
+    glfwPollEvents();
+    const Clock::time_point now = Clock::now();
+    mainWindow.PollTimer1(now);
+    if (window.Damaged() ||
+        (!mainWindow.Rendering() && now - lastPumpPaint >= cPumpRepaintPeriod)) {
+      window.Paint();
+      lastPumpPaint = now;
+    }
+  })),
                  cPumpInterval);
 
   window.Show();

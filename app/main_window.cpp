@@ -1,6 +1,8 @@
 #include "app/main_window.h"
 
 #include <cmath>
+#include <map>
+#include <memory>
 
 #include "app/archipelago_configuration.h"
 #include "app/status_text.h"
@@ -13,6 +15,20 @@ namespace nesoria {
 namespace {
 constexpr uint32_t cTimer1IntervalMs = 500;
 }  // namespace
+
+std::function<Bitmap24(const std::string&)> ImagesReadAhead(
+    const std::function<Bitmap24(const std::string&)>& load) {
+  auto images = std::make_shared<std::map<std::string, Bitmap24>>();
+  for (const char* file : cLandCoverImageFiles)
+    (*images)[file] = load(file);
+  return [images, load](const std::string& file) {
+    const auto it = images->find(file);
+    if (it == images->end()) return load(file);
+    Bitmap24 image = std::move(it->second);
+    images->erase(it);
+    return image;
+  };
+}
 
 MainWindow::MainWindow(WindowHost& host, MainThreadQueue& queue, MainWindowEnvironment env)
     : host_(host),
@@ -115,9 +131,23 @@ void MainWindow::FormActivate() {
   buffer_.SetFogEnd(depthOfView);
   buffer_.SetFogStart(depthOfView / 2);
 
+  // The ring takes a while; a close or Escape meanwhile ends it after the tile in hand.
+  n.SetOnStopInitialize([this] { return QuitAsked(); });
   n.Initialize(16.0f, 16.0f);
+  n.SetOnStopInitialize({});
+  if (QuitAsked()) {
+    host_.Terminate();
+    return;
+  }
   SetRendering(true);
   flight_.Start();
+}
+
+bool MainWindow::QuitAsked() {
+  if (!quitAsked_)
+    quitAsked_ = host_.CloseRequested() ||
+                 (env_.isKeyDown ? env_.isKeyDown(VK_ESCAPE) : IsKeyDown(VK_ESCAPE));
+  return quitAsked_;
 }
 
 void MainWindow::FormClose() { SetRendering(false); }

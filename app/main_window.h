@@ -9,6 +9,7 @@
 // logic runs without a display in tests.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,6 +42,8 @@ public:
   virtual void Repaint() = 0;
   // Ends the program's message loop; the loop then closes the window normally.
   virtual void Terminate() = 0;
+  // The user has asked the window to close (its close button).
+  virtual bool CloseRequested() const = 0;
 };
 
 // Replaceable parts of the outside world (tests, --autopilot).
@@ -51,6 +54,16 @@ struct MainWindowEnvironment {
   // Creates the landscape in FormCreate (tests watch it through a subclass).
   std::function<std::unique_ptr<NesoriaLandscape>()> makeLandscape;
 };
+
+// The seven image files, in the order FormCreate asks for them.
+inline constexpr std::array<const char*, 7> cLandCoverImageFiles = {
+    cForestImage, cSeaImage, cSnowImage, cCliffImage, cBrownSoilImage, cGrassImage, cBeachImage};
+
+// Reads the seven images now with `load` (the first bad one throws) and returns a loader that
+// hands each out once from memory; any other request goes to `load`. The program reads its
+// images before it opens a window, so a bad one ends the run without touching the display.
+std::function<Bitmap24(const std::string&)> ImagesReadAhead(
+    const std::function<Bitmap24(const std::string&)>& load);
 
 class MainWindow {
 public:
@@ -69,7 +82,9 @@ public:
   // that cannot be read throws ImageError naming the file, and FormCreate stops there.
   void FormCreate();
   // Configures the landscape, camera, quality and fog, generates the first ring of land tiles
-  // and switches rendering on. Runs once: a later activation does nothing.
+  // and switches rendering on. Runs once: a later activation does nothing. Asked to quit
+  // meanwhile (close button or Escape), it stops the ring after the tile in hand, leaves
+  // rendering off and terminates the window, so the program ends without a long wait.
   void FormActivate();
   // Switches rendering off, so no frame reaches the landscape any more.
   void FormClose();
@@ -117,10 +132,15 @@ public:
   int64_t LandTilesGenerated() const { return landTilesGenerated_; }
 
 private:
+  // Whether the user has asked to quit (close button, or Escape polled now); once seen, it
+  // stays seen. Used while the first ring is made, when no frame polls the keys.
+  bool QuitAsked();
+
   WindowHost& host_;
   MainWindowEnvironment env_;
   bool rendering_ = false;
   bool activated_ = false;
+  bool quitAsked_ = false;
   int64_t landTilesGenerated_ = 0;
 
   // Destroyed in reverse order: the landscape goes before the renderer and the material

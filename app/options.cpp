@@ -56,6 +56,15 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
       if (!hasValue || !ParseNumber(args[i + 1], r.options.turnDegrees))
         return {{}, "option --turn needs a number of degrees"};
       ++i;
+    } else if (a == "--test-hold-land-tile") {
+      // The end-to-end tests' way to close the window during a land tile, not for users.
+      const std::string where = hasValue ? args[++i] : "";
+      if (where == "start-up")
+        r.options.holdLandTile = LandTileHoldPoint::StartUp;
+      else if (where == "flight")
+        r.options.holdLandTile = LandTileHoldPoint::Flight;
+      else
+        return {{}, "option --test-hold-land-tile needs start-up or flight"};
     } else {
       return {{}, "unknown option '" + a + "' (try --help)"};
     }

@@ -9,12 +9,17 @@
 
 namespace nesoria {
 
+// Where the hidden option --test-hold-land-tile holds a land tile (app/land_tile_hold.h).
+enum class LandTileHoldPoint { StartUp, Flight };
+
 struct Options {
   bool help = false;
   std::optional<std::string> screenshotFile;  // --screenshot FILE
   int frames = 1;                             // --frames N (with --screenshot)
   std::optional<double> autopilotSeconds;     // --autopilot SECONDS
   double turnDegrees = 0;                     // --turn DEGREES
+  // --test-hold-land-tile start-up|flight: for the end-to-end tests; not in the help.
+  std::optional<LandTileHoldPoint> holdLandTile;
 };
 
 struct ParsedOptions {

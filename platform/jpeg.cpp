@@ -2,11 +2,10 @@
 // with longjmp to a point in the same function, so only C frames are skipped.
 #include "platform/jpeg.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include <jpeglib.h>
@@ -106,11 +105,18 @@ Bitmap24 DecodeJpeg(const unsigned char* data, size_t size, const std::string& n
 }
 
 Bitmap24 LoadJpegFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ImageError(path + ": cannot open file: " + std::strerror(errno));
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
-  if (in.bad()) throw ImageError(path + ": cannot read file");
+  // Read with stdio, not a stream: a stream's buffer throws its own exception on a read error
+  // (a directory in place of the file, an I/O error), which would not name the file.
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) throw ImageError(path + ": cannot open file: " + std::strerror(errno));
+  std::vector<unsigned char> bytes;
+  unsigned char chunk[65536];
+  size_t n = 0;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  const int readError = std::ferror(file) ? errno : 0;
+  std::fclose(file);
+  if (readError) throw ImageError(path + ": cannot read file: " + std::strerror(readError));
   return DecodeJpeg(bytes.data(), bytes.size(), path);
 }
 

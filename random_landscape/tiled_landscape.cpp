@@ -210,8 +210,11 @@ void TiledRndLandscape::Initialize(float ax, float az) {
   const Coordinates3f scale = terrainRenderer_->Scale();
   p = camera_->Position();
   camera_->SetPosition({p.x * scale.x, p.y, p.z * scale.z});
-  for (const RelativeCoordinate& o : genRadius_)
-    if (!isDefaultTile_(cx + o.dx, cz + o.dz)) CreateAndComputeLandTile(cx + o.dx, cz + o.dz);
+  for (const RelativeCoordinate& o : genRadius_) {
+    if (isDefaultTile_(cx + o.dx, cz + o.dz)) continue;
+    if (onStopInitialize_ && onStopInitialize_()) return;
+    CreateAndComputeLandTile(cx + o.dx, cz + o.dz);
+  }
 }
 
 void TiledRndLandscape::Update() {

@@ -31,6 +31,8 @@ using OnCreateLandTileEvent =
     std::function<void(int32_t x, int32_t z, int32_t seed, CustomRandomHDS& landscape)>;
 // True for a grid position that has no land tile.
 using IsDefaultTileEvent = std::function<bool(int32_t x, int32_t z)>;
+// Asked between the land tiles of Initialize: true ends it before the next one.
+using StopQueryEvent = std::function<bool()>;
 
 class TiledRndLandscape : public BaseRandomHDS {
 public:
@@ -75,6 +77,9 @@ public:
   void SetOnCreateDefaultTile(StartPreparingDataEvent e) { onCreateDefaultTile_ = std::move(e); }
   const IsDefaultTileEvent& IsDefaultTile() const { return isDefaultTile_; }
   void SetIsDefaultTile(IsDefaultTileEvent e) { isDefaultTile_ = std::move(e); }
+  // Lets a program that is closing cut the first ring short (see Initialize).
+  const StopQueryEvent& OnStopInitialize() const { return onStopInitialize_; }
+  void SetOnStopInitialize(StopQueryEvent e) { onStopInitialize_ = std::move(e); }
 
   // The generating tile's task and progress, or "Idle" and 0.
   std::string Task() const override;
@@ -106,6 +111,8 @@ public:
   virtual void ComputeLandTile(int32_t aX, int32_t aZ,
                                std::unique_ptr<CustomRandomHDS> newLandTile);
   // Places the camera at frame (ax, ?, az), generates its land tile and the disc around it.
+  // Before each tile of the disc it asks OnStopInitialize, and stops when that says so; the
+  // tiles left out are made by later Updates, as if the camera had moved there.
   virtual void Initialize(float ax, float az);
   // Generates at most one missing land tile near the camera, dropping a far one first when
   // the capacity is reached. Called by the frame loop.
@@ -140,6 +147,7 @@ protected:
   OnCreateLandTileEvent onCreateLandTile_;
   StartPreparingDataEvent onCreateDefaultTile_;
   IsDefaultTileEvent isDefaultTile_;
+  StopQueryEvent onStopInitialize_;
   int32_t baseSeed_ = 0;
   CustomRandomHDS* computedLandTile_ = nullptr;
   int32_t landTileCapacity_ = 0;

@@ -10,10 +10,13 @@ packages=(
   libimgui-dev libstb-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0
+  libx11-dev  # the end-to-end tests' own X client (closing the window)
 )
-# Extra sets for the optional make targets: "fuzz" and "tsan" need clang.
+# Extra sets for the optional make targets: "fuzz" needs clang and its libFuzzer runtime;
+# "tsan" builds with g++, whose ThreadSanitizer runtime comes with it.
 case "${1:-}" in
-  fuzz|tsan) packages+=(clang libclang-rt-14-dev) ;;
+  fuzz) packages+=(clang libclang-rt-14-dev) ;;
+  tsan) ;;
 esac
 
 missing=()

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,9 +20,11 @@ namespace {
 struct FakeHost : WindowHost {
   std::string caption = MainWindow::cCaption;
   int repaints = 0, terminations = 0;
+  bool closeRequested = false;
   void SetCaption(const std::string& text) override { caption = text; }
   void Repaint() override { ++repaints; }
   void Terminate() override { ++terminations; }
+  bool CloseRequested() const override { return closeRequested; }
 };
 
 // The archipelago without its generation: Initialize records its call and what the window
@@ -37,6 +40,21 @@ public:
     ax = x;
     az = z;
     renderingDuringInitialize = rendering();
+  }
+};
+
+// The archipelago's first ring without generation: each tile is only recorded, and
+// `afterTile` runs once it is done, where the message pump would have delivered a close or
+// a key press during the tile.
+class RecordingLandscape : public NesoriaLandscape {
+public:
+  std::vector<std::pair<int32_t, int32_t>> tiles;
+  std::function<void()> afterTile;
+
+protected:
+  void CreateAndComputeLandTile(int32_t x, int32_t z) override {
+    tiles.push_back({x, z});
+    if (afterTile) afterTile();
   }
 };
 
@@ -195,6 +213,77 @@ TEST_F(MainWindowTest, FormActivateConfiguresTheArchipelagoOnce) {
   EXPECT_EQ(n.initializeCalls, 1);
   window_->FormClose();
   window_->FormDestroy();
+}
+
+TEST_F(MainWindowTest, AskedToQuitDuringTheFirstRingItStopsAfterTheTileInHand) {
+  const struct {
+    const char* label;
+    bool close, escape;
+  } cases[] = {
+      {"close button", true, false}, {"Escape tapped", false, true}, {"nothing", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    bool escapeLatched = false;  // a tap: the key poll answers true once
+    env_.isKeyDown = [&](VirtualKeyCode vk) {
+      const bool down = vk == VK_ESCAPE && escapeLatched;
+      if (vk == VK_ESCAPE) escapeLatched = false;
+      return down;
+    };
+    RecordingLandscape* land = nullptr;
+    env_.makeLandscape = [&] {
+      auto l = std::make_unique<RecordingLandscape>();
+      land = l.get();
+      return std::unique_ptr<NesoriaLandscape>(std::move(l));
+    };
+    host_.closeRequested = false;
+    host_.terminations = 0;
+    Create();
+    land->afterTile = [&] {
+      if (land->tiles.size() != 2) return;
+      host_.closeRequested = c.close;
+      escapeLatched = c.escape;
+    };
+    window_->FormActivate();
+    const bool quit = c.close || c.escape;
+    if (quit)
+      EXPECT_EQ(land->tiles.size(), 2u);
+    else
+      EXPECT_GT(land->tiles.size(), 2u);
+    EXPECT_EQ(window_->Rendering(), !quit);
+    EXPECT_EQ(window_->AsyncTimer1().Enabled(), !quit);
+    EXPECT_EQ(host_.terminations, quit ? 1 : 0);
+    window_->FormClose();
+    window_->FormDestroy();
+    window_.reset();
+  }
+}
+
+TEST(ImagesReadAhead, ReadsTheSevenAtOnceAndHandsEachOutOnce) {
+  std::vector<std::string> loads;
+  const auto load = [&](const std::string& file) {
+    loads.push_back(file);
+    Bitmap24 image(2, 2);
+    image.SetPixel(0, 0, RGB(uint8_t(loads.size()), 0, 0));
+    return image;
+  };
+  const auto loader = ImagesReadAhead(load);
+  EXPECT_EQ(loads,
+            std::vector<std::string>(cLandCoverImageFiles.begin(), cLandCoverImageFiles.end()));
+  EXPECT_EQ(GetRValue(loader(cSeaImage).Pixel(0, 0)), 2);  // the second read, from memory
+  EXPECT_EQ(loads.size(), 7u);
+  loader(cSeaImage);  // handed out already: read again
+  EXPECT_EQ(loads.size(), 8u);
+}
+
+TEST(ImagesReadAhead, TheFirstBadImageThrowsBeforeTheRestAreRead) {
+  std::vector<std::string> loads;
+  const auto load = [&](const std::string& file) -> Bitmap24 {
+    loads.push_back(file);
+    if (file == cCliffImage) throw ImageError(file + ": cannot open file");
+    return Bitmap24(2, 2);
+  };
+  EXPECT_THROW(ImagesReadAhead(load), ImageError);
+  EXPECT_EQ(loads.back(), cCliffImage);
 }
 
 TEST_F(MainWindowTest, ThePainterIsTheWindowsLandCover) {

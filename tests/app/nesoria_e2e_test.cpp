@@ -1,16 +1,15 @@
 // The program end to end: the built `nesoria` started as a user would, in a directory holding
-// its seven images, under the test's X server. Each run is a few seconds.
-#include <sys/wait.h>
-
+// its seven images, under the test's X server. Each run is a few seconds. Bad images are
+// bad_image_e2e_test.cpp's, closing during generation closing_e2e_test.cpp's.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/app/program_runner.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -21,73 +20,6 @@ namespace nesoria {
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* const cImages[] = {"mousse_1.jpg",
-                               "Sea.jpg",
-                               "004_neige.jpg",
-                               "017Roche.jpg",
-                               "058terresable-sombre.jpg",
-                               "nature073-Terre+Herbe.jpg",
-                               "057terresable-Clair.jpg"};
-
-struct RunResult {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s)
-    q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// Starts the program in `dir` with `args`, waits for it and collects what it printed.
-RunResult RunNesoria(const fs::path& dir, const std::vector<std::string>& args) {
-  const fs::path out = fs::temp_directory_path() / ("nesoria_out_" + std::to_string(getpid()));
-  const fs::path err = fs::temp_directory_path() / ("nesoria_err_" + std::to_string(getpid()));
-  // Mesa unloads its driver when the window closes, after which LeakSanitizer cannot name
-  // the driver's own leftovers, and no suppression matches them. Leaks of our own code are
-  // checked by the unit tests; here the sanitizers still catch every memory error.
-  std::string command = "cd " + Quote(dir.string()) +
-                        " && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
-                        Quote(NESORIA_PATH);
-  for (const auto& a : args)
-    command += " " + Quote(a);
-  command += " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
-  const int raw = std::system(command.c_str());
-  RunResult r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = Slurp(out);
-  r.err = Slurp(err);
-  fs::remove(out);
-  fs::remove(err);
-  return r;
-}
-
-// A scratch directory with copies of the images, less or broken as a case wants.
-class ImageDir {
-public:
-  ImageDir() {
-    path_ = fs::temp_directory_path() / ("nesoria_images_" + std::to_string(getpid()));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-    for (const char* image : cImages)
-      fs::copy_file(fs::path(DATA_DIR) / image, path_ / image);
-  }
-  ~ImageDir() { fs::remove_all(path_); }
-  const fs::path& Path() const { return path_; }
-
-private:
-  fs::path path_;
-};
 
 struct Rgb {
   int r, g, b;
@@ -158,27 +90,6 @@ TEST(NesoriaProgram, AScreenshotShowsSkyFogSeaLandAndTheBar) {
   EXPECT_GT(sea, 626 * 100) << "no sea";
   EXPECT_GT(land, 300) << "no land";
   fs::remove(shot);
-}
-
-TEST(NesoriaProgram, AnUnreadableImageEndsTheProgramNamingTheFile) {
-  const struct {
-    const char* image;
-    bool corrupt;  // false: missing
-  } cases[] = {{"004_neige.jpg", false},
-               {"nature073-Terre+Herbe.jpg", false},
-               {"057terresable-Clair.jpg", true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.image);
-    ImageDir dir;
-    if (c.corrupt)
-      std::ofstream(dir.Path() / c.image, std::ios::trunc) << "not a JPEG";
-    else
-      fs::remove(dir.Path() / c.image);
-    const RunResult r = RunNesoria(dir.Path(), {});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(c.image), std::string::npos) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-  }
 }
 
 TEST(NesoriaProgram, OptionsHelpAndErrors) {

@@ -53,9 +53,22 @@ TEST(Options, UnknownOptionsAreNamed) {
   EXPECT_NE(ParseOptions({"--fly"}).error.find("--fly"), std::string::npos);
 }
 
-TEST(Options, HelpListsEveryOption) {
+TEST(Options, HelpListsEveryOptionForUsers) {
   for (const char* o : {"--screenshot", "--frames", "--autopilot", "--turn", "--help"})
     EXPECT_NE(HelpText().find(o), std::string::npos) << o;
+  EXPECT_EQ(HelpText().find("--test"), std::string::npos);  // the tests' hooks stay out of it
+}
+
+TEST(Options, TheTestsHoldOfALandTile) {
+  EXPECT_FALSE(ParseOptions({}).options.holdLandTile);
+  EXPECT_EQ(ParseOptions({"--test-hold-land-tile", "start-up"}).options.holdLandTile,
+            LandTileHoldPoint::StartUp);
+  EXPECT_EQ(
+      ParseOptions({"--autopilot", "9", "--test-hold-land-tile", "flight"}).options.holdLandTile,
+      LandTileHoldPoint::Flight);
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"--test-hold-land-tile"}, {"--test-hold-land-tile", "later"}})
+    EXPECT_NE(ParseOptions(bad).error.find("--test-hold-land-tile"), std::string::npos);
 }
 
 }  // namespace

@@ -156,6 +156,20 @@ TEST_F(JpegTest, MissingFileNamesTheFile) {
   }
 }
 
+// A directory where the file should be opens, then fails to read: the stream the loader once
+// used threw its own exception then, and the program's message did not name the file.
+TEST_F(JpegTest, ADirectoryInPlaceOfTheFileNamesTheFile) {
+  const std::string path = (dir_ / "folder.jpg").string();
+  fs::create_directory(path);
+  try {
+    LoadJpegFile(path);
+    FAIL();
+  } catch (const ImageError& e) {
+    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("cannot read"), std::string::npos) << e.what();
+  }
+}
+
 TEST_F(JpegTest, SavingAnEmptyBitmapFails) {
   EXPECT_THROW(SaveJpegFile((dir_ / "e.jpg").string(), Bitmap24()), ImageError);
 }

@@ -170,6 +170,22 @@ TEST_F(TiledTest, InitializeMakesTheCameraTileAndTheDisc) {
   EXPECT_EQ(land.TaskProgress(), 0);
 }
 
+// A program closing during start-up stops the disc after the tile in hand; should the
+// landscape live on, Updates make what was left out.
+TEST_F(TiledTest, InitializeStopsBeforeTheNextTileWhenAsked) {
+  int asked = 0;
+  land.SetOnStopInitialize([&] { return ++asked > 2; });
+  land.Initialize(-64, 64);
+  EXPECT_EQ(land.created, (std::vector<Cell>{{0, 0}, {1, 0}, {0, 1}}));
+  EXPECT_EQ(land.LandTiles().size(), 3u);
+  EXPECT_EQ(land.Task(), "Idle");
+  EXPECT_FALSE(land.LandTileComputing());
+  land.SetOnStopInitialize({});
+  for (int i = 0; i < 30; ++i)
+    land.Update();
+  EXPECT_EQ(land.LandTiles().size(), 25u);
+}
+
 TEST_F(TiledTest, MovingOneTileEastGeneratesTheNewColumnAndDropsTheFarTiles) {
   land.Initialize(-64, 64);
   land.Update();
