@@ -1,5 +1,9 @@
 #include "platform/gl_context.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 #include <GLFW/glfw3.h>
 
 namespace nesoria {
@@ -21,11 +25,23 @@ std::string GLString(GLenum name) {
   return s ? reinterpret_cast<const char*>(s) : "?";
 }
 
+// An X server under load now and then refuses a connection for a moment; with a display
+// named, try a few times before giving up. Without one there is nothing to wait for.
+bool StartGlfw() {
+  const char* display = std::getenv("DISPLAY");
+  const int attempts = display && *display ? 5 : 1;
+  for (int i = 0; i < attempts; ++i) {
+    if (glfwInit()) return true;
+    if (i + 1 < attempts) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return false;
+}
+
 }  // namespace
 
 GLContext::GLContext(const GLContextOptions& options) {
   glfwSetErrorCallback(RecordGlfwError);
-  if (gLiveContexts == 0 && !glfwInit())
+  if (gLiveContexts == 0 && !StartGlfw())
     throw GLError("GLContext: cannot start GLFW (is DISPLAY set?): " + gLastGlfwError);
 
   glfwDefaultWindowHints();
@@ -70,9 +86,7 @@ void GLContext::MakeCurrent() {
   if (changed) DetectGLExtensions();
 }
 
-void GLContext::SwapBuffers() {
-  glfwSwapBuffers(window_);
-}
+void GLContext::SwapBuffers() { glfwSwapBuffers(window_); }
 
 int GLContext::FramebufferWidth() const {
   int w = 0, h = 0;

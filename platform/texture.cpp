@@ -22,13 +22,9 @@ GLint WrapT(TextureWrap w) {
 
 }  // namespace
 
-Texture::~Texture() {
-  DestroyHandle();
-}
+Texture::~Texture() { DestroyHandle(); }
 
-int Texture::LiveHandleCount() {
-  return gLiveHandles;
-}
+int Texture::LiveHandleCount() { return gLiveHandles; }
 
 void Texture::SetImage(const Bitmap24& image) {
   DestroyHandle();
@@ -58,7 +54,9 @@ void Texture::Upload() {
   ++gLiveHandles;
   glBindTexture(GL_TEXTURE_2D, handle_);
   ApplyWrap();
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  // Bilinear within the nearest mipmap level: on a software rasterizer, blending two levels
+  // per texel costs about a quarter of a frame and shows no difference at flying height.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   // Automatic mipmap generation (OpenGL 1.4) keeps the upload in one call on any context.
   glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
