@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app/archipelago_configuration.h"
+#include "bench/emit_only_target.h"
 #include "platform/camera.h"
 #include "platform/dummy_cube.h"
 #include "platform/material_library.h"
@@ -19,25 +21,7 @@
 namespace nesoria {
 namespace {
 
-class EmitOnlyTarget : public TerrainDrawTarget {
-public:
-  void BeginFrame(TerrainRenderer&, AffineVectorList&, TexPointList&) override {}
-  void SwitchMaterial(TerrainRenderer&, const std::string&, const std::string&,
-                      RenderContextInfo&) override {}
-  void DrawPatch(ROAMPatch& patch, AffineVectorList& v, IntegerList& i, TexPointList& t) override {
-    if (!patch.HighRes())
-      patch.EmitROAM(v, i, t);
-    else if (compiled_.insert(&patch).second)
-      patch.EmitStrip(v, i, t);
-  }
-  void EndPatches(TerrainRenderer&) override {}
-  void EndFrame(TerrainRenderer&) override {}
-
-private:
-  std::set<ROAMPatch*> compiled_;
-};
-
-// The program's scene and landscape configuration, with the landscape's own painter.
+// The program's scene and archipelago settings, with the built-in painter.
 struct Program {
   Scene scene;
   DummyCube cube{&scene.Root()};
@@ -56,30 +40,8 @@ struct Program {
     renderer.SetMaterialLibrary(&library);
     renderer.SetDrawTarget(std::make_shared<EmitOnlyTarget>());
     land.SetTerrainRenderer(&renderer);
-    land.SetDepth(7);
-    land.SetExtentX(10000);
-    land.SetExtentZ(10000);
-    land.SetCyclic(true);
-    land.SetIslandDensity(0.4f);
-    land.SetSeed(1);
-    land.SetAmplitudeMin(10);
-    land.SetAmplitudeMax(50);
-    land.SetRoughnessMin(0.4f);
-    land.SetRoughnessMax(0.7f);
-    land.SetSeaLevel(0);
-    land.SetSeaTransparency(10);
-    land.SetSeaMaterialName("Sea");
-    land.SetSeaDynamic(true);
-    land.SetWaveAmplitude(0.25f);
-    land.SetErosionByRain({true, 0.7f, 0.3f});
-    land.SetErosionBySea({true, 1.0f});
-    land.SetErosionByLife({true, 2.0f});
-    land.SetAmbientLight(0.4f);
-    land.SetLightDirection({-0.8660254f, -0.5f, -0.8660254f, 0});
-    land.SetLighting(true);
-    land.SetShadows(false);
-    land.SetLandCover(true);
-    land.SetTextureScale(2);
+    ConfigureArchipelago(land);
+    land.SetOnDrawTexture({});  // the built-in painter: the program's needs its images
     land.SetCamera(&camera);
     camera.SetDepthOfView(1344);
     renderer.SetQualityDistance(672);

@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/emit_only_target.h"
 #include "platform/camera.h"
 #include "platform/dummy_cube.h"
 #include "platform/render_context.h"
@@ -52,26 +53,6 @@ public:
 private:
   static int Wrap(int v) { return ((v % kPeriod) + kPeriod) % kPeriod; }
   std::vector<int16_t> table_;
-};
-
-class EmitOnlyTarget : public TerrainDrawTarget {
-public:
-  int64_t drawnPatches = 0;
-  void BeginFrame(TerrainRenderer&, AffineVectorList&, TexPointList&) override { drawnPatches = 0; }
-  void SwitchMaterial(TerrainRenderer&, const std::string&, const std::string&,
-                      RenderContextInfo&) override {}
-  void DrawPatch(ROAMPatch& patch, AffineVectorList& v, IntegerList& i, TexPointList& t) override {
-    ++drawnPatches;
-    if (!patch.HighRes())
-      patch.EmitROAM(v, i, t);
-    else if (compiled_.insert(&patch).second)
-      patch.EmitStrip(v, i, t);
-  }
-  void EndPatches(TerrainRenderer&) override {}
-  void EndFrame(TerrainRenderer&) override {}
-
-private:
-  std::set<ROAMPatch*> compiled_;  // stands in for the display lists
 };
 
 struct ProgramLikeScene {

@@ -102,13 +102,8 @@ void HeightData::BuildRaster(std::unique_ptr<T*[]>& raster, T* block) {
     raster[y] = block + size_t(y) * size_t(size_);
 }
 
-void HeightData::Allocate(HeightDataType val) {
-  NESORIA_ASSERT(dataSize_ == 0);
-  NESORIA_ASSERT(val != hdtDefault && val <= hdtDefault);
-  const size_t samples = size_t(std::max(size_, 0)) * size_t(std::max(size_, 0));
-  dataSize_ = int32_t(samples * size_t(BytesPerSample(val)));
-  block_.reset(AllocateBlock(size_t(dataSize_)));
-  switch (val) {
+void HeightData::BuildRasterOf(HeightDataType type) {
+  switch (type) {
     case hdtByte:
       BuildRaster(byteRaster_, static_cast<uint8_t*>(block_.get()));
       break;
@@ -121,6 +116,15 @@ void HeightData::Allocate(HeightDataType val) {
     default:
       break;
   }
+}
+
+void HeightData::Allocate(HeightDataType val) {
+  NESORIA_ASSERT(dataSize_ == 0);
+  NESORIA_ASSERT(val != hdtDefault && val <= hdtDefault);
+  const size_t samples = size_t(std::max(size_, 0)) * size_t(std::max(size_, 0));
+  dataSize_ = int32_t(samples * size_t(BytesPerSample(val)));
+  block_.reset(AllocateBlock(size_t(dataSize_)));
+  BuildRasterOf(val);
   dataType_ = val;
 }
 
@@ -183,17 +187,7 @@ void HeightData::SetDataType(HeightDataType val) {
     Shrink(newBytes);
   }
   dataSize_ = int32_t(newBytes);
-  switch (val) {
-    case hdtByte:
-      BuildRaster(byteRaster_, static_cast<uint8_t*>(block_.get()));
-      break;
-    case hdtSmallInt:
-      BuildRaster(smallIntRaster_, static_cast<int16_t*>(block_.get()));
-      break;
-    default:
-      BuildRaster(singleRaster_, static_cast<float*>(block_.get()));
-      break;
-  }
+  BuildRasterOf(val);
   dataType_ = val;
 }
 

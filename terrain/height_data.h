@@ -174,6 +174,8 @@ private:
   void FreeSamples();
   // Shrinks the sample block to `bytes` after a narrowing conversion.
   void Shrink(size_t bytes);
+  // Builds the row table of `type` over the current block.
+  void BuildRasterOf(HeightDataType type);
   template <typename T>
   void BuildRaster(std::unique_ptr<T*[]>& raster, T* block);
 
