@@ -4,7 +4,7 @@
 #include <map>
 #include <memory>
 
-#include "app/archipelago_configuration.h"
+#include "archipelago/archipelago_configuration.h"
 #include "app/status_text.h"
 #include "platform/clock.h"
 #include "random_landscape/nesoria_landscape.h"

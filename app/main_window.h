@@ -18,8 +18,8 @@
 #include "app/async_timer.h"
 #include "app/flight_control.h"
 #include "app/keyboard.h"
-#include "app/land_cover_painter.h"
 #include "app/poll_timer.h"
+#include "archipelago/land_cover_painter.h"
 #include "platform/bitmap.h"
 #include "platform/camera.h"
 #include "platform/dummy_cube.h"
@@ -54,10 +54,6 @@ struct MainWindowEnvironment {
   // Creates the landscape in FormCreate (tests watch it through a subclass).
   std::function<std::unique_ptr<NesoriaLandscape>()> makeLandscape;
 };
-
-// The seven image files, in the order FormCreate asks for them.
-inline constexpr std::array<const char*, 7> cLandCoverImageFiles = {
-    cForestImage, cSeaImage, cSnowImage, cCliffImage, cBrownSoilImage, cGrassImage, cBeachImage};
 
 // Reads the seven images now with `load` (the first bad one throws) and returns a loader that
 // hands each out once from memory; any other request goes to `load`. The program reads its

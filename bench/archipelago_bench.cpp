@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/archipelago_configuration.h"
+#include "archipelago/archipelago_configuration.h"
 #include "bench/emit_only_target.h"
 #include "platform/camera.h"
 #include "platform/dummy_cube.h"

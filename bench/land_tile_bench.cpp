@@ -12,7 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/archipelago_configuration.h"
+#include "archipelago/archipelago_configuration.h"
 #include "platform/material_library.h"
 #include "random_landscape/nesoria_landscape.h"
 #include "terrain/terrain_renderer.h"

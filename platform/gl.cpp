@@ -1,6 +1,8 @@
 #include "platform/gl.h"
 
-#include <GLFW/glfw3.h>  // glfwGetProcAddress, glfwExtensionSupported
+#include <GL/glx.h>  // glXGetProcAddressARB
+
+#include <cstring>
 
 #include "platform/assertion.h"
 
@@ -26,7 +28,7 @@ bool gCompiledVertexArraysAllowed = true;
 
 template <typename Proc>
 Proc Load(const char* name) {
-  return reinterpret_cast<Proc>(glfwGetProcAddress(name));
+  return reinterpret_cast<Proc>(GetGLProcAddress(name));
 }
 
 const char* ErrorName(GLenum error) {
@@ -52,6 +54,20 @@ const char* ErrorName(GLenum error) {
 
 }  // namespace
 
+GLProc GetGLProcAddress(const char* name) {
+  return glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name));
+}
+
+bool GLExtensionSupported(const char* name) {
+  const char* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  if (!all || !*name) return false;
+  // Whole words only: "GL_EXT_texture" must not match "GL_EXT_texture3D".
+  const size_t n = std::strlen(name);
+  for (const char* p = std::strstr(all, name); p; p = std::strstr(p + 1, name))
+    if ((p == all || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
+  return false;
+}
+
 uint64_t CurrentGLContextSerial() {
   return gCurrentSerial;
 }
@@ -65,19 +81,19 @@ void DetectGLExtensions() {
   Extensions e;
   // GLX hands out addresses even for functions the driver lacks, so the extension string
   // decides and the pointers only confirm.
-  if (glfwExtensionSupported("GL_ARB_multitexture")) {
+  if (GLExtensionSupported("GL_ARB_multitexture")) {
     e.activeTexture = Load<PFNGLACTIVETEXTUREARBPROC>("glActiveTextureARB");
     e.clientActiveTexture = Load<PFNGLCLIENTACTIVETEXTUREARBPROC>("glClientActiveTextureARB");
     GLint units = 0;
     glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
     e.multitexture = e.activeTexture && e.clientActiveTexture && units >= 2;
   }
-  if (glfwExtensionSupported("GL_EXT_compiled_vertex_array")) {
+  if (GLExtensionSupported("GL_EXT_compiled_vertex_array")) {
     e.lockArrays = Load<PFNGLLOCKARRAYSEXTPROC>("glLockArraysEXT");
     e.unlockArrays = Load<PFNGLUNLOCKARRAYSEXTPROC>("glUnlockArraysEXT");
     e.compiledVertexArrays = e.lockArrays && e.unlockArrays;
   }
-  e.fogDistance = glfwExtensionSupported("GL_NV_fog_distance");
+  e.fogDistance = GLExtensionSupported("GL_NV_fog_distance");
   gExtensions = e;
 }
 

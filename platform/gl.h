@@ -1,7 +1,7 @@
 // The one place that includes the system OpenGL headers (Mesa, fixed-function OpenGL 1.x plus
 // extension tokens), and what the program needs to know about the current context: which
 // optional extensions it has (multitexture, compiled vertex arrays, eye-radial fog distance),
-// their entry points loaded through GLFW, a switch to hide each one for tests, and the
+// their entry points loaded through GLX, a switch to hide each one for tests, and the
 // pending OpenGL errors as text.
 //
 // Extension queries answer false until a GLContext has been created; code that must not run
@@ -31,6 +31,13 @@ uint64_t CurrentGLContextSerial();
 inline bool HasCurrentGLContext() {
   return CurrentGLContextSerial() != 0;
 }
+
+// An OpenGL entry point by name (through GLX); may be non-null even for a function the driver
+// lacks, so ask GLExtensionSupported first.
+using GLProc = void (*)();
+GLProc GetGLProcAddress(const char* name);
+// Whether the current context lists extension `name` (a whole word of GL_EXTENSIONS).
+bool GLExtensionSupported(const char* name);
 
 // Detects the extensions of the current context and loads their entry points. GLContext calls
 // it when it makes a new context current; nobody else needs to.

@@ -1,7 +1,5 @@
 #include "platform/render_target.h"
 
-#include <GLFW/glfw3.h>  // glfwGetProcAddress, glfwExtensionSupported
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,16 +33,16 @@ uint64_t gFboSerial = 0;
 
 template <typename Proc>
 Proc Load(const std::string& name, const char* suffix) {
-  return reinterpret_cast<Proc>(glfwGetProcAddress((name + suffix).c_str()));
+  return reinterpret_cast<Proc>(GetGLProcAddress((name + suffix).c_str()));
 }
 
 const FramebufferFunctions& Framebuffers() {
   if (gFboSerial == CurrentGLContextSerial()) return gFbo;
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   const bool core =
-      (version && std::atoi(version) >= 3) || glfwExtensionSupported("GL_ARB_framebuffer_object");
-  const bool ext = glfwExtensionSupported("GL_EXT_framebuffer_object") &&
-                   glfwExtensionSupported("GL_EXT_packed_depth_stencil");
+      (version && std::atoi(version) >= 3) || GLExtensionSupported("GL_ARB_framebuffer_object");
+  const bool ext = GLExtensionSupported("GL_EXT_framebuffer_object") &&
+                   GLExtensionSupported("GL_EXT_packed_depth_stencil");
   if (!core && !ext) throw GLError("RenderTarget: the OpenGL context has no framebuffer objects");
   const char* s = core ? "" : "EXT";
   FramebufferFunctions f;

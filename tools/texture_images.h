@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "archipelago/image_names.h"
 #include "platform/bitmap.h"
 
 namespace nesoria {
@@ -22,13 +23,13 @@ struct TextureImageFile {
 
 // Every image with the file name the program reads it from.
 inline constexpr std::array<TextureImageFile, 7> kTextureImageFiles = {{
-    {TextureImage::Forest, "mousse_1.jpg"},
-    {TextureImage::Sea, "Sea.jpg"},
-    {TextureImage::Snow, "004_neige.jpg"},
-    {TextureImage::Rock, "017Roche.jpg"},
-    {TextureImage::DarkSoil, "058terresable-sombre.jpg"},
-    {TextureImage::Grass, "nature073-Terre+Herbe.jpg"},
-    {TextureImage::LightSand, "057terresable-Clair.jpg"},
+    {TextureImage::Forest, cForestImage},
+    {TextureImage::Sea, cSeaImage},
+    {TextureImage::Snow, cSnowImage},
+    {TextureImage::Rock, cCliffImage},
+    {TextureImage::DarkSoil, cBrownSoilImage},
+    {TextureImage::Grass, cGrassImage},
+    {TextureImage::LightSand, cBeachImage},
 }};
 
 // Paints `which` as a kTextureImageSize square bitmap.

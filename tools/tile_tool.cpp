@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/archipelago_configuration.h"
-#include "app/land_cover_painter.h"
+#include "archipelago/archipelago_configuration.h"
+#include "archipelago/land_cover_painter.h"
 #include "platform/image_file.h"
 #include "platform/material_library.h"
 #include "random_landscape/nesoria_landscape.h"

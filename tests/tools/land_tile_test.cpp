@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/archipelago_configuration.h"
+#include "archipelago/archipelago_configuration.h"
 #include "platform/material_library.h"
 #include "random_landscape/nesoria_landscape.h"
 #include "terrain/terrain_renderer.h"

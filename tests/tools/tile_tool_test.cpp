@@ -13,8 +13,8 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
-#include "app/archipelago_configuration.h"
-#include "app/land_cover_painter.h"
+#include "archipelago/archipelago_configuration.h"
+#include "archipelago/land_cover_painter.h"
 #include "platform/camera.h"
 #include "platform/dummy_cube.h"
 #include "platform/material_library.h"

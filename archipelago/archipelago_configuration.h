@@ -3,7 +3,7 @@
 // tile tool both configure from here, so that the tool builds the islands the program shows.
 #pragma once
 
-#include "app/land_cover_painter.h"
+#include "archipelago/land_cover_painter.h"
 
 namespace nesoria {
 

@@ -1,4 +1,4 @@
-#include "app/land_cover_painter.h"
+#include "archipelago/land_cover_painter.h"
 
 #include <cmath>
 #include <stdexcept>

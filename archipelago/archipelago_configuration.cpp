@@ -1,4 +1,4 @@
-#include "app/archipelago_configuration.h"
+#include "archipelago/archipelago_configuration.h"
 
 #include <cmath>
 

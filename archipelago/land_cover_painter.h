@@ -12,21 +12,13 @@
 #include <cstdint>
 #include <functional>
 
+#include "archipelago/image_names.h"
 #include "platform/bitmap.h"
 #include "platform/vector_types.h"
 
 namespace nesoria {
 
 class BaseRandomHDS;
-
-// The seven images the program reads from its working directory at start-up.
-inline constexpr const char* cForestImage = "mousse_1.jpg";
-inline constexpr const char* cSeaImage = "Sea.jpg";
-inline constexpr const char* cSnowImage = "004_neige.jpg";
-inline constexpr const char* cCliffImage = "017Roche.jpg";
-inline constexpr const char* cBrownSoilImage = "058terresable-sombre.jpg";
-inline constexpr const char* cGrassImage = "nature073-Terre+Herbe.jpg";
-inline constexpr const char* cBeachImage = "057terresable-Clair.jpg";
 
 // The images, 24-bit colour. Sea and beach are loaded with the others but no cover uses them.
 struct LandCoverImages {
