@@ -2,27 +2,40 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <exception>
 #include <filesystem>
+#include <iostream>
+#include <vector>
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl2.h>
 
+#include "app/bar_layout.h"
+#include "app/help_overlay.h"
 #include "app/keyboard.h"
+#include "app/level_view.h"
+#include "app/monitor_choice.h"
+#include "app/screenshot_name.h"
 #include "platform/image_file.h"
 #include "platform/render_target.h"
+#include "random_landscape/nesoria_landscape.h"
 
 namespace nesoria {
 
 namespace {
 
-GLContextOptions WindowOptions() {
+static_assert(AppWindowOptions{}.width == AppWindow::cClientWidth &&
+              AppWindowOptions{}.height == AppWindow::cClientHeight);
+
+// Gap between the bar's fields, pixels.
+constexpr float cBarGap = 20;
+
+GLContextOptions WindowOptions(const AppWindowOptions& options) {
   GLContextOptions o;
-  o.width = AppWindow::cClientWidth;
-  o.height = AppWindow::cClientHeight;
+  o.width = options.width;
+  o.height = options.height;
   o.visible = false;  // shown once placed
   o.title = MainWindow::cCaption;
   return o;
@@ -30,11 +43,14 @@ GLContextOptions WindowOptions() {
 
 }  // namespace
 
-AppWindow::AppWindow() : context_(WindowOptions()) {
+AppWindow::AppWindow(const AppWindowOptions& options)
+    : context_(WindowOptions(options)), options_(options) {
   GLFWwindow* w = context_.Window();
   glfwSetWindowUserPointer(w, this);
-  // Frames come as fast as the main thread draws them; the caption shows how fast that is.
-  glfwSwapInterval(0);
+  // With vertical sync the swap waits for the display; measurements swap at once, and the
+  // caption shows how fast frames come then.
+  glfwSwapInterval(options.vsync ? 1 : 0);
+  glfwGetFramebufferSize(w, &framebufferWidth_, &framebufferHeight_);
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
@@ -53,6 +69,7 @@ AppWindow::AppWindow() : context_(WindowOptions()) {
 
 AppWindow::~AppWindow() {
   context_.MakeCurrent();
+  map_.DestroyHandles();
   ImGui_ImplOpenGL2_Shutdown();
   ImGui_ImplGlfw_Shutdown();
   ImGui::DestroyContext();
@@ -77,15 +94,91 @@ void AppWindow::InstallCallbacks() {
   glfwSetWindowRefreshCallback(w, [](GLFWwindow* win) {
     if (AppWindow* self = From(win)) self->damaged_ = true;
   });
-  glfwSetFramebufferSizeCallback(w, [](GLFWwindow* win, int, int) {
-    if (AppWindow* self = From(win)) self->damaged_ = true;
+  glfwSetFramebufferSizeCallback(w, [](GLFWwindow* win, int width, int height) {
+    if (AppWindow* self = From(win)) {
+      self->framebufferWidth_ = width;
+      self->framebufferHeight_ = height;
+      self->damaged_ = true;
+    }
+  });
+  glfwSetWindowIconifyCallback(w, [](GLFWwindow* win, int iconified) {
+    if (AppWindow* self = From(win)) {
+      self->iconified_ = iconified == GLFW_TRUE;
+      self->damaged_ = true;  // the view is back at once when restored
+    }
+  });
+  glfwSetScrollCallback(w, [](GLFWwindow* win, double, double yOffset) {
+    if (AppWindow* self = From(win)) self->OnScroll(yOffset);
   });
 }
 
 void AppWindow::Show() {
   glfwSetWindowPos(context_.Window(), cLeft, cTop);
   glfwShowWindow(context_.Window());
+  if (options_.fullScreen && !FullScreen()) ToggleFullScreen();
   damaged_ = true;
+}
+
+void AppWindow::ToggleHelp() {
+  helpShown_ = !helpShown_;
+  damaged_ = true;
+}
+
+int AppWindow::CurrentMonitorIndex() const {
+  int count = 0;
+  GLFWmonitor** monitors = glfwGetMonitors(&count);
+  std::vector<ScreenRect> rects;
+  for (int i = 0; i < count; ++i) {
+    ScreenRect r;
+    glfwGetMonitorPos(monitors[i], &r.x, &r.y);
+    if (const GLFWvidmode* mode = glfwGetVideoMode(monitors[i])) {
+      r.width = mode->width;
+      r.height = mode->height;
+    }
+    rects.push_back(r);
+  }
+  ScreenRect window;
+  glfwGetWindowPos(context_.Window(), &window.x, &window.y);
+  glfwGetWindowSize(context_.Window(), &window.width, &window.height);
+  return MonitorUnder(window, rects);
+}
+
+bool AppWindow::FullScreen() const { return glfwGetWindowMonitor(context_.Window()) != nullptr; }
+
+void AppWindow::ToggleFullScreen() {
+  GLFWwindow* w = context_.Window();
+  if (FullScreen()) {
+    glfwSetWindowMonitor(w, nullptr, windowedX_, windowedY_, windowedW_, windowedH_,
+                         GLFW_DONT_CARE);
+  } else {
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    const int index = CurrentMonitorIndex();
+    if (index < 0 || index >= count) return;  // no monitor to fill
+    const GLFWvidmode* mode = glfwGetVideoMode(monitors[index]);
+    if (!mode) return;
+    glfwGetWindowPos(w, &windowedX_, &windowedY_);
+    glfwGetWindowSize(w, &windowedW_, &windowedH_);
+    glfwSetWindowMonitor(w, monitors[index], 0, 0, mode->width, mode->height, mode->refreshRate);
+  }
+  // A new window mode may reset the swap interval.
+  glfwSwapInterval(options_.vsync ? 1 : 0);
+  damaged_ = true;
+}
+
+double AppWindow::RefreshRate() const {
+  int count = 0;
+  GLFWmonitor** monitors = glfwGetMonitors(&count);
+  const int index = CurrentMonitorIndex();
+  if (index < 0 || index >= count) return 0;
+  const GLFWvidmode* mode = glfwGetVideoMode(monitors[index]);
+  return mode ? mode->refreshRate : 0;
+}
+
+std::optional<std::pair<float, float>> AppWindow::TakeRequestedMove() {
+  auto move = requestedMove_;
+  requestedMove_.reset();
+  return move;
 }
 
 void AppWindow::SetCaption(const std::string& text) {
@@ -95,12 +188,64 @@ void AppWindow::SetCaption(const std::string& text) {
 bool AppWindow::CloseRequested() const { return glfwWindowShouldClose(context_.Window()); }
 
 void AppWindow::OnKey(int key, int action) {
-  KeyboardInput(key, action);
-  if (key == GLFW_KEY_F12 && action == GLFW_PRESS) {
-    RequestScreenshot(ScreenshotFileName(),
-                      [this](bool, const std::string& message) { ShowNote(message, 5.0); });
+  if (helpShown_ && action == GLFW_PRESS) {
+    // Any key closes the help, and does nothing else: Escape here does not quit.
+    helpShown_ = false;
     damaged_ = true;
+    return;
   }
+  KeyboardInput(key, action);
+  if (action != GLFW_PRESS) return;
+  const bool flying = mainWindow_ && mainWindow_->Rendering();
+  switch (key) {
+    case GLFW_KEY_H:
+      ToggleHelp();
+      break;
+    case GLFW_KEY_M:
+      if (flying) map_.SetShown(!map_.Shown());
+      break;
+    case GLFW_KEY_L:
+      if (flying) mainWindow_->Flight().LevelView();
+      break;
+    case GLFW_KEY_W:
+      if (flying) mainWindow_->SetWireframe(!mainWindow_->Wireframe());
+      break;
+    case GLFW_KEY_F11:
+      ToggleFullScreen();
+      break;
+    case GLFW_KEY_F12:
+      SaveScreenshotOnF12();
+      break;
+    default:
+      break;
+  }
+  damaged_ = true;
+}
+
+void AppWindow::SaveScreenshotOnF12() {
+  // A failure is shown whole in the window and also goes to standard error, where it can be
+  // read after the window has gone.
+  auto report = [this](bool ok, const std::string& message) {
+    ShowNote(message, ok ? 5.0 : 15.0);
+    if (!ok) std::cerr << "nesoria: " << message << std::endl;
+  };
+  std::string name;
+  try {
+    name = UniqueScreenshotName(std::chrono::system_clock::now());
+  } catch (const std::exception& e) {
+    report(false, std::string("Screenshot failed: ") + e.what());
+    return;
+  }
+  if (name.empty()) {
+    report(false, "Screenshot failed: every name for this moment is taken");
+    return;
+  }
+  RequestScreenshot(name, [name, report](bool ok, const std::string& message) {
+    // The name was claimed with an empty file; a failed picture leaves nothing behind.
+    std::error_code ec;
+    if (!ok && std::filesystem::file_size(name, ec) == 0 && !ec) std::filesystem::remove(name, ec);
+    report(ok, message);
+  });
 }
 
 bool AppWindow::InView(double x, double y) const {
@@ -121,13 +266,19 @@ ShiftState AppWindow::CurrentShiftState(int mods) const {
   return s;
 }
 
-void AppWindow::OnMouseButton(int, int action, int mods) {
+void AppWindow::OnMouseButton(int button, int action, int mods) {
   double x = 0, y = 0;
   glfwGetCursorPos(context_.Window(), &x, &y);
   const bool anyHeld = CurrentShiftState(0) & (ssLeft | ssRight | ssMiddle);
   if (action == GLFW_PRESS) {
     // The view only hears the mouse while it is shown, like a disabled control.
     if (!mainWindow_ || !mainWindow_->Rendering() || !InView(x, y)) return;
+    if (map_.Contains(float(x), float(y))) {
+      // A click on the map flies there; it starts no drag of the view.
+      if (button == GLFW_MOUSE_BUTTON_LEFT)
+        requestedMove_ = map_.FramePositionAt(float(x), float(y));
+      return;
+    }
     dragFromView_ = true;  // the view keeps the mouse until every button is up
     mainWindow_->SceneViewer1MouseDown(CurrentShiftState(mods), int32_t(std::floor(x)),
                                        int32_t(std::floor(y)));
@@ -152,13 +303,28 @@ void AppWindow::OnCursorPos(double x, double y) {
                                      int32_t(std::floor(y)));
 }
 
+void AppWindow::OnScroll(double yOffset) {
+  // Whole steps only: a touchpad sends fractions, which add up.
+  scrollRest_ += yOffset;
+  const int steps = int(scrollRest_);
+  scrollRest_ -= steps;
+  if (steps == 0 || !mainWindow_ || !mainWindow_->Rendering()) return;
+  double x = 0, y = 0;
+  glfwGetCursorPos(context_.Window(), &x, &y);
+  if (map_.Contains(float(x), float(y)))
+    map_.Zoom(steps);
+  else
+    mainWindow_->Flight().StepSpeed(steps);
+  damaged_ = true;
+}
+
 void AppWindow::Paint() {
   context_.MakeCurrent();
   GLFWwindow* w = context_.Window();
   int fbW = 0, fbH = 0, winW = 0, winH = 0;
   glfwGetFramebufferSize(w, &fbW, &fbH);
   glfwGetWindowSize(w, &winW, &winH);
-  if (fbW <= 0 || fbH <= 0 || winH <= 0) return;  // minimised: nothing to draw
+  if (iconified_ || fbW <= 0 || fbH <= 0 || winH <= 0) return;  // minimised: nothing to draw
   const int barPx = int(std::lround(double(cBarHeight) * fbH / winH));
   const int viewHeight = fbH - barPx;
 
@@ -167,13 +333,20 @@ void AppWindow::Paint() {
   glClearColor(0, 0, 0, 1);  // the window's own colour: black
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   const bool view = mainWindow_ && mainWindow_->Rendering() && viewHeight > 0;
-  if (view)
+  if (view) {
     mainWindow_->Buffer().Render(mainWindow_->Scene1(), mainWindow_->Camera1(), fbW, viewHeight, 0,
                                  barPx);
+    if (mainWindow_->Wireframe())
+      mainWindow_->Buffer().RenderWireframe(mainWindow_->Scene1(), mainWindow_->Camera1(), fbW,
+                                            viewHeight, 0, barPx);
+  }
   glViewport(0, 0, fbW, fbH);
   DrawOverlay(viewHeight);
   if (!screenshotPath_.empty()) TakeScreenshot(fbW, fbH);
+  lastSwapStart_ = std::chrono::steady_clock::now();
   context_.SwapBuffers();
+  lastSwapEnd_ = std::chrono::steady_clock::now();
+  ++swaps_;
   damaged_ = false;
   if (view && onViewPainted_) onViewPainted_();
 }
@@ -190,23 +363,13 @@ void AppWindow::DrawOverlay(int) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
 
-  // The bar: the camera position at (8, 4), and a note (screenshots) after it.
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8, 4));
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(240, 240, 240, 255));
-  ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0, 0, 0, 255));
-  ImGui::SetNextWindowPos(ImVec2(0, size.y - cBarHeight));
-  ImGui::SetNextWindowSize(ImVec2(size.x, cBarHeight));
-  ImGui::Begin("##bar", nullptr, flags);
-  ImGui::PushFont(barFont_);
-  ImGui::TextUnformatted(mainWindow_ ? mainWindow_->DebugText().c_str() : "");
-  if (!note_.empty() && std::chrono::steady_clock::now() < noteUntil_) {
-    ImGui::SameLine(0, 24);
-    ImGui::TextUnformatted(note_.c_str());
-  }
-  ImGui::PopFont();
-  ImGui::End();
-  ImGui::PopStyleColor(2);
-  ImGui::PopStyleVar();
+  DrawBar(size.x, size.y);
+  if (mainWindow_ && mainWindow_->Rendering() && mainWindow_->Nesoria())
+    map_.Draw(*mainWindow_->Nesoria(), mainWindow_->Camera1(),
+              {.seaTransparency = mainWindow_->Nesoria()->SeaTransparency(),
+               .thresholds = mainWindow_->Painter().Thresholds()},
+              size.x, size.y - cBarHeight, barFont_);
+  DrawNote(size.x, size.y);
 
   // The waiting message, lime on black, centred, while the view is hidden.
   if (!mainWindow_ || !mainWindow_->Rendering()) {
@@ -214,7 +377,9 @@ void AppWindow::DrawOverlay(int) {
     ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 255));
     ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0, 255, 0, 255));
     const float width = std::max(size.x - 1, 1.0f);
-    ImGui::SetNextWindowPos(ImVec2(0, cMessageTop));
+    // At the design's place in the design's window; lower in a taller one, as it would be.
+    const float top = std::round(float(cMessageTop) * size.y / float(cClientHeight));
+    ImGui::SetNextWindowPos(ImVec2(0, top));
     ImGui::SetNextWindowSize(ImVec2(width, cMessageHeight));
     ImGui::Begin("##waiting", nullptr, flags);
     ImGui::PushFont(messageFont_);
@@ -227,8 +392,72 @@ void AppWindow::DrawOverlay(int) {
     ImGui::PopStyleVar();
   }
   ImGui::PopStyleVar(2);
+  if (helpShown_) DrawHelpOverlay(size.x, size.y, float(cBarHeight), barFont_);
   ImGui::Render();
   ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+}
+
+void AppWindow::DrawBar(float width, float height) {
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs |
+                                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                                 ImGuiWindowFlags_NoFocusOnAppearing |
+                                 ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav;
+  // The bar: the camera position at (8, 4), the other fields after it as far as they fit.
+  constexpr float cPadX = 8;
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(cPadX, 4));
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(240, 240, 240, 255));
+  ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0, 0, 0, 255));
+  ImGui::SetNextWindowPos(ImVec2(0, height - cBarHeight));
+  ImGui::SetNextWindowSize(ImVec2(width, cBarHeight));
+  ImGui::Begin("##bar", nullptr, flags);
+  ImGui::PushFont(barFont_);
+  BarFields fields;
+  if (mainWindow_) {
+    fields.position = mainWindow_->DebugText();
+    fields.headingDegrees = HeadingDegrees(mainWindow_->Camera1());
+    fields.speed = mainWindow_->Flight().FlightSpeed();
+    fields.seed = mainWindow_->WorldSeed();
+    const NesoriaLandscape* land = mainWindow_->Nesoria();
+    if (land && land->Camera() && land->LandTileSize() > 0)
+      land->CameraPosition(fields.tileX, fields.tileZ);
+  }
+  const auto measure = [](const std::string& text) { return ImGui::CalcTextSize(text.c_str()).x; };
+  const std::vector<BarItem> items = LayOutBar(fields, width - 2 * cPadX, measure, cBarGap);
+  if (items.empty()) ImGui::TextUnformatted("");
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) ImGui::SameLine(cPadX + items[i].x);
+    ImGui::TextUnformatted(items[i].text.c_str());
+  }
+  ImGui::PopFont();
+  ImGui::End();
+  ImGui::PopStyleColor(2);
+  ImGui::PopStyleVar();
+}
+
+void AppWindow::DrawNote(float width, float height) {
+  if (note_.empty() || std::chrono::steady_clock::now() >= noteUntil_) return;
+  // Just above the bar, as wide as the window allows, the whole text wrapped.
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs |
+                                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                                 ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
+                                 ImGuiWindowFlags_AlwaysAutoResize;
+  const float noteWidth = std::max(width - 16, 32.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8, 4));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(255, 255, 225, 255));
+  ImGui::PushStyleColor(ImGuiCol_Border, IM_COL32(120, 120, 120, 255));
+  ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0, 0, 0, 255));
+  ImGui::SetNextWindowPos(ImVec2(8, height - cBarHeight - 4), ImGuiCond_Always, ImVec2(0, 1));
+  ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(noteWidth, height));
+  ImGui::Begin("##note", nullptr, flags);
+  ImGui::PushFont(barFont_);
+  ImGui::PushTextWrapPos(noteWidth - 16);
+  ImGui::TextUnformatted(note_.c_str());
+  ImGui::PopTextWrapPos();
+  ImGui::PopFont();
+  ImGui::End();
+  ImGui::PopStyleColor(3);
+  ImGui::PopStyleVar(2);
 }
 
 void AppWindow::RequestScreenshot(const std::string& path,
@@ -262,15 +491,6 @@ void AppWindow::ShowNote(const std::string& text, double seconds) {
                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                    std::chrono::duration<double>(seconds));
   damaged_ = true;
-}
-
-std::string ScreenshotFileName() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char name[64];
-  std::strftime(name, sizeof name, "nesoria-%Y%m%d-%H%M%S.png", &local);
-  return name;
 }
 
 }  // namespace nesoria

@@ -1,16 +1,22 @@
 // The desktop window: a GLFW window with an OpenGL compatibility context (with stencil), the
-// 3D view above a bar of 25 pixels that shows the camera position, and the waiting message
-// while the view is hidden. The bar and the message are drawn with Dear ImGui. Key events feed
-// the key poll; mouse events over the view go to the main window while it renders; F12 saves
-// a screenshot. Main thread only.
+// 3D view above a bar of 25 pixels that shows the camera position (and, to its right, the
+// heading, speed, land tile and world seed), and the waiting message while the view is hidden.
+// The bar, the message and the overlays (help, map, notes) are drawn with Dear ImGui. Key
+// events feed the key poll; mouse events over the view go to the main window while it
+// renders. Keys of the window itself: H help, M map, L level view, W wireframe, F11 full
+// screen, F12 screenshot; the mouse wheel sets the flight speed (or zooms the map under it).
+// Main thread only.
 #pragma once
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "app/main_window.h"
+#include "app/map_overlay.h"
 #include "platform/bitmap.h"
 #include "platform/gl_context.h"
 
@@ -18,6 +24,14 @@ struct GLFWwindow;
 struct ImFont;
 
 namespace nesoria {
+
+struct AppWindowOptions {
+  // The client area's size in pixels at the start (the design's 626 x 513 by default).
+  int width = 626;
+  int height = 513;
+  bool fullScreen = false;  // start in full screen on the monitor the window opens on
+  bool vsync = false;       // swap with vertical sync (a swap interval of 1)
+};
 
 class AppWindow : public WindowHost {
 public:
@@ -30,7 +44,7 @@ public:
   static constexpr int cMessageHeight = 20;
 
   // Opens the window hidden (it shows with Show). Throws GLError without a display.
-  AppWindow();
+  explicit AppWindow(const AppWindowOptions& options = {});
   // Shuts ImGui down and closes the window; the context is current meanwhile.
   ~AppWindow() override;
   AppWindow(const AppWindow&) = delete;
@@ -38,7 +52,7 @@ public:
 
   // The window whose scene is drawn and which receives the view's mouse events.
   void Attach(MainWindow* mainWindow) { mainWindow_ = mainWindow; }
-  // Places the window and shows it.
+  // Places the window and shows it (in full screen when the options ask for it).
   void Show();
 
   // WindowHost.
@@ -51,13 +65,32 @@ public:
   bool Terminated() const { return terminated_; }
   // Something covered or resized the window since the last paint.
   bool Damaged() const { return damaged_; }
+  // Minimised, or without area: nothing is drawn then.
+  bool Minimised() const { return iconified_ || framebufferWidth_ <= 0 || framebufferHeight_ <= 0; }
+
+  // The help overlay (H): shown until any key is pressed.
+  bool HelpShown() const { return helpShown_; }
+  void ToggleHelp();
+  MapOverlay& Map() { return map_; }
+  // Full screen on the monitor the window is on, or back to the window it was (F11).
+  void ToggleFullScreen();
+  bool FullScreen() const;
+  // Refresh rate of the monitor the window is on, Hz; 0 when unknown.
+  double RefreshRate() const;
+  // A click on the map asks to fly there: the frame position (X, Z), taken once. The program's
+  // loop acts on it, outside the window's event callbacks.
+  std::optional<std::pair<float, float>> TakeRequestedMove();
+  // When the last swap of a painted picture began and returned, and how many there were.
+  std::chrono::steady_clock::time_point LastSwapStart() const { return lastSwapStart_; }
+  std::chrono::steady_clock::time_point LastSwapEnd() const { return lastSwapEnd_; }
+  uint64_t Swaps() const { return swaps_; }
 
   // Draws the whole window now and shows it.
   void Paint();
   // Saves the next painted picture as a PNG file; `done(ok, message)` is told the outcome.
   void RequestScreenshot(const std::string& path,
                          std::function<void(bool ok, const std::string& message)> done = {});
-  // A note shown in the bar after the camera position until `seconds` have passed.
+  // A note shown above the bar, wrapped to the window's width, until `seconds` have passed.
   void ShowNote(const std::string& text, double seconds);
   // Called after every paint that drew the 3D view (frame counting for the options).
   void SetOnViewPainted(std::function<void()> handler) { onViewPainted_ = std::move(handler); }
@@ -71,10 +104,15 @@ private:
   void OnKey(int key, int action);
   void OnMouseButton(int button, int action, int mods);
   void OnCursorPos(double x, double y);
+  void OnScroll(double yOffset);
   void DrawOverlay(int viewHeightPx);
+  void DrawBar(float width, float height);
+  void DrawNote(float width, float height);
   void TakeScreenshot(int width, int height);
+  void SaveScreenshotOnF12();
   bool InView(double x, double y) const;
   ShiftState CurrentShiftState(int mods) const;
+  int CurrentMonitorIndex() const;
 
   GLContext context_;
   MainWindow* mainWindow_ = nullptr;
@@ -88,9 +126,17 @@ private:
   std::string screenshotPath_;
   std::function<void(bool, const std::string&)> screenshotDone_;
   std::function<void()> onViewPainted_;
-};
 
-// Name of an F12 screenshot taken at the current local time: "nesoria-YYYYMMDD-HHMMSS.png".
-std::string ScreenshotFileName();
+  AppWindowOptions options_;
+  bool helpShown_ = false;
+  bool iconified_ = false;
+  int framebufferWidth_ = 0, framebufferHeight_ = 0;
+  MapOverlay map_;
+  double scrollRest_ = 0;  // wheel movement not yet a whole step (touchpads)
+  std::optional<std::pair<float, float>> requestedMove_;
+  int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;
+  std::chrono::steady_clock::time_point lastSwapStart_{}, lastSwapEnd_{};
+  uint64_t swaps_ = 0;
+};
 
 }  // namespace nesoria

@@ -9,6 +9,7 @@
 #include <GLFW/glfw3.h>
 
 #include "app/app_window.h"
+#include "app/frame_pacer.h"
 #include "app/frame_statistics.h"
 #include "app/land_tile_hold.h"
 #include "app/main_thread_queue.h"
@@ -119,7 +120,13 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
   // Before any window: a bad image ends the run at once, without touching the display.
   env.loadImage = ImagesReadAhead(LoadJPGtexture);
   MainThreadQueue queue([] { glfwPostEmptyEvent(); });
-  AppWindow window;
+  // Measurements run unpaced; a user's window swaps with vertical sync and is paced.
+  const bool interactive = !options.autopilotSeconds && !options.screenshotFile;
+  const bool paced = interactive && !options.noVsync;
+  AppWindow window({.width = options.width.value_or(AppWindow::cClientWidth),
+                    .height = options.height.value_or(AppWindow::cClientHeight),
+                    .fullScreen = options.fullScreen,
+                    .vsync = paced});
   if (options.autopilotSeconds)  // Shift and the up arrow held all the time
     env.isKeyDown = [](VirtualKeyCode vk) {
       const bool real = IsKeyDown(vk);
@@ -131,6 +138,7 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
   window.SetOnViewPainted([&goal] { goal.ViewPainted(); });
 
   mainWindow.FormCreate();  // the window is still hidden: an error here ends the run unseen
+  mainWindow.Flight().SetKeepHorizonLevel(options.keepHorizonLevel);
 
   // Generation yields here. The pump must not change the land being generated: it keeps the
   // random generator's state, and it never runs a frame (frames come only from the loop).
@@ -156,13 +164,28 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
   if (options.turnDegrees != 0) mainWindow.Camera1().Turn(float(options.turnDegrees));
   goal.Started();
 
+  // The frame-loop timer hands a frame over and waits; the pacer decides when the loop serves
+  // it. Meanwhile the loop sleeps in the event wait, so keys are taken in as they come.
+  FramePacer pacer(window.RefreshRate(), paced);
   while (!window.Terminated() && !window.CloseRequested()) {
-    const double wait =
-        std::chrono::duration<double>(mainWindow.Timer1Due() - Clock::now()).count();
-    glfwWaitEventsTimeout(std::clamp(wait, 0.001, 0.5));
-    queue.ServePending();  // a frame, when the frame-loop timer has handed one over
+    pacer.SetStopped(window.Minimised());
+    const double wait = std::min(
+        std::chrono::duration<double>(pacer.WaitTime(queue.HasPending(), mainWindow.Timer1Due()))
+            .count(),
+        0.5);
+    if (wait > 0)
+      glfwWaitEventsTimeout(wait);
+    else
+      glfwPollEvents();
+    pacer.SetStopped(window.Minimised());
+    if (queue.HasPending() && pacer.FrameDue()) {
+      const uint64_t swaps = window.Swaps();
+      pacer.FrameStarted();
+      queue.ServePending();  // the frame
+      if (window.Swaps() != swaps) pacer.FrameShown(window.LastSwapStart(), window.LastSwapEnd());
+    }
     mainWindow.PollTimer1(Clock::now());
-    if (window.Damaged() && !window.Terminated()) window.Paint();
+    if (window.Damaged() && !window.Terminated() && !window.Minimised()) window.Paint();
   }
 
   AutopilotFigures figures;

@@ -1,8 +1,14 @@
 #include "app/flight_control.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 
+#include "app/level_view.h"
 #include "app/status_text.h"
+#include "app/step_ladder.h"
 #include "platform/camera.h"
 #include "platform/clock.h"
 #include "terrain/terrain_renderer.h"
@@ -42,11 +48,14 @@ void FlightControl::Frame() {
 }
 
 void FlightControl::ProcessKeyboard(double deltaTime) {
-  const float speed = float(KeyDown(VK_SHIFT) ? 5 * deltaTime : deltaTime);
-  if (KeyDown(VK_RIGHT)) camera_.Turn(50 * speed);
-  if (KeyDown(VK_LEFT)) camera_.Turn(-50 * speed);
-  if (KeyDown(VK_UP)) camera_.Move(10 * speed);
-  if (KeyDown(VK_DOWN)) camera_.Move(-10 * speed);
+  shiftHeld_ = KeyDown(VK_SHIFT);
+  const float speed = float(shiftHeld_ ? 5 * deltaTime : deltaTime);
+  // At the default multiplier of 1 the product is exactly the designed 10 * speed.
+  const float flight = 10 * speed * float(speedMultiplier_);
+  if (KeyDown(VK_RIGHT)) Turn(50 * speed);
+  if (KeyDown(VK_LEFT)) Turn(-50 * speed);
+  if (KeyDown(VK_UP)) camera_.Move(flight);
+  if (KeyDown(VK_DOWN)) camera_.Move(-flight);
   if (KeyDown(VK_PRIOR)) camHeight_ += 10 * speed;
   if (KeyDown(VK_NEXT)) camHeight_ -= 10 * speed;
   if (KeyDown(VK_ESCAPE)) {
@@ -74,11 +83,49 @@ void FlightControl::MouseMove(ShiftState shift, int32_t x, int32_t y) {
   if (!(shift & ssLeft)) return;
   // One pixel is one degree; a move turns or pitches, never both (ties pitch).
   if (std::abs(x - mx_) > std::abs(my_ - y))
-    camera_.Turn(float(x - mx_));
+    Turn(float(x - mx_));
   else
-    camera_.Pitch(float(my_ - y));
+    Pitch(float(my_ - y));
   mx_ = x;
   my_ = y;
 }
+
+void FlightControl::Turn(float degrees) {
+  if (keepHorizonLevel_)
+    TurnAboutWorldUp(camera_, degrees);
+  else
+    camera_.Turn(degrees);
+}
+
+void FlightControl::Pitch(float degrees) {
+  if (keepHorizonLevel_)
+    PitchWithinLimit(camera_, degrees, cLevelPitchLimitDegrees);
+  else
+    camera_.Pitch(degrees);
+}
+
+void FlightControl::SetSpeedMultiplier(double multiplier) {
+  if (!std::isfinite(multiplier) || multiplier < cMinSpeedMultiplier ||
+      multiplier > cMaxSpeedMultiplier)
+    throw std::invalid_argument("FlightControl::SetSpeedMultiplier: " +
+                                std::to_string(multiplier) + " is outside 0.1 to 100");
+  speedMultiplier_ = multiplier;
+}
+
+void FlightControl::StepSpeed(int steps) {
+  speedMultiplier_ =
+      StepOnLadder(speedMultiplier_, steps, cSpeedStep, cMinSpeedMultiplier, cMaxSpeedMultiplier);
+}
+
+double FlightControl::FlightSpeed() const {
+  return cFlightSpeed * speedMultiplier_ * (shiftHeld_ ? 5 : 1);
+}
+
+void FlightControl::SetKeepHorizonLevel(bool value) {
+  keepHorizonLevel_ = value;
+  if (value) RemoveRoll(camera_);
+}
+
+void FlightControl::LevelView() { nesoria::LevelView(camera_); }
 
 }  // namespace nesoria

@@ -4,6 +4,10 @@
 // (polled once per frame) and keeps the camera a fixed height above the higher of the terrain
 // and the sea. Dragging with the left mouse button turns or pitches the camera.
 //
+// Two settings, both neutral by default: a speed multiplier for flying forward and back (the
+// mouse wheel steps it), and "Keep the horizon level", under which turns go about the world's
+// up axis and the pitch stays within +-89 degrees.
+//
 // Positions are in the frame of the scaling dummy cube that holds the camera and the terrain
 // renderer (one frame unit is 7 world units).
 #pragma once
@@ -40,6 +44,13 @@ struct FlightHooks {
   std::function<void()> repaint;                  // draw the frame now
 };
 
+// The flight speed multiplier: its range and the factor of one wheel step.
+inline constexpr double cMinSpeedMultiplier = 0.1;
+inline constexpr double cMaxSpeedMultiplier = 100.0;
+inline constexpr double cSpeedStep = 1.25;
+// Frame units per second flown forward without Shift at multiplier 1.
+inline constexpr double cFlightSpeed = 10.0;
+
 class FlightControl {
 public:
   // The camera and the renderer must outlive the control. Hooks left empty do nothing
@@ -63,9 +74,31 @@ public:
   const std::string& PositionText() const { return positionText_; }
   uint32_t LastUpdate() const { return lastUpdate_; }
 
+  // Multiplies the speed of flying forward and back (turns and climbs keep theirs); 1 by
+  // default. Values outside [cMinSpeedMultiplier, cMaxSpeedMultiplier], or not finite, throw
+  // std::invalid_argument.
+  double SpeedMultiplier() const { return speedMultiplier_; }
+  void SetSpeedMultiplier(double multiplier);
+  // Moves the multiplier `steps` wheel steps up (positive) or down: each step goes to the next
+  // power of cSpeedStep, so going up and down the same number of steps comes back to where it
+  // started; the range's ends are reached exactly and not passed.
+  void StepSpeed(int steps);
+  // Frame units per second that the up arrow flies now: the multiplier's speed, five times
+  // that while the last frame saw Shift held.
+  double FlightSpeed() const;
+
+  // "Keep the horizon level": off by default. Switching it on takes the roll out of the view
+  // and limits the pitch to +-89 degrees; from then on turns go about the world's up axis.
+  bool KeepHorizonLevel() const { return keepHorizonLevel_; }
+  void SetKeepHorizonLevel(bool value);
+  // Pitch and roll to zero, heading kept.
+  void LevelView();
+
 private:
   uint32_t Now() const;
   bool KeyDown(VirtualKeyCode vk) const;
+  void Turn(float degrees);
+  void Pitch(float degrees);
 
   Camera& camera_;
   TerrainRenderer& renderer_;
@@ -76,6 +109,9 @@ private:
   uint32_t start_ = 0;
   uint32_t lastUpdate_ = 0;
   std::string positionText_;
+  double speedMultiplier_ = 1.0;
+  bool shiftHeld_ = false;
+  bool keepHorizonLevel_ = false;
 };
 
 }  // namespace nesoria

@@ -32,7 +32,8 @@ int64_t PeakResidentKiB();
 struct AutopilotFigures {
   int64_t landTilesGenerated = 0;
   int64_t peakResidentKiB = -1;
-  // Peak resident memory after the first minute of flight; -1 for shorter flights.
+  // Peak resident memory after the first minute of flight; -1 for shorter flights, which the
+  // report shows as "n/a".
   int64_t peakResidentAfterMinuteKiB = -1;
   // From the start of the process to the first frame of the 3D view on screen.
   double startupMs = 0;

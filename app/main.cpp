@@ -20,5 +20,9 @@ int main(int argc, char** argv) {
     std::cout << nesoria::HelpText();
     return 0;
   }
+  if (parsed.options.version) {
+    std::cout << nesoria::VersionText();
+    return 0;
+  }
   return nesoria::RunApplication(parsed.options, std::cout, std::cerr, processStart);
 }

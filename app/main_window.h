@@ -127,6 +127,13 @@ public:
   // Land tiles generated since FormCreate.
   int64_t LandTilesGenerated() const { return landTilesGenerated_; }
 
+  // The terrain's triangles and the sea's fans drawn as lines over the shaded view (W); off
+  // by default.
+  bool Wireframe() const { return wireframe_; }
+  void SetWireframe(bool value) { wireframe_ = value; }
+  // The seed of the world the islands grow from, for the bar: 0, the program's one world.
+  int32_t WorldSeed() const { return 0; }
+
 private:
   // Whether the user has asked to quit (close button, or Escape polled now); once seen, it
   // stays seen. Used while the first ring is made, when no frame polls the keys.
@@ -138,6 +145,7 @@ private:
   bool activated_ = false;
   bool quitAsked_ = false;
   int64_t landTilesGenerated_ = 0;
+  bool wireframe_ = false;
 
   // Destroyed in reverse order: the landscape goes before the renderer and the material
   // library it refers to, and the frame-loop timer goes first of all.

@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+
+#include "archipelago/version.h"
 
 namespace nesoria {
 
@@ -25,6 +28,34 @@ bool ParseNumber(const std::string& s, double& out) {
   const double v = std::strtod(s.c_str(), &end);
   if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
   out = v;
+  return true;
+}
+
+// The options of the window and its frames. Returns false when `args[i]` is none of them;
+// otherwise consumes its value (advancing i) and sets `error` when it is bad.
+bool ParseWindowOption(const std::vector<std::string>& args, size_t& i, Options& o,
+                       std::string& error) {
+  const std::string& a = args[i];
+  if (a == "--version") {
+    o.version = true;
+  } else if (a == "--level") {
+    o.keepHorizonLevel = true;
+  } else if (a == "--no-vsync") {
+    o.noVsync = true;
+  } else if (a == "--fullscreen") {
+    o.fullScreen = true;
+  } else if (a == "--size") {
+    // WxH, each side 32 to 16384 pixels: a window must hold at least the bar and a view.
+    int w = 0, h = 0, consumed = 0;
+    const std::string v = i + 1 < args.size() ? args[++i] : "";
+    if (std::sscanf(v.c_str(), "%dx%d%n", &w, &h, &consumed) != 2 || size_t(consumed) != v.size() ||
+        w < 32 || h < 32 || w > 16384 || h > 16384 || v.find_first_of("+- ") != std::string::npos)
+      error = "option --size needs WIDTHxHEIGHT in pixels, each 32 to 16384 (got '" + v + "')";
+    o.width = w;
+    o.height = h;
+  } else {
+    return false;
+  }
   return true;
 }
 
@@ -65,6 +96,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         r.options.holdLandTile = LandTileHoldPoint::Flight;
       else
         return {{}, "option --test-hold-land-tile needs start-up or flight"};
+    } else if (std::string error; ParseWindowOption(args, i, r.options, error)) {
+      if (!error.empty()) return {{}, error};
     } else {
       return {{}, "unknown option '" + a + "' (try --help)"};
     }
@@ -87,11 +120,25 @@ std::string HelpText() {
          "  --autopilot SECONDS fly forward at full speed for SECONDS, then exit and print\n"
          "                      frames, frame times, land tiles generated and peak memory\n"
          "  --turn DEGREES      turn the camera right by DEGREES before the first frame\n"
+         "  --size WxH          start with a window of W x H pixels inside its frame\n"
+         "                      (default 626x513)\n"
+         "  --fullscreen        start in full screen (F11 switches)\n"
+         "  --level             keep the horizon level: turns go about the world's up axis\n"
+         "                      and the pitch stays within 89 degrees of the horizon\n"
+         "  --no-vsync          draw frames as fast as possible, neither synced to the\n"
+         "                      display nor paced to its refresh rate (for measurements)\n"
+         "  --version           print the version and exit\n"
          "  --help              show this help and exit\n"
          "\n"
+         "Frames are synced to the display and paced to its refresh rate. --autopilot and\n"
+         "--screenshot are measurements: like --no-vsync, they draw frames unpaced.\n"
+         "\n"
          "Keys: arrows turn and fly, Page Up/Down change the height, Shift is five times\n"
-         "faster, F12 saves a screenshot, Escape quits. Drag with the left mouse button to\n"
-         "turn and pitch the camera.\n";
+         "faster, the mouse wheel sets the flight speed, F12 saves a screenshot, Escape\n"
+         "quits. Drag with the left mouse button to turn and pitch the camera. H lists every\n"
+         "key: M shows a map, L levels the view, W shows the triangles, F11 is full screen.\n";
 }
+
+std::string VersionText() { return std::string("nesoria ") + cNesoriaVersion + "\n"; }
 
 }  // namespace nesoria

@@ -20,6 +20,13 @@ struct Options {
   double turnDegrees = 0;                     // --turn DEGREES
   // --test-hold-land-tile start-up|flight: for the end-to-end tests; not in the help.
   std::optional<LandTileHoldPoint> holdLandTile;
+
+  // The window and its frames.
+  bool version = false;                    // --version: print the name and version, exit
+  bool keepHorizonLevel = false;           // --level: "Keep the horizon level" on
+  bool noVsync = false;                    // --no-vsync: frames neither synced nor paced
+  bool fullScreen = false;                 // --fullscreen: start in full screen
+  std::optional<int> width, height;        // --size WxH: the window's starting client size
 };
 
 struct ParsedOptions {
@@ -31,5 +38,7 @@ struct ParsedOptions {
 ParsedOptions ParseOptions(const std::vector<std::string>& args);
 // The text --help prints.
 std::string HelpText();
+// The line --version prints: "nesoria" and the version.
+std::string VersionText();
 
 }  // namespace nesoria

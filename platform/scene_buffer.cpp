@@ -53,10 +53,7 @@ void SceneBuffer::Render(Scene& scene, const Camera& camera, int width, int heig
   else
     glDisable(GL_LIGHTING);
 
-  glMatrixMode(GL_PROJECTION);
-  glLoadMatrixf(rci.projectionMatrix.Data());
-  glMatrixMode(GL_MODELVIEW);
-  glLoadMatrixf(rci.viewMatrix.Data());
+  LoadCameraMatrices(rci);
   SetUpFog();
 
   for (SceneObject* child : scene.Root().Children())
@@ -64,6 +61,47 @@ void SceneBuffer::Render(Scene& scene, const Camera& camera, int width, int heig
 
   glDisable(GL_FOG);
   frameRate_.CountFrame();
+}
+
+void SceneBuffer::RenderWireframe(Scene& scene, const Camera& camera, int width, int height,
+                                  int x, int y) {
+  NESORIA_ASSERT_MSG(HasCurrentGLContext(),
+                     "SceneBuffer::RenderWireframe: no current OpenGL context");
+  RenderContextInfo rci = MakeRenderContextInfo(camera, width, height);  // checks the size
+
+  glViewport(x, y, width, height);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);  // the lines lie on the shaded surfaces; they hide nothing
+  if (lighting_)
+    glEnable(GL_LIGHTING);
+  else
+    glDisable(GL_LIGHTING);
+  LoadCameraMatrices(rci);
+  glDisable(GL_FOG);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  // Pulled a little towards the eye, so the lines win against the surfaces they outline.
+  glEnable(GL_POLYGON_OFFSET_LINE);
+  glPolygonOffset(-1, -1);
+  // Black whatever the materials, textures and blending say: the logic op writes zero.
+  glEnable(GL_COLOR_LOGIC_OP);
+  glLogicOp(GL_CLEAR);
+
+  for (SceneObject* child : scene.Root().Children())
+    RenderObject(*child, rci);
+
+  glLogicOp(GL_COPY);
+  glDisable(GL_COLOR_LOGIC_OP);
+  glDisable(GL_POLYGON_OFFSET_LINE);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glDepthMask(GL_TRUE);
+}
+
+void SceneBuffer::LoadCameraMatrices(const RenderContextInfo& rci) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadMatrixf(rci.projectionMatrix.Data());
+  glMatrixMode(GL_MODELVIEW);
+  glLoadMatrixf(rci.viewMatrix.Data());
 }
 
 void SceneBuffer::SetUpFog() {

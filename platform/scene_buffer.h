@@ -47,6 +47,13 @@ class SceneBuffer {
   // drawn afterwards are not fogged.
   void Render(Scene& scene, const Camera& camera, int width, int height, int x = 0, int y = 0);
 
+  // Draws `scene` again over the frame Render has just drawn into the same viewport, every
+  // polygon as black lines, so that the triangles (the terrain's level of detail, the sea's
+  // fans) can be seen. Nothing is cleared and no frame is counted; the state it changes
+  // (polygon mode, depth writes, logic op) is restored.
+  void RenderWireframe(Scene& scene, const Camera& camera, int width, int height, int x = 0,
+                       int y = 0);
+
   // Frames rendered since the last reset per second since then.
   double FramesPerSecond() const { return frameRate_.FramesPerSecond(); }
   void ResetPerformanceMonitor() { frameRate_.Reset(); }
@@ -57,6 +64,7 @@ class SceneBuffer {
 
  private:
   void SetUpFog();
+  static void LoadCameraMatrices(const RenderContextInfo& rci);
   void RenderObject(SceneObject& object, RenderContextInfo& rci);
 
   Vector4f backgroundColor_{0, 0, 0, 1};
