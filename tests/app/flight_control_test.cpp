@@ -3,9 +3,11 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
+#include "app/level_view.h"
 #include "platform/camera.h"
 #include "platform/dummy_cube.h"
 #include "platform/scene.h"
@@ -196,6 +198,94 @@ TEST_F(FlightTest, MouseMovesWithoutTheLeftButtonChangeNothing) {
   // The last drag position is still (100, 100): this move turns by 20, not by -180.
   flight_.MouseMove(ssLeft, 120, 100);
   EXPECT_NEAR(std::fabs(Heading()), 20, 1e-3);
+}
+
+// The wheel's ladder: powers of 1.25, ends reached exactly, the way back exact.
+TEST_F(FlightTest, TheWheelStepsTheSpeedByAQuarterWithinATenthAndAHundredfold) {
+  EXPECT_EQ(flight_.SpeedMultiplier(), 1.0);
+  const struct {
+    int steps;
+    double expected;
+  } walk[] = {{1, 1.25},          {1, 1.5625}, {-2, 1.0}, {-1, 0.8},  {-9, std::pow(1.25, -10)},
+              {-1, 0.1} /* end */, {-5, 0.1},  {1, std::pow(1.25, -10)}, {10, 1.0},
+              {20, std::pow(1.25, 20)}, {1, 100.0} /* end */, {3, 100.0},
+              {-1, std::pow(1.25, 20)}, {-20, 1.0}};
+  for (const auto& w : walk) {
+    flight_.StepSpeed(w.steps);
+    EXPECT_DOUBLE_EQ(flight_.SpeedMultiplier(), w.expected) << "after " << w.steps;
+  }
+  EXPECT_EQ(flight_.SpeedMultiplier(), 1.0);  // exactly: no rounding crept in
+
+  // A value set between two rungs steps to the next rung each way.
+  flight_.SetSpeedMultiplier(3.0);
+  flight_.StepSpeed(1);
+  EXPECT_DOUBLE_EQ(flight_.SpeedMultiplier(), std::pow(1.25, 5));  // 3.05
+  flight_.SetSpeedMultiplier(3.0);
+  flight_.StepSpeed(-1);
+  EXPECT_DOUBLE_EQ(flight_.SpeedMultiplier(), std::pow(1.25, 4));  // 2.44
+  for (double bad : {0.0, 0.09, 100.5, -1.0, std::nan(""), double(INFINITY)})
+    EXPECT_THROW(flight_.SetSpeedMultiplier(bad), std::invalid_argument) << bad;
+  EXPECT_DOUBLE_EQ(flight_.SpeedMultiplier(), std::pow(1.25, 4));  // a refused value changes nothing
+}
+
+TEST_F(FlightTest, TheMultiplierSpeedsUpFlyingButNotTurningOrClimbing) {
+  flight_.SetSpeedMultiplier(2.5);
+  keys_ = {VK_UP, VK_RIGHT, VK_PRIOR, VK_SHIFT};
+  flight_.ProcessKeyboard(0.1);
+  EXPECT_NEAR(std::fabs(Heading()), 25, 1e-3);               // 50 * 5 * 0.1
+  EXPECT_NEAR(flight_.CamHeight(), 6 + 5, 1e-4);              // 10 * 5 * 0.1
+  const Vector3f p = camera_.Position();
+  EXPECT_NEAR(std::hypot(p.x - 16, p.z - 16), 12.5, 1e-3);   // 10 * 2.5 * 5 * 0.1
+  EXPECT_DOUBLE_EQ(flight_.FlightSpeed(), 125.0);  // the bar's figure, Shift included
+  keys_ = {};
+  flight_.ProcessKeyboard(0.1);
+  EXPECT_DOUBLE_EQ(flight_.FlightSpeed(), 25.0);
+}
+
+TEST_F(FlightTest, LevelViewZeroesPitchAndRollAndKeepsTheHeading) {
+  camera_.Turn(30);
+  camera_.Pitch(40);
+  camera_.Turn(25);  // about the pitched camera's own up: the horizon tilts
+  const float heading = HeadingDegrees(camera_);
+  flight_.LevelView();
+  EXPECT_NEAR(HeadingDegrees(camera_), heading, 1e-3);
+  EXPECT_NEAR(camera_.Direction().y, 0, 1e-6);  // no pitch
+  EXPECT_NEAR(camera_.Up().y, 1, 1e-6);         // no roll: the top of the screen is up
+  // Looking straight down, the heading is where the top of the screen points.
+  camera_.SetDirection({0, -1, 0});
+  camera_.SetUp({-1, 0, 0});  // the top of the screen points along -X: heading 90
+  flight_.LevelView();
+  EXPECT_NEAR(HeadingDegrees(camera_), 90, 1e-3);
+  EXPECT_NEAR(camera_.Direction().x, -1, 1e-6);
+}
+
+TEST_F(FlightTest, KeepingTheHorizonLevelTurnsAboutTheWorldsUpAndLimitsThePitch) {
+  // As designed (off): a pitched camera that turns tilts the horizon.
+  flight_.MouseDown(0, 0);
+  flight_.MouseMove(ssLeft, 0, -40);  // pitch up 40
+  keys_ = {VK_RIGHT};
+  flight_.ProcessKeyboard(1.0);
+  EXPECT_GT(std::fabs(Cross(camera_.Direction(), camera_.Up()).y), 0.1) << "no tilt as designed";
+
+  flight_.SetKeepHorizonLevel(true);  // takes the roll out, keeps heading and pitch
+  EXPECT_NEAR(Cross(camera_.Direction(), camera_.Up()).y, 0, 1e-6);
+  const float pitch = PitchDegrees(camera_);
+  flight_.ProcessKeyboard(1.0);  // turn right 50 about the world's up
+  EXPECT_NEAR(Cross(camera_.Direction(), camera_.Up()).y, 0, 1e-6);
+  EXPECT_NEAR(PitchDegrees(camera_), pitch, 1e-3);
+  flight_.MouseDown(0, 0);
+  flight_.MouseMove(ssLeft, 30, 0);  // a mouse turn too
+  EXPECT_NEAR(Cross(camera_.Direction(), camera_.Up()).y, 0, 1e-6);
+
+  // A long drag up or down stops at 89 degrees; the world never turns upside down.
+  for (int dy : {-500, 1000}) {
+    flight_.MouseDown(0, 0);
+    const float heading = HeadingDegrees(camera_);
+    flight_.MouseMove(ssLeft, 0, dy);
+    EXPECT_NEAR(PitchDegrees(camera_), dy < 0 ? 89 : -89, 1e-3) << dy;
+    EXPECT_NEAR(HeadingDegrees(camera_), heading, 1e-2);
+    EXPECT_GT(camera_.Up().y, 0);  // upright
+  }
 }
 
 }  // namespace

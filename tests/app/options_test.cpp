@@ -59,6 +59,27 @@ TEST(Options, HelpListsEveryOptionForUsers) {
   EXPECT_EQ(HelpText().find("--test"), std::string::npos);  // the tests' hooks stay out of it
 }
 
+TEST(Options, TheWindowAndItsFrames) {
+  const Options none = ParseOptions({}).options;
+  EXPECT_FALSE(none.version || none.keepHorizonLevel || none.noVsync || none.fullScreen);
+  EXPECT_FALSE(none.width || none.height);
+  const Options all = ParseOptions({"--level", "--no-vsync", "--fullscreen", "--size", "800x600",
+                                    "--version"})
+                          .options;
+  EXPECT_TRUE(all.keepHorizonLevel && all.noVsync && all.fullScreen && all.version);
+  EXPECT_EQ(all.width, 800);
+  EXPECT_EQ(all.height, 600);
+  EXPECT_EQ(ParseOptions({"--size", "32x16384"}).options.height, 16384);
+  for (const char* bad : {"800", "800x", "x600", "800x600x2", "31x600", "800x16385", "-800x600",
+                          "800 x 600", "800x+600", "axb", ""})
+    EXPECT_NE(ParseOptions({"--size", bad}).error.find("--size"), std::string::npos) << bad;
+  EXPECT_NE(ParseOptions({"--size"}).error.find("--size"), std::string::npos);
+  EXPECT_EQ(VersionText().rfind("nesoria ", 0), 0u);
+  EXPECT_EQ(VersionText().back(), '\n');
+  for (const char* o : {"--size", "--fullscreen", "--level", "--no-vsync", "--version", "unpaced"})
+    EXPECT_NE(HelpText().find(o), std::string::npos) << o;
+}
+
 TEST(Options, TheTestsHoldOfALandTile) {
   EXPECT_FALSE(ParseOptions({}).options.holdLandTile);
   EXPECT_EQ(ParseOptions({"--test-hold-land-tile", "start-up"}).options.holdLandTile,
