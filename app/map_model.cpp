@@ -50,12 +50,18 @@ MapGrid ClassifyAround(const TiledRndLandscape& land, int32_t centreX, int32_t c
       for (int32_t col = 0; col < grid.side; ++col) {
         const int32_t x = grid.west + col, z = grid.north - row;
         const size_t i = size_t(row) * size_t(grid.side) + size_t(col);
+        // A land tile held at an open-sea position is never served to the renderer (the
+        // starting tile is made whatever the density test says): the view shows sea there.
+        if (isDefault && isDefault(x, z)) {
+          grid.cells[i] = MapCell::OpenSea;
+          continue;
+        }
         const auto it = held.find({x, z});
         if (it != held.end()) {
           grid.cells[i] = MapCell::LandTile;
           grid.tiles[i] = it->second;
         } else {
-          grid.cells[i] = isDefault && isDefault(x, z) ? MapCell::OpenSea : MapCell::IslandToCome;
+          grid.cells[i] = MapCell::IslandToCome;
         }
       }
   })();

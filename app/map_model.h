@@ -37,8 +37,10 @@ struct MapGrid {
   MapCell At(int32_t column, int32_t row) const { return cells[size_t(row) * side + column]; }
 };
 
-// Classifies every position within `radius` (0 or more) of (centreX, centreZ): a finished land
-// tile `land` holds, else the verdict of its density test (IsDefaultTile). Runs with the
+// Classifies every position within `radius` (0 or more) of (centreX, centreZ) as the view
+// shows it: open sea where the density test (IsDefaultTile) says so, even if a land tile is
+// held there (the renderer is never served one); a land tile where `land` holds a finished
+// one; an island to come elsewhere. One density test per position. Runs with the
 // random generator's state kept (restored afterwards): the map may be drawn in the middle of a land
 // tile's generation, which must go on drawing the numbers it would have drawn without it.
 MapGrid ClassifyAround(const TiledRndLandscape& land, int32_t centreX, int32_t centreZ,

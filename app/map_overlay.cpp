@@ -113,10 +113,10 @@ void MapOverlay::Draw(const TiledRndLandscape& land, const Camera& camera,
   if (!shown_ || s <= 0) return;
   ImGui::PushFont(font);
   const float line = ImGui::GetTextLineHeightWithSpacing();
-  // The square: as large as the view allows with room for a title and a legend line.
+  // The square: as large as the view allows with room for a title and two lines below.
   const float side = std::floor(std::max(
       64.0f, std::min(viewWidth - 2 * (cMargin + cPadding),
-                      viewHeight - 2 * (cMargin + cPadding) - 2 * line - 8)));
+                      viewHeight - 2 * (cMargin + cPadding) - 3 * line - 8)));
   const Vector3f p = camera.Position();
   frame_.size = side;
   frame_.centreX = -p.x;
@@ -143,7 +143,11 @@ void MapOverlay::Draw(const TiledRndLandscape& land, const Camera& camera,
   ImGui::SetNextWindowPos(ImVec2(viewWidth / 2, viewHeight / 2), ImGuiCond_Always,
                           ImVec2(0.5f, 0.5f));
   ImGui::Begin("##map", nullptr, flags);
-  ImGui::TextUnformatted("Map - wheel zooms, a click flies there, M closes");
+  // Texts wrap at the square's width, so the panel is never wider than the map.
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + side);
+  char title[64];
+  std::snprintf(title, sizeof title, "Map: %.1f land tiles from the centre to the edge", reach_);
+  ImGui::TextUnformatted(title);
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   frame_.left = origin.x;
   frame_.top = origin.y;
@@ -166,9 +170,7 @@ void MapOverlay::Draw(const TiledRndLandscape& land, const Camera& camera,
   const ImVec2 tip(c.x + ahead.x * 11, c.y + ahead.y * 11);
   const ImVec2 l(c.x - ahead.x * 7 - right.x * 7, c.y - ahead.y * 7 - right.y * 7);
   const ImVec2 r(c.x - ahead.x * 7 + right.x * 7, c.y - ahead.y * 7 + right.y * 7);
-  const ImVec2 back(c.x - ahead.x * 3, c.y - ahead.y * 3);
-  draw->AddTriangleFilled(tip, r, back, IM_COL32(230, 30, 30, 255));
-  draw->AddTriangleFilled(tip, back, l, IM_COL32(230, 30, 30, 255));
+  draw->AddTriangleFilled(tip, r, l, IM_COL32(230, 30, 30, 255));
   draw->AddTriangle(tip, r, l, IM_COL32(255, 255, 255, 255), 1.5f);
   draw->PopClipRect();
   draw->AddRect(origin, end, IM_COL32(200, 210, 230, 255));
@@ -184,12 +186,12 @@ void MapOverlay::Draw(const TiledRndLandscape& land, const Camera& camera,
     ImGui::TextUnformatted(label);
     ImGui::SameLine(0, 14);
   };
-  swatch(cGrassColour, "land tile");
+  swatch(cGrassColour, "island");
   swatch(cIslandToComeColour, "island to come");
   swatch(cDeepSeaColour, "open sea");
-  char reach[48];
-  std::snprintf(reach, sizeof reach, "%.1f tiles to the edge", reach_);
-  ImGui::TextUnformatted(reach);
+  ImGui::NewLine();
+  ImGui::TextWrapped("Wheel: zoom. Click: fly there. M: close.");
+  ImGui::PopTextWrapPos();
   ImGui::End();
   ImGui::PopStyleColor(2);
   ImGui::PopStyleVar(2);

@@ -22,7 +22,7 @@ class TiledRndLandscape;
 class MapOverlay {
 public:
   // Tiles from the camera to the map's edge: at start, and the zoom's range.
-  static constexpr double cDefaultReach = 4;
+  static constexpr double cDefaultReach = 3.814697265625;  // 1.25^6: a rung of the zoom
   static constexpr double cMinReach = 1;
   static constexpr double cMaxReach = 64;
 

@@ -1,7 +1,10 @@
 #include "app/map_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -45,10 +48,24 @@ protected:
   void CreateAndComputeLandTile(int32_t x, int32_t z) override { Hold(x, z); }
 };
 
-TEST(MapModel, HeldTilesAndTheDensityTestDecideEachPositionAndTheGeneratorIsLeftAsItWas) {
+// The first grid positions, in reading order from (x0, z0) eastwards, that are (or are not)
+// open sea by the density test.
+std::vector<std::pair<int32_t, int32_t>> Positions(Islands& land, bool sea, size_t n) {
+  std::vector<std::pair<int32_t, int32_t>> found;
+  for (int32_t x = -4; found.size() < n; ++x)
+    if (land.IsDefaultTile()(x, 2) == sea) found.push_back({x, 2});
+  return found;
+}
+
+TEST(MapModel, EachPositionIsTheDensityTestsSeaAHeldTileOrAnIslandToComeAndTheGeneratorIsKept) {
   Islands land;
-  land.Hold(2, -1);
-  land.Hold(-3, 4);
+  // Two tiles at island positions, and one at a position of open sea, as the starting tile
+  // may be (the view never shows it: the renderer gets no data there).
+  const auto islands = Positions(land, false, 2);
+  const auto sea = Positions(land, true, 1);
+  for (const auto& [x, z] : islands)
+    land.Hold(x, z);
+  land.Hold(sea[0].first, sea[0].second);
   SetRandomState(0x12345678u);
   const MapGrid grid = ClassifyAround(land, 1, 2, 5);
   EXPECT_EQ(RandomState(), 0x12345678u) << "the map changed the generator's sequence";
@@ -56,34 +73,33 @@ TEST(MapModel, HeldTilesAndTheDensityTestDecideEachPositionAndTheGeneratorIsLeft
   ASSERT_EQ(grid.side, 11);
   EXPECT_EQ(grid.west, -4);
   EXPECT_EQ(grid.north, 7);
-  int held = 0, sea = 0, toCome = 0;
+  int held = 0, open = 0, toCome = 0;
   for (int32_t row = 0; row < grid.side; ++row)
     for (int32_t col = 0; col < grid.side; ++col) {
       const int32_t x = grid.west + col, z = grid.north - row;
       const MapCell cell = grid.At(col, row);
-      const bool isHeld = (x == 2 && z == -1) || (x == -3 && z == 4);
-      if (isHeld) {
-        EXPECT_EQ(cell, MapCell::LandTile) << x << "," << z;
-        EXPECT_NE(grid.tiles[size_t(row) * grid.side + col], nullptr);
-        ++held;
-      } else {
-        // One density test per position, as the landscape itself decides.
-        const MapCell expected =
-            land.IsDefaultTile()(x, z) ? MapCell::OpenSea : MapCell::IslandToCome;
-        EXPECT_EQ(cell, expected) << x << "," << z;
-        (cell == MapCell::OpenSea ? sea : toCome)++;
-      }
+      const bool isHeld = std::find(islands.begin(), islands.end(), std::pair{x, z}) != islands.end();
+      // One density test per position, as the landscape itself decides.
+      const MapCell expected = land.IsDefaultTile()(x, z) ? MapCell::OpenSea
+                               : isHeld                  ? MapCell::LandTile
+                                                         : MapCell::IslandToCome;
+      EXPECT_EQ(cell, expected) << x << "," << z;
+      EXPECT_EQ(grid.tiles[size_t(row) * grid.side + col] != nullptr, cell == MapCell::LandTile);
+      held += cell == MapCell::LandTile;
+      open += cell == MapCell::OpenSea;
+      toCome += cell == MapCell::IslandToCome;
     }
   EXPECT_EQ(held, 2);
   // About 60 % open sea at a density of 0.4: both kinds are there.
-  EXPECT_GT(sea, 30);
+  EXPECT_GT(open, 30);
   EXPECT_GT(toCome, 20);
 }
 
 TEST(MapModel, ThePictureHasNorthUpEastRightAndColoursByHeight) {
   Islands land;
-  land.Hold(0, 0);
-  const MapGrid grid = ClassifyAround(land, 0, 0, 1);
+  const auto [x, z] = Positions(land, false, 1)[0];
+  land.Hold(x, z);
+  const MapGrid grid = ClassifyAround(land, x, z, 1);
   const LandCoverThresholds t{.covLow = 1, .covHigh = 45, .covFlat = 2, .covSteep = 65};
   const MapImage image = PaintMap(grid, 8, {.seaTransparency = 10, .thresholds = t});
   ASSERT_EQ(image.width, 24);

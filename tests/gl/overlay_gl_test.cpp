@@ -1,0 +1,272 @@
+// The window's overlays and the wireframe drawn on a real context: the help panel, the map of
+// a small archipelago (one island generated, the positions around it classified), and the
+// terrain and sea as lines over the shaded view. The overlays are drawn by ImGui's OpenGL 2
+// backend into an off-screen target of the window's size, as the window draws them. The
+// images are kept as overlay_help.png, overlay_map.png, overlay_wireframe.png and
+// overlay_shaded.png in the test's working directory.
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_impl_opengl2.h>
+
+#include "app/help_overlay.h"
+#include "app/level_view.h"
+#include "app/map_overlay.h"
+#include "archipelago/archipelago_configuration.h"
+#include "archipelago/cover_colours.h"
+#include "platform/camera.h"
+#include "platform/dummy_cube.h"
+#include "platform/image_file.h"
+#include "platform/material_library.h"
+#include "platform/render_target.h"
+#include "platform/scene_buffer.h"
+#include "random_landscape/nesoria_landscape.h"
+#include "terrain/terrain_renderer.h"
+#include "tests/gl/gl_fixture.h"
+
+namespace nesoria {
+namespace {
+
+constexpr int cWidth = 626, cHeight = 513, cBar = 25;
+
+Bitmap24 WaterImage() {
+  Bitmap24 b(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x)
+      b.SetPixel(x, y, RGB(40, uint8_t(110 + (x ^ y) % 16), 200));
+  return b;
+}
+
+bool Near(Color32 c, Vector4f want, int tolerance) {
+  return std::abs(GetRValue(c) - int(want.x * 255)) <= tolerance &&
+         std::abs(GetGValue(c) - int(want.y * 255)) <= tolerance &&
+         std::abs(GetBValue(c) - int(want.z * 255)) <= tolerance;
+}
+
+// The island nearest west of the program's starting place (whose own tile, (-1, 0), is open
+// sea), generated once for the suite and seen by a camera under the program's scaling dummy
+// cube. Frame (X, Z) lies above terrain (-X, Z).
+class OverlayGLTest : public GLFixture {
+protected:
+  static void SetUpTestSuite() {
+    GLFixture::SetUpTestSuite();
+    if (!context_) return;
+    world_ = std::make_unique<World>();
+  }
+  static void TearDownTestSuite() {
+    if (world_) {
+      world_->scene.DestroyHandles();
+      world_->library.DestroyHandles();
+    }
+    world_.reset();
+    GLFixture::TearDownTestSuite();
+  }
+
+  void SetUp() override {
+    GLFixture::SetUp();
+    if (HasFatalFailure()) return;
+    target_ = std::make_unique<RenderTarget>(cWidth, cHeight);
+    target_->Bind();
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(cWidth, cHeight);
+    io.DeltaTime = 1.0f / 60;
+    font_ = io.Fonts->AddFontDefault();
+    ImGui_ImplOpenGL2_Init();
+  }
+  void TearDown() override {
+    if (target_) {
+      map_.DestroyHandles();
+      ImGui_ImplOpenGL2_Shutdown();
+      ImGui::DestroyContext();
+      target_->Unbind();
+      target_.reset();
+    }
+    GLFixture::TearDown();
+  }
+
+  // Clears to the sky's colour and draws `overlay` as the window does, frame after frame (a
+  // panel that sizes itself to its content shows from its second frame on).
+  Bitmap24 DrawOverlay(const std::function<void()>& overlay, const std::string& artefact) {
+    for (int frame = 0; frame < 2; ++frame) {
+      glViewport(0, 0, cWidth, cHeight);
+      glClearColor(166 / 255.0f, 202 / 255.0f, 240 / 255.0f, 1);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      ImGui_ImplOpenGL2_NewFrame();
+      ImGui::NewFrame();
+      ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
+      overlay();
+      ImGui::PopStyleVar();
+      ImGui::Render();
+      ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    }
+    Bitmap24 image = target_->ReadPixels();
+    SavePng(artefact, image);
+    return image;
+  }
+
+  struct World {
+    World() {
+      cube.SetScale({7, 7, 7});
+      camera.SetDepthOfView(1344);
+      renderer.SetDirection({0, 1, 0});
+      renderer.SetUp({0, 0, 1});
+      renderer.SetTileSize(32);
+      renderer.SetCLODPrecision(20);
+      renderer.SetQualityDistance(672);
+      renderer.OwnMaterial().SetFrontEmission({1, 1, 1, 1});
+      renderer.SetMaterialLibrary(&library);
+      library.AddTextureMaterial("Sea", WaterImage()).SetBlending(BlendingMode::bmTransparency);
+      land.SetTerrainRenderer(&renderer);
+      ConfigureArchipelago(land);
+      land.SetGenerationRadius(0);
+      land.SetCamera(&camera);
+      buffer.SetBackgroundColor({166 / 255.0f, 202 / 255.0f, 240 / 255.0f, 1});
+      while (land.IsDefaultTile()(tileX, 0))
+        --tileX;
+      land.Initialize(-(tileX * 128.0f + 64), 64);
+    }
+    // Frame X of a point `x` terrain units into the island's tile from its west edge.
+    float FrameX(float x) const { return -(float(tileX) * 128 + x); }
+    int32_t tileX = -1;
+    Scene scene;
+    DummyCube cube{&scene.Root()};
+    Camera camera{&cube};
+    TerrainRenderer renderer{&cube};
+    MaterialLibrary library;
+    NesoriaLandscape land;
+    SceneBuffer buffer;
+  };
+
+  static inline std::unique_ptr<World> world_;
+  std::unique_ptr<RenderTarget> target_;
+  ImFont* font_ = nullptr;
+  MapOverlay map_;
+};
+
+TEST_F(OverlayGLTest, TheHelpPanelListsEveryKeyOverTheView) {
+  const Bitmap24 image =
+      DrawOverlay([&] { DrawHelpOverlay(cWidth, cHeight, cBar, font_); }, "overlay_help.png");
+  // A dark panel in the middle of the view, its text light, the view's sky around it.
+  int panel = 0, text = 0;
+  for (int y = 150; y < 330; ++y)
+    for (int x = 150; x < 470; ++x) {
+      const Color32 c = image.Pixel(x, y);
+      panel += GetBValue(c) < 80 && GetRValue(c) < 60;
+      text += GetRValue(c) > 200 && GetGValue(c) > 200 && GetBValue(c) > 200;
+    }
+  EXPECT_GT(panel, 180 * 320 / 2);
+  EXPECT_GT(text, 1500) << "too little text for the list of keys";
+  EXPECT_TRUE(Near(image.Pixel(3, 3), {166 / 255.0f, 202 / 255.0f, 240 / 255.0f, 1}, 2));
+  // The panel is as tall as the list: one line per entry and a few more.
+  int top = -1, bottom = -1;
+  for (int y = 0; y < cHeight; ++y)
+    if (GetBValue(image.Pixel(cWidth / 2, y)) < 80) {
+      if (top < 0) top = y;
+      bottom = y;
+    }
+  EXPECT_GT(bottom - top, int(HelpEntries().size()) * 13);
+}
+
+TEST_F(OverlayGLTest, TheMapShowsTheIslandTheIslandsToComeTheSeaAndTheCamera) {
+  ASSERT_TRUE(world_);
+  World& w = *world_;
+  // The camera over the island's tile near its south-west corner, heading 90 (towards
+  // terrain +x, right on the map).
+  w.camera.SetPosition({w.FrameX(8), 30, 8});
+  w.camera.SetDirection({0, 0, 1});
+  w.camera.SetUp({0, 1, 0});
+  TurnAboutWorldUp(w.camera, 90);
+  map_.SetShown(true);
+  map_.Zoom(3);  // in: 1.25^3, about 2 tiles to the edge
+  const MapColouring colouring{.seaTransparency = w.land.SeaTransparency(),
+                               .thresholds = ArchipelagoCoverThresholds(w.land)};
+  const Bitmap24 image = DrawOverlay(
+      [&] { map_.Draw(w.land, w.camera, colouring, cWidth, cHeight - cBar, font_); },
+      "overlay_map.png");
+  const MapFrame& f = map_.Frame();
+  ASSERT_GT(f.size, 300);
+  int land = 0, toCome = 0, sea = 0, marker = 0;
+  for (int y = int(f.top); y < int(f.top + f.size); ++y)
+    for (int x = int(f.left); x < int(f.left + f.size); ++x) {
+      const Color32 c = image.Pixel(x, y);
+      land += GetGValue(c) > GetRValue(c) + 20 && GetGValue(c) > GetBValue(c) + 20;
+      toCome += Near(c, cIslandToComeColour, 12) || Near(c, cIslandToComeHatchColour, 12);
+      sea += Near(c, cDeepSeaColour, 12);
+      marker += GetRValue(c) > 200 && GetGValue(c) < 60 && GetBValue(c) < 60;
+    }
+  EXPECT_GT(land, 200) << "no island drawn from its heights";
+  EXPECT_GT(toCome, 1000) << "no islands to come";
+  EXPECT_GT(sea, 10000) << "no open sea";
+  EXPECT_GT(marker, 30) << "no camera marker";
+  // The marker points right (heading 90): its red lies right of the centre, not left of it.
+  const int cx = int(f.left + f.size / 2), cy = int(f.top + f.size / 2);
+  auto red = [&](int x, int y) {
+    const Color32 c = image.Pixel(x, y);
+    return GetRValue(c) > 200 && GetGValue(c) < 60;
+  };
+  EXPECT_TRUE(red(cx + 6, cy));
+  EXPECT_FALSE(red(cx - 6, cy));
+  // A click at the centre is the camera's own place; one to the right is east (frame -X).
+  const auto here = map_.FramePositionAt(float(cx) + 0.5f, float(cy) + 0.5f);
+  ASSERT_TRUE(here);
+  EXPECT_NEAR(here->first, w.FrameX(8), f.unitsPerPixel);
+  EXPECT_NEAR(here->second, 8, f.unitsPerPixel);
+  const auto east = map_.FramePositionAt(float(cx) + 100.5f, float(cy) + 0.5f);
+  ASSERT_TRUE(east);
+  EXPECT_NEAR(east->first, w.FrameX(8) - 100 * f.unitsPerPixel, f.unitsPerPixel);
+  EXPECT_FALSE(map_.FramePositionAt(f.left - 2, f.top - 2));
+}
+
+TEST_F(OverlayGLTest, TheWireframeDrawsTheTrianglesOfTerrainAndSeaAsLinesOverTheView) {
+  ASSERT_TRUE(world_);
+  World& w = *world_;
+  // From the island's south-west, looking down at it and at the sea beyond.
+  w.camera.SetPosition({w.FrameX(18), 30, 18});
+  w.camera.SetDirection({0, 0, 1});
+  w.camera.SetUp({0, 1, 0});
+  TurnAboutWorldUp(w.camera, 45);
+  w.camera.Pitch(-25);
+  const int viewHeight = cHeight - cBar;
+  auto render = [&](bool wireframe, const std::string& artefact) {
+    glViewport(0, 0, cWidth, cHeight);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    for (int i = 0; i < 2; ++i) {  // the second frame has every tile prepared
+      w.buffer.Render(w.scene, w.camera, cWidth, viewHeight, 0, cBar);
+      if (wireframe) w.buffer.RenderWireframe(w.scene, w.camera, cWidth, viewHeight, 0, cBar);
+    }
+    Bitmap24 image = target_->ReadPixels();
+    SavePng(artefact, image);
+    return image;
+  };
+  const Bitmap24 shaded = render(false, "overlay_shaded.png");
+  const Bitmap24 lines = render(true, "overlay_wireframe.png");
+  // Black line pixels, in the upper (far, mostly sea) and lower (near, the island) halves.
+  auto black = [](const Bitmap24& b, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < cWidth; ++x)
+        n += b.Pixel(x, y) == RGB(0, 0, 0);
+    return n;
+  };
+  const int horizon = viewHeight / 3;
+  EXPECT_EQ(black(shaded, 0, viewHeight), 0);
+  EXPECT_GT(black(lines, horizon, viewHeight / 2), 500) << "no lines far out";
+  EXPECT_GT(black(lines, viewHeight / 2, viewHeight), 2000) << "no lines near the camera";
+  // Lines, not filled triangles: most of the view still shows the shaded picture.
+  int same = 0;
+  for (int y = 0; y < viewHeight; ++y)
+    for (int x = 0; x < cWidth; ++x)
+      same += lines.Pixel(x, y) == shaded.Pixel(x, y);
+  EXPECT_GT(same, cWidth * viewHeight / 2);
+  // The bar's rows (below the view) are left alone.
+  EXPECT_EQ(black(lines, viewHeight, cHeight), black(shaded, viewHeight, cHeight));
+}
+
+}  // namespace
+}  // namespace nesoria
