@@ -50,16 +50,29 @@ void HeightDataSource::ThreadExecute() {
       lk.lock();
     }
     idleLoops_ = isIdle ? idleLoops_ + 1 : 0;
+    threadPasses_.fetch_add(1, std::memory_order_relaxed);
     // A burst of queued tiles is picked up at once; after ten idle passes, poll every 10 ms.
-    // The timed wait ends early when the source is destroyed.
+    // The timed wait ends early when the source is destroyed. Without threads to dispatch to
+    // there is nothing to poll for: the thread sleeps until that changes, rather than wake a
+    // hundred times a second in every land tile of an idle or minimised program.
     if (idleLoops_ < 10) {
       lk.unlock();
       std::this_thread::yield();
       lk.lock();
+    } else if (MaxThreads() <= 0) {
+      threadWake_.wait(lk, [this] { return threadTerminated_ || MaxThreads() > 0; });
     } else {
       threadWake_.wait_for(lk, std::chrono::milliseconds(10), [this] { return threadTerminated_; });
     }
   }
+}
+
+void HeightDataSource::SetMaxThreads(int32_t n) {
+  {
+    std::lock_guard lk(threadMutex_);  // no wake-up lost between the thread's test and wait
+    maxThreads_.store(n < 0 ? 0 : n, std::memory_order_relaxed);
+  }
+  threadWake_.notify_all();
 }
 
 HeightData* HeightDataSource::FindMatchInList(int32_t xLeft, int32_t yTop, int32_t size,

@@ -73,12 +73,15 @@ public:
   HeightDataClass GetHeightDataClass() const { return heightDataClass_; }
   void SetHeightDataClass(HeightDataClass c) { heightDataClass_ = c; }
   int32_t MaxThreads() const { return maxThreads_.load(std::memory_order_relaxed); }
-  void SetMaxThreads(int32_t n) { maxThreads_.store(n < 0 ? 0 : n, std::memory_order_relaxed); }
+  // Wakes the background thread, which sleeps while there is nothing it may dispatch.
+  void SetMaxThreads(int32_t n);
   int32_t MaxPoolSize() const { return maxPoolSize_; }
   void SetMaxPoolSize(int32_t bytes) { maxPoolSize_ = bytes; }
   float DefaultHeight() const { return defaultHeight_; }
   void SetDefaultHeight(float h) { defaultHeight_ = h; }
   double ReleaseLatency() const { return releaseLatency_; }
+  // Passes the background thread has made through its dispatch loop (tests).
+  uint64_t ThreadPasses() const { return threadPasses_.load(std::memory_order_relaxed); }
 
   // The tiles held, most recently requested first (a snapshot, for statistics and tests).
   std::vector<HeightData*> Data() const;
@@ -117,6 +120,7 @@ private:
   std::condition_variable threadWake_;
   bool threadTerminated_ = false;
   int32_t idleLoops_ = 0;
+  std::atomic<uint64_t> threadPasses_{0};
 };
 
 }  // namespace nesoria

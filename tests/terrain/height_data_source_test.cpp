@@ -1,6 +1,7 @@
 #include "terrain/height_data_source.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -230,6 +231,23 @@ TEST(HeightDataSource, BackgroundThreadPreparesQueuedTilesWhenAllowed) {
   EXPECT_EQ(tile->DataState(), hdsReady);
   EXPECT_NE(source.preparedOn, std::this_thread::get_id());
   EXPECT_EQ(tile->SmallIntHeight(3, 2), 3 + 4);
+}
+
+TEST(HeightDataSource, WithNothingToDispatchTheThreadSleepsUntilThreadsAreAllowed) {
+  PlaneSource source;
+  // The ten quick idle passes, then sleep: it used to wake every 10 ms for good, in every
+  // land tile of the program.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (source.ThreadPasses() < 10 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GE(source.ThreadPasses(), 10u);
+  const uint64_t passes = source.ThreadPasses();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(source.ThreadPasses(), passes);
+  // Allowing threads wakes it: a queued tile is prepared on it.
+  source.SetMaxThreads(1);
+  EXPECT_EQ(source.GetData(0, 0, 9, hdtSmallInt)->DataState(), hdsReady);
+  EXPECT_NE(source.preparedOn, std::this_thread::get_id());
 }
 
 TEST(HeightDataSource, DefaultProviderMarksTilesReadyWithoutSamples) {
