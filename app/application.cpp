@@ -14,6 +14,7 @@
 #include "app/land_tile_hold.h"
 #include "app/main_thread_queue.h"
 #include "app/main_window.h"
+#include "app/status_text.h"
 #include "app/window_pump.h"
 #include "platform/material_library.h"
 #include "platform/message_pump.h"
@@ -112,6 +113,7 @@ void CountWhatIsHeld(MainWindow& mainWindow, AutopilotFigures& f) {
   }
   f.glTextures = MaterialLibrary::LiveTextureCount();
   f.materialTextures = library.UploadedTextureCount();
+  f.cameraPosition = FormatCameraPosition(mainWindow.Camera1().Position());
 }
 
 int Run(const Options& options, std::ostream& out, std::ostream& err,

@@ -44,6 +44,8 @@ struct AutopilotFigures {
   int64_t expectedMaterialEntries = 0;
   int64_t glTextures = 0;
   int64_t materialTextures = 0;
+  // Where the flight ended: the camera position as the bar shows it ("%.3f,%.3f,%.3f").
+  std::string cameraPosition;
 };
 
 // The one line --autopilot prints.

@@ -11,6 +11,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0
   libx11-dev  # the end-to-end tests' own X client (closing the window)
+  openbox     # a window manager in an end-to-end test's own X server (minimising)
 )
 # Extra sets for the optional make targets: "fuzz" needs clang and its libFuzzer runtime;
 # "tsan" builds with g++, whose ThreadSanitizer runtime comes with it.

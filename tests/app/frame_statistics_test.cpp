@@ -35,12 +35,13 @@ TEST(FrameStatistics, TheReportIsOneLine) {
   f.expectedMaterialEntries = 146;
   f.glTextures = 40;
   f.materialTextures = 40;
+  f.cameraPosition = "16.000,6.000,516.000";
   // A flight shorter than a minute has no figure after the first minute.
   EXPECT_EQ(FormatAutopilotReport(s, f),
             "frames 2, mean 20.0 ms, p99 30.0 ms, longest 30.0 ms, land tiles generated 7, "
             "peak resident memory 2.0 MiB, after 60 s n/a, start-up to first frame 412 ms, "
             "land tiles 9, material entries 146 (expected 146), GL textures 40 (held by "
-            "materials 40)");
+            "materials 40), camera at 16.000,6.000,516.000");
   f.peakResidentAfterMinuteKiB = 1536;
   EXPECT_NE(FormatAutopilotReport(s, f).find(", after 60 s 1.5 MiB, "), std::string::npos);
 }

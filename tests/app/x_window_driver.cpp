@@ -38,10 +38,42 @@ bool Shown(Display* d, Window w) {
   return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
 }
 
+// The windows below `w`, depth first: a window manager puts its frame between the root
+// and the program's window.
+void CollectWindows(Display* d, Window w, int depth, std::vector<Window>& out) {
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, w, &root, &parent, &children, &count)) return;
+  const std::vector<Window> list(children, children + count);
+  if (children) XFree(children);
+  for (Window c : list) {
+    out.push_back(c);
+    if (depth > 0) CollectWindows(d, c, depth - 1, out);
+  }
+}
+
+void SendKey(Display* d, Window window, unsigned long keysym, int type) {
+  XEvent e{};
+  e.xkey.type = type;
+  e.xkey.display = d;
+  e.xkey.window = window;
+  e.xkey.root = DefaultRootWindow(d);
+  e.xkey.subwindow = 0;
+  e.xkey.time = CurrentTime;
+  e.xkey.x = e.xkey.y = 10;
+  e.xkey.x_root = e.xkey.y_root = 10;
+  e.xkey.state = 0;
+  e.xkey.keycode = XKeysymToKeycode(d, keysym);
+  e.xkey.same_screen = True;
+  XSendEvent(d, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+  XSync(d, False);
+}
+
 }  // namespace
 
-XWindowDriver::XWindowDriver() : x_(std::make_unique<Connection>()) {
-  x_->display = XOpenDisplay(nullptr);
+XWindowDriver::XWindowDriver(const std::string& display) : x_(std::make_unique<Connection>()) {
+  x_->display = XOpenDisplay(display.empty() ? nullptr : display.c_str());
   if (x_->display) XSetErrorHandler(IgnoreErrors);
 }
 
@@ -55,14 +87,8 @@ uint64_t XWindowDriver::FindShownWindowOf(pid_t pid, std::chrono::milliseconds t
   Display* d = x_->display;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
     std::vector<Window> windows;
-    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
-      windows.assign(children, children + count);
-      if (children) XFree(children);
-    }
+    CollectWindows(d, DefaultRootWindow(d), 2, windows);
     for (Window w : windows)
       if (HasPid(d, w, pid) && Shown(d, w)) return w;
     if (std::chrono::steady_clock::now() > deadline) return 0;
@@ -84,21 +110,97 @@ void XWindowDriver::RequestClose(uint64_t window) {
 }
 
 void XWindowDriver::PressEscape(uint64_t window) {
+  SendKey(x_->display, window, XK_Escape, KeyPress);
+}
+
+void XWindowDriver::TypeKey(uint64_t window, unsigned long keysym) {
+  SendKey(x_->display, window, keysym, KeyPress);
+  SendKey(x_->display, window, keysym, KeyRelease);
+}
+
+void XWindowDriver::ClickAt(uint64_t window, int x, int y) {
   Display* d = x_->display;
-  XEvent e{};
-  e.xkey.type = KeyPress;
-  e.xkey.display = d;
-  e.xkey.window = window;
-  e.xkey.root = DefaultRootWindow(d);
-  e.xkey.subwindow = 0;
-  e.xkey.time = CurrentTime;
-  e.xkey.x = e.xkey.y = 10;
-  e.xkey.x_root = e.xkey.y_root = 10;
-  e.xkey.state = 0;
-  e.xkey.keycode = XKeysymToKeycode(d, XK_Escape);
-  e.xkey.same_screen = True;
-  XSendEvent(d, window, True, KeyPressMask, &e);
+  // The pointer itself moves there: the program asks the server where it is.
+  XWarpPointer(d, None, window, 0, 0, 0, 0, x, y);
   XSync(d, False);
+  Window child = 0;
+  int rootX = 0, rootY = 0;
+  XTranslateCoordinates(d, window, DefaultRootWindow(d), x, y, &rootX, &rootY, &child);
+  for (int type : {ButtonPress, ButtonRelease}) {
+    XEvent e{};
+    e.xbutton.type = type;
+    e.xbutton.display = d;
+    e.xbutton.window = window;
+    e.xbutton.root = DefaultRootWindow(d);
+    e.xbutton.time = CurrentTime;
+    e.xbutton.x = x;
+    e.xbutton.y = y;
+    e.xbutton.x_root = rootX;
+    e.xbutton.y_root = rootY;
+    e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+    e.xbutton.button = Button1;
+    e.xbutton.same_screen = True;
+    XSendEvent(d, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+    XSync(d, False);
+  }
+}
+
+void XWindowDriver::Minimise(uint64_t window) {
+  Display* d = x_->display;
+  XIconifyWindow(d, window, DefaultScreen(d));
+  XSync(d, False);
+}
+
+void XWindowDriver::Restore(uint64_t window) {
+  Display* d = x_->display;
+  // EWMH: ask the window manager to activate (and so de-iconify) it, as a pager would.
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 2;  // from a pager
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &e);
+  XMapWindow(d, window);
+  XSync(d, False);
+}
+
+std::string XWindowDriver::Caption(uint64_t window) {
+  Display* d = x_->display;
+  const Atom name = XInternAtom(d, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string caption;
+  if (XGetWindowProperty(d, window, name, 0, 1024, False, utf8, &type, &format, &count, &after,
+                         &data) == Success &&
+      data && format == 8)
+    caption.assign(reinterpret_cast<char*>(data), count);
+  if (data) XFree(data);
+  if (caption.empty()) {
+    char* legacy = nullptr;
+    if (XFetchName(d, window, &legacy) && legacy) caption = legacy;
+    if (legacy) XFree(legacy);
+  }
+  return caption;
+}
+
+bool XWindowDriver::WindowManagerRunning() {
+  Display* d = x_->display;
+  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool running = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW,
+                                          &type, &format, &count, &after, &data) == Success &&
+                       data && count == 1;
+  if (data) XFree(data);
+  return running;
 }
 
 }  // namespace nesoria
