@@ -17,7 +17,7 @@ endif
 SOAK_DIR     := build/soak
 SOAK_SECONDS ?= 150
 
-.PHONY: deps run build test bench soak clean
+.PHONY: deps run build test bench soak idle clean
 
 deps:
 	@scripts/install-deps.sh
@@ -46,6 +46,19 @@ soak: deps
 	cmake -S . -B $(SOAK_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNESORIA_TESTS=ON -DNESORIA_SOAK_SECONDS=$(SOAK_SECONDS)
 	cmake --build $(SOAK_DIR) -j $(JOBS) --target nesoria
 	cd $(SOAK_DIR) && $(XRUN) ctest -V -L soak
+
+# A window standing still, measured on an optimised build: at most 61 frames a second in the
+# caption and less than IDLE_CPU_LIMIT of a core; minimised, less than 5 %. The test starts
+# its own Xvfb under openbox. Not part of `make test`: what 60 frames a second cost depends on
+# the machine (each frame is drawn by a software rasterizer under Xvfb).
+IDLE_DIR       := build/idle
+IDLE_CPU_LIMIT ?= 0.60
+
+idle: deps
+	cmake -S . -B $(IDLE_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNESORIA_TESTS=ON
+	cmake --build $(IDLE_DIR) -j $(JOBS) --target nesoria wayfinding_e2e_tests
+	cd $(IDLE_DIR) && NESORIA_IDLE_CPU_LIMIT=$(IDLE_CPU_LIMIT) \
+	  tests/app/wayfinding_e2e_tests --gtest_filter='PacedFrames.*'
 
 clean:
 	rm -rf build

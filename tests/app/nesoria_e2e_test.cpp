@@ -92,10 +92,28 @@ TEST(NesoriaProgram, AScreenshotShowsSkyFogSeaLandAndTheBar) {
   fs::remove(shot);
 }
 
-TEST(NesoriaProgram, OptionsHelpAndErrors) {
+TEST(NesoriaProgram, AGivenSizeIsTheWindowsAndTheScreenshotsSize) {
+  const fs::path shot =
+      fs::temp_directory_path() / ("nesoria_sized_" + std::to_string(getpid()) + ".png");
+  const RunResult r = RunNesoria(DATA_DIR, {"--size", "800x600", "--screenshot", shot.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Png png(shot);
+  ASSERT_TRUE(png.Ok());
+  EXPECT_EQ(png.Width(), 800);
+  EXPECT_EQ(png.Height(), 600);
+  // The bar still 25 rows at the bottom, across the whole width.
+  EXPECT_TRUE(Near(png.At(799, 599 - 3), 240, 240, 240, 4));
+  EXPECT_FALSE(Near(png.At(799, 599 - 30), 240, 240, 240, 4));
+  fs::remove(shot);
+}
+
+TEST(NesoriaProgram, OptionsHelpVersionAndErrors) {
   RunResult r = RunNesoria(DATA_DIR, {"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("--screenshot"), std::string::npos);
+  r = RunNesoria(DATA_DIR, {"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("nesoria ") + NESORIA_VERSION + "\n");
   r = RunNesoria(DATA_DIR, {"--warp-speed"});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("--warp-speed"), std::string::npos);
@@ -118,6 +136,8 @@ TEST(NesoriaProgram, TheAutopilotFliesAndReportsItsFigures) {
   EXPECT_LE(p99, longest);
   EXPECT_GT(tiles, 0);  // at least the camera's own island
   EXPECT_GT(mib, 0);
+  // Shorter than a minute: no figure after the first minute, and no placeholder posing as one.
+  EXPECT_NE(r.out.find(", after 60 s n/a, "), std::string::npos) << r.out;
 }
 
 }  // namespace

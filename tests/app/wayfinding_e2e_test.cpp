@@ -9,7 +9,7 @@
 // every 500 ms — costs the same on any machine, far below the bound). The processor time of
 // an idle window that draws 60 frames a second is printed, not asserted: on a software
 // rasterizer each frame costs what the machine makes it cost, so no bound on it holds
-// everywhere (`make idle` measures it on an optimised build).
+// everywhere: `make idle` checks it on an optimised build (NESORIA_IDLE_CPU_LIMIT).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <numeric>
@@ -214,6 +215,9 @@ TEST(PacedFrames, AnIdleWindowIsPacedToTheDisplayAndAMinimisedOneDrawsNothing) {
   EXPECT_LE(mean, 61.0) << List(idle.fps);
   std::printf("idle: %.1f FPS on average (%s), %.0f %% of a core\n", mean, List(idle.fps).c_str(),
               100 * idle.cpuShare);
+  // `make idle` asks for the bound on an optimised build, where it is a measurement.
+  if (const char* limit = std::getenv("NESORIA_IDLE_CPU_LIMIT"))
+    EXPECT_LT(idle.cpuShare, std::stod(limit)) << "idle processor time above the bound";
 
   // Minimised: no frame drawn, the timer waiting. The caption keeps coming every 500 ms.
   x.Minimise(window);
