@@ -131,16 +131,37 @@ void MainWindow::FormActivate() {
   buffer_.SetFogEnd(depthOfView);
   buffer_.SetFogStart(depthOfView / 2);
 
+  MakeRingThenFly([&n] { n.Initialize(16.0f, 16.0f); });
+}
+
+void MainWindow::MakeRingThenFly(const std::function<void()>& makeRing) {
+  SetRendering(false);  // the waiting message shows, no frame runs
   // The ring takes a while; a close or Escape meanwhile ends it after the tile in hand.
-  n.SetOnStopInitialize([this] { return QuitAsked(); });
-  n.Initialize(16.0f, 16.0f);
-  n.SetOnStopInitialize({});
+  nesoria_->SetOnStopInitialize([this] { return QuitAsked(); });
+  makeRing();
+  nesoria_->SetOnStopInitialize({});
   if (QuitAsked()) {
     host_.Terminate();
     return;
   }
   SetRendering(true);
-  flight_.Start();
+  flight_.Start();  // the time the ring took is no time step of the flight
+}
+
+void MainWindow::MoveCameraTo(float frameX, float frameZ) {
+  if (!rendering_ || !nesoria_) return;
+  const Vector3f p = camera_.Position();
+  camera_.SetPosition({frameX, p.y, frameZ});
+  MakeRingThenFly([this] {
+    // Update makes the first missing tile of the disc around the camera, as Initialize would
+    // make it, skipping the tiles held and open sea and dropping the farthest tile beyond the
+    // disc's rim first; until nothing is missing.
+    for (;;) {
+      const int64_t made = landTilesGenerated_;
+      nesoria_->Update();
+      if (landTilesGenerated_ == made || QuitAsked()) break;
+    }
+  });
 }
 
 bool MainWindow::QuitAsked() {

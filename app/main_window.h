@@ -82,6 +82,11 @@ public:
   // meanwhile (close button or Escape), it stops the ring after the tile in hand, leaves
   // rendering off and terminates the window, so the program ends without a long wait.
   void FormActivate();
+  // Flies the camera to frame position (X, Z) (a click on the map): the ring of land tiles
+  // around it is made as at start-up, behind the waiting message, and flight goes on from
+  // there. Tiles already held are kept (no grid position ever holds two), far ones are dropped
+  // as flight drops them, and positions of open sea stay open sea. Only while rendering.
+  void MoveCameraTo(float frameX, float frameZ);
   // Switches rendering off, so no frame reaches the landscape any more.
   void FormClose();
   // Frees the landscape and its land tiles. Rendering must be off.
@@ -138,6 +143,9 @@ private:
   // Whether the user has asked to quit (close button, or Escape polled now); once seen, it
   // stays seen. Used while the first ring is made, when no frame polls the keys.
   bool QuitAsked();
+  // Makes a ring of land tiles (`makeRing`) behind the waiting message, a close or Escape
+  // ending it after the tile in hand; then flight starts (or the window terminates).
+  void MakeRingThenFly(const std::function<void()>& makeRing);
 
   WindowHost& host_;
   MainWindowEnvironment env_;

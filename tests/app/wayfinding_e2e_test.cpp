@@ -216,8 +216,9 @@ TEST(PacedFrames, AnIdleWindowIsPacedToTheDisplayAndAMinimisedOneDrawsNothing) {
   std::printf("idle: %.1f FPS on average (%s), %.0f %% of a core\n", mean, List(idle.fps).c_str(),
               100 * idle.cpuShare);
   // `make idle` asks for the bound on an optimised build, where it is a measurement.
-  if (const char* limit = std::getenv("NESORIA_IDLE_CPU_LIMIT"))
+  if (const char* limit = std::getenv("NESORIA_IDLE_CPU_LIMIT")) {
     EXPECT_LT(idle.cpuShare, std::stod(limit)) << "idle processor time above the bound";
+  }
 
   // Minimised: no frame drawn, the timer waiting. The caption keeps coming every 500 ms.
   x.Minimise(window);
@@ -261,17 +262,30 @@ TEST(MapClick, AClickOnTheMapMovesTheCameraThere) {
                             cStartTimeout))
       << x.Caption(window) << " " << program.Err();
 
+  // The map is centred in the 3D view (626 x 488 above the bar) on the camera, which is a
+  // red arrow: it is on show once that red is there, and gone while the ring of a new place
+  // is made behind the waiting message.
+  constexpr int cViewCentreX = 626 / 2, cViewCentreY = 488 / 2;
+  const auto mapShown = [&] {
+    return x.AnyPixel(window, cViewCentreX - 15, cViewCentreY - 30, 30, 60,
+                      [](int r, int g, int b) { return r > 200 && g < 60 && b < 60; });
+  };
+  const auto waitFor = [&](bool shown, std::chrono::seconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+      if (mapShown() == shown) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  };
   x.TypeKey(window, XK_m);
-  std::this_thread::sleep_for(1s);  // a few frames with the map on show
-  // The map is centred in the 3D view (626 x 488 above the bar) on the camera, north up:
-  // 60 pixels right of the centre lies east, terrain +x, which is frame -X.
-  x.ClickAt(window, 626 / 2 + 60, 488 / 2);
-  // The ring around the new place is made (the caption shows the generation), then flight
-  // goes on.
-  std::this_thread::sleep_for(1s);
-  ASSERT_TRUE(WaitForStatus(x, window, [](const Status& s) { return s.idle && s.fps > 0; },
-                            cStartTimeout))
-      << x.Caption(window);
+  ASSERT_TRUE(waitFor(true, cStartTimeout)) << "the map never showed";
+  // North is up: 60 pixels right of the centre lies east, terrain +x, which is frame -X.
+  x.ClickAt(window, cViewCentreX + 60, cViewCentreY);
+  // The ring around the new place is made (it may need no new tile at all, and then the map
+  // never goes), then flight goes on with the map still open.
+  waitFor(false, 10s);
+  ASSERT_TRUE(waitFor(true, cStartTimeout)) << "flight did not go on";
   x.RequestClose(window);
   ASSERT_EQ(program.Wait(cChangeTimeout), 0) << program.Err();
   const std::string report = program.RestOfOut();

@@ -203,4 +203,29 @@ bool XWindowDriver::WindowManagerRunning() {
   return running;
 }
 
+bool XWindowDriver::AnyPixel(uint64_t window, int x, int y, int width, int height,
+                             const std::function<bool(int r, int g, int b)>& match) {
+  XImage* image = XGetImage(x_->display, window, x, y, unsigned(width), unsigned(height),
+                            AllPlanes, ZPixmap);
+  if (!image) return false;
+  // A channel's value from the pixel, by its mask (8 bits a channel on a 24-bit screen).
+  auto channel = [](unsigned long pixel, unsigned long mask) {
+    int shift = 0;
+    while (mask && !(mask & 1)) {
+      mask >>= 1;
+      ++shift;
+    }
+    return int((pixel >> shift) & mask);
+  };
+  bool found = false;
+  for (int j = 0; j < height && !found; ++j)
+    for (int i = 0; i < width && !found; ++i) {
+      const unsigned long p = XGetPixel(image, i, j);
+      found = match(channel(p, image->red_mask), channel(p, image->green_mask),
+                    channel(p, image->blue_mask));
+    }
+  XDestroyImage(image);
+  return found;
+}
+
 }  // namespace nesoria

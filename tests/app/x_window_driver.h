@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,10 @@ public:
   std::string Caption(uint64_t window);
   // Whether a window manager runs on the display (EWMH _NET_SUPPORTING_WM_CHECK).
   bool WindowManagerRunning();
+  // Whether some pixel of the window's rectangle (x, y, width, height) as shown now has a
+  // colour for which `match(r, g, b)` holds.
+  bool AnyPixel(uint64_t window, int x, int y, int width, int height,
+                const std::function<bool(int r, int g, int b)>& match);
 
 private:
   struct Connection;
