@@ -1,7 +1,9 @@
 #include "app/main_window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -55,6 +57,30 @@ protected:
   void CreateAndComputeLandTile(int32_t x, int32_t z) override {
     tiles.push_back({x, z});
     if (afterTile) afterTile();
+  }
+};
+
+// The archipelago with land tiles that cost nothing to make: empty maps, each creation
+// recorded with whether the window was rendering meanwhile.
+class QuickTileLandscape : public NesoriaLandscape {
+public:
+  struct EmptyTile : CustomRandomHDS {
+    explicit EmptyTile(Component* owner) : CustomRandomHDS(owner, AsSlave) {}
+    void BuildHeightField() override {}
+  };
+  std::vector<std::pair<int32_t, int32_t>> made;
+  std::vector<bool> renderingWhileMade;
+  std::function<bool()> rendering;
+  QuickTileLandscape() {
+    SetOnCreateLandTile([this](int32_t x, int32_t z, int32_t, CustomRandomHDS&) {
+      made.push_back({x, z});
+      renderingWhileMade.push_back(rendering());
+    });
+  }
+
+protected:
+  void CreateAndComputeLandTile(int32_t x, int32_t z) override {
+    ComputeLandTile(x, z, std::make_unique<EmptyTile>(this));
   }
 };
 
@@ -256,6 +282,52 @@ TEST_F(MainWindowTest, AskedToQuitDuringTheFirstRingItStopsAfterTheTileInHand) {
     window_->FormDestroy();
     window_.reset();
   }
+}
+
+TEST_F(MainWindowTest, MovingTheCameraMakesTheRingThereBehindTheWaitingMessageAndNeverTwoTiles) {
+  QuickTileLandscape* land = nullptr;
+  env_.makeLandscape = [&] {
+    auto l = std::make_unique<QuickTileLandscape>();
+    land = l.get();
+    l->rendering = [this] { return window_->Rendering(); };
+    return std::unique_ptr<NesoriaLandscape>(std::move(l));
+  };
+  Create();
+  window_->MoveCameraTo(-500, 16);  // before the first ring: nothing happens
+  EXPECT_EQ(land->made.size(), 0u);
+  window_->FormActivate();
+  const size_t firstRing = land->made.size();
+  ASSERT_GT(firstRing, 1u);
+
+  // 1.5 land tiles east (frame -X is terrain +x): most of the old ring stays in reach.
+  window_->MoveCameraTo(16 - 192, 40);
+  EXPECT_EQ(window_->Camera1().Position().x, 16 - 192);
+  EXPECT_EQ(window_->Camera1().Position().z, 40);
+  EXPECT_TRUE(window_->Rendering());  // flight goes on
+  EXPECT_TRUE(window_->AsyncTimer1().Enabled());
+  ASSERT_GT(land->made.size(), firstRing) << "no ring made at the new place";
+  for (size_t i = firstRing; i < land->made.size(); ++i)
+    EXPECT_FALSE(land->renderingWhileMade[i]) << "a tile made while the view was on";
+
+  // Every position of the disc around the new camera tile (1, 0) that is not open sea is
+  // held, and no position twice.
+  std::set<std::pair<int32_t, int32_t>> held;
+  for (const auto& tile : land->LandTiles())
+    EXPECT_TRUE(held.insert({tile->LandTileInfo().x, tile->LandTileInfo().z}).second)
+        << "two tiles at " << tile->LandTileInfo().x << "," << tile->LandTileInfo().z;
+  std::vector<std::pair<int32_t, int32_t>> disc = {{1, 0}};
+  for (const RelativeCoordinate& o : land->GenerationOffsets())
+    disc.push_back({1 + o.dx, o.dz});
+  for (const auto& [x, z] : disc)
+    if (!land->IsDefaultTile()(x, z)) EXPECT_TRUE(held.count({x, z})) << x << "," << z;
+  // Only the missing ones were made.
+  for (size_t i = firstRing; i < land->made.size(); ++i)
+    EXPECT_EQ(std::count(land->made.begin(), land->made.begin() + ptrdiff_t(firstRing),
+                         land->made[i]),
+              0)
+        << land->made[i].first << "," << land->made[i].second << " made twice";
+  window_->FormClose();
+  window_->FormDestroy();
 }
 
 TEST(ImagesReadAhead, ReadsTheSevenAtOnceAndHandsEachOutOnce) {
