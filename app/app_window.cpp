@@ -1,6 +1,7 @@
 #include "app/app_window.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -369,7 +370,6 @@ void AppWindow::DrawOverlay(int) {
               {.seaTransparency = mainWindow_->Nesoria()->SeaTransparency(),
                .thresholds = mainWindow_->Painter().Thresholds()},
               size.x, size.y - cBarHeight, barFont_);
-  DrawNote(size.x, size.y);
 
   // The waiting message, lime on black, centred, while the view is hidden.
   if (!mainWindow_ || !mainWindow_->Rendering()) {
@@ -393,6 +393,7 @@ void AppWindow::DrawOverlay(int) {
   }
   ImGui::PopStyleVar(2);
   if (helpShown_) DrawHelpOverlay(size.x, size.y, float(cBarHeight), barFont_);
+  DrawNote(size.x, size.y);
   ImGui::Render();
   ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
 }
@@ -436,28 +437,18 @@ void AppWindow::DrawBar(float width, float height) {
 
 void AppWindow::DrawNote(float width, float height) {
   if (note_.empty() || std::chrono::steady_clock::now() >= noteUntil_) return;
-  // Just above the bar, as wide as the window allows, the whole text wrapped.
-  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs |
-                                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                                 ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
-                                 ImGuiWindowFlags_AlwaysAutoResize;
-  const float noteWidth = std::max(width - 16, 32.0f);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8, 4));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1);
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(255, 255, 225, 255));
-  ImGui::PushStyleColor(ImGuiCol_Border, IM_COL32(120, 120, 120, 255));
-  ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0, 0, 0, 255));
-  ImGui::SetNextWindowPos(ImVec2(8, height - cBarHeight - 4), ImGuiCond_Always, ImVec2(0, 1));
-  ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(noteWidth, height));
-  ImGui::Begin("##note", nullptr, flags);
-  ImGui::PushFont(barFont_);
-  ImGui::PushTextWrapPos(noteWidth - 16);
-  ImGui::TextUnformatted(note_.c_str());
-  ImGui::PopTextWrapPos();
-  ImGui::PopFont();
-  ImGui::End();
-  ImGui::PopStyleColor(3);
-  ImGui::PopStyleVar(2);
+  // Just above the bar, over everything else, the whole text wrapped to the window's width.
+  ImFont* font = barFont_ ? barFont_ : ImGui::GetFont();
+  const float size = font->FontSize;
+  const float wrap = std::max(width - 32, 32.0f);
+  const ImVec2 text = font->CalcTextSizeA(size, FLT_MAX, wrap, note_.c_str());
+  const ImVec2 min(8, height - cBarHeight - 4 - text.y - 8);
+  const ImVec2 max(min.x + text.x + 16, height - cBarHeight - 4);
+  ImDrawList* draw = ImGui::GetForegroundDrawList();
+  draw->AddRectFilled(min, max, IM_COL32(255, 255, 225, 255));
+  draw->AddRect(min, max, IM_COL32(120, 120, 120, 255));
+  draw->AddText(font, size, ImVec2(min.x + 8, min.y + 4), IM_COL32(0, 0, 0, 255), note_.c_str(),
+                nullptr, wrap);
 }
 
 void AppWindow::RequestScreenshot(const std::string& path,

@@ -40,6 +40,7 @@ void DrawHelpOverlay(float width, float height, float barHeight, ImFont* font) {
   ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(240, 240, 240, 255));
   const float viewHeight = std::max(height - barHeight, 1.0f);
   ImGui::SetNextWindowPos(ImVec2(width / 2, viewHeight / 2), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowFocus();  // in front of the map and any other panel
   ImGui::Begin("##help", nullptr, flags);
   ImGui::TextUnformatted("Keys and mouse");
   ImGui::Separator();

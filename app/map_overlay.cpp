@@ -142,6 +142,7 @@ void MapOverlay::Draw(const TiledRndLandscape& land, const Camera& camera,
   ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(240, 240, 240, 255));
   ImGui::SetNextWindowPos(ImVec2(viewWidth / 2, viewHeight / 2), ImGuiCond_Always,
                           ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowFocus();  // in front of the bar
   ImGui::Begin("##map", nullptr, flags);
   // Texts wrap at the square's width, so the panel is never wider than the map.
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + side);
