@@ -22,15 +22,6 @@ namespace {
 
 constexpr int cSize = 256;
 
-// A plain light-blue water texture with a faint pattern.
-Bitmap24 WaterImage() {
-  Bitmap24 b(64, 64);
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x)
-      b.SetPixel(x, y, RGB(40, uint8_t(110 + (x ^ y) % 16), 200));
-  return b;
-}
-
 class ArchipelagoGLTest : public GLFixture {
 protected:
   void SetUp() override {

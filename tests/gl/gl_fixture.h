@@ -63,6 +63,15 @@ class GLFixture : public ::testing::Test {
   static inline std::string error_;
 };
 
+// A plain light-blue water texture with a faint pattern, for the sea of a test's archipelago.
+inline Bitmap24 WaterImage() {
+  Bitmap24 b(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x)
+      b.SetPixel(x, y, RGB(40, uint8_t(110 + (x ^ y) % 16), 200));
+  return b;
+}
+
 // True when `actual` is within `tolerance` of (r, g, b) in every channel.
 inline ::testing::AssertionResult ColourNear(Color32 actual, int r, int g, int b,
                                              int tolerance = 3) {

@@ -1,10 +1,10 @@
 // The window's overlays and the wireframe drawn on a real context: the help panel, the map of
-// a small archipelago (one island generated, the positions around it classified), and the
-// terrain and sea as lines over the shaded view. The overlays are drawn by ImGui's OpenGL 2
+// the program's first ring of islands, and the terrain and sea as lines over the view. The overlays are drawn by ImGui's OpenGL 2
 // backend into an off-screen target of the window's size, as the window draws them. The
 // images are kept as overlay_help.png, overlay_map.png, overlay_wireframe.png and
 // overlay_shaded.png in the test's working directory.
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -14,17 +14,13 @@
 
 #include "app/help_overlay.h"
 #include "app/level_view.h"
+#include "app/main_thread_queue.h"
+#include "app/main_window.h"
 #include "app/map_overlay.h"
-#include "archipelago/archipelago_configuration.h"
 #include "archipelago/cover_colours.h"
-#include "platform/camera.h"
-#include "platform/dummy_cube.h"
 #include "platform/image_file.h"
-#include "platform/material_library.h"
 #include "platform/render_target.h"
-#include "platform/scene_buffer.h"
 #include "random_landscape/nesoria_landscape.h"
-#include "terrain/terrain_renderer.h"
 #include "tests/gl/gl_fixture.h"
 
 namespace nesoria {
@@ -32,23 +28,21 @@ namespace {
 
 constexpr int cWidth = 626, cHeight = 513, cBar = 25;
 
-Bitmap24 WaterImage() {
-  Bitmap24 b(64, 64);
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x)
-      b.SetPixel(x, y, RGB(40, uint8_t(110 + (x ^ y) % 16), 200));
-  return b;
-}
-
 bool Near(Color32 c, Vector4f want, int tolerance) {
   return std::abs(GetRValue(c) - int(want.x * 255)) <= tolerance &&
          std::abs(GetGValue(c) - int(want.y * 255)) <= tolerance &&
          std::abs(GetBValue(c) - int(want.z * 255)) <= tolerance;
 }
 
-// The island nearest west of the program's starting place (whose own tile, (-1, 0), is open
-// sea), generated once for the suite and seen by a camera under the program's scaling dummy
-// cube. Frame (X, Z) lies above terrain (-X, Z).
+// The program's own window logic (the scene as designed, its images, its painter) without
+// the desktop window, after its first ring of land tiles: what the program shows at start.
+struct NoWindow : WindowHost {
+  void SetCaption(const std::string&) override {}
+  void Repaint() override {}
+  void Terminate() override {}
+  bool CloseRequested() const override { return false; }
+};
+
 class OverlayGLTest : public GLFixture {
 protected:
   static void SetUpTestSuite() {
@@ -57,10 +51,6 @@ protected:
     world_ = std::make_unique<World>();
   }
   static void TearDownTestSuite() {
-    if (world_) {
-      world_->scene.DestroyHandles();
-      world_->library.DestroyHandles();
-    }
     world_.reset();
     GLFixture::TearDownTestSuite();
   }
@@ -112,35 +102,45 @@ protected:
 
   struct World {
     World() {
-      cube.SetScale({7, 7, 7});
-      camera.SetDepthOfView(1344);
-      renderer.SetDirection({0, 1, 0});
-      renderer.SetUp({0, 0, 1});
-      renderer.SetTileSize(32);
-      renderer.SetCLODPrecision(20);
-      renderer.SetQualityDistance(672);
-      renderer.OwnMaterial().SetFrontEmission({1, 1, 1, 1});
-      renderer.SetMaterialLibrary(&library);
-      library.AddTextureMaterial("Sea", WaterImage()).SetBlending(BlendingMode::bmTransparency);
-      land.SetTerrainRenderer(&renderer);
-      ConfigureArchipelago(land);
-      land.SetGenerationRadius(0);
-      land.SetCamera(&camera);
-      buffer.SetBackgroundColor({166 / 255.0f, 202 / 255.0f, 240 / 255.0f, 1});
-      while (land.IsDefaultTile()(tileX, 0))
-        --tileX;
-      land.Initialize(-(tileX * 128.0f + 64), 64);
+      // The program reads its images from its working directory.
+      const std::filesystem::path here = std::filesystem::current_path();
+      std::filesystem::current_path(DATA_DIR);
+      window.FormCreate();
+      window.FormActivate();
+      std::filesystem::current_path(here);
+      window.FormClose();  // no frame loop: the tests draw
+      // The highest island of the ring (the camera's own tile at start is open sea).
+      float highest = -1e30f;
+      for (const auto& tile : window.Nesoria()->LandTiles()) {
+        const LandTileRecord& at = tile->LandTileInfo();
+        if (window.Nesoria()->IsDefaultTile()(at.x, at.z) || tile->MaxHeight() <= highest)
+          continue;
+        highest = tile->MaxHeight();
+        islandX = at.x;
+        islandZ = at.z;
+      }
     }
-    // Frame X of a point `x` terrain units into the island's tile from its west edge.
-    float FrameX(float x) const { return -(float(tileX) * 128 + x); }
-    int32_t tileX = -1;
-    Scene scene;
-    DummyCube cube{&scene.Root()};
-    Camera camera{&cube};
-    TerrainRenderer renderer{&cube};
-    MaterialLibrary library;
-    NesoriaLandscape land;
-    SceneBuffer buffer;
+    ~World() {
+      window.DestroyHandles();
+      window.FormDestroy();
+    }
+    // Frame (X, Z) of a point (x, z) terrain units into the island's tile from its south-west
+    // corner.
+    float FrameX(float x) const { return -(float(islandX) * 128 + x); }
+    float FrameZ(float z) const { return float(islandZ) * 128 + z; }
+    // The camera at frame (X, Y, Z), level, turned to `heading` and pitched by `pitch`.
+    void Look(Vector3f at, float heading, float pitch) {
+      Camera& camera = window.Camera1();
+      camera.SetPosition(at);
+      camera.SetDirection({0, 0, 1});
+      camera.SetUp({0, 1, 0});
+      TurnAboutWorldUp(camera, heading);
+      camera.Pitch(pitch);
+    }
+    NoWindow host;
+    MainThreadQueue queue;
+    MainWindow window{host, queue};
+    int32_t islandX = 0, islandZ = 0;
   };
 
   static inline std::unique_ptr<World> world_;
@@ -173,21 +173,17 @@ TEST_F(OverlayGLTest, TheHelpPanelListsEveryKeyOverTheView) {
   EXPECT_GT(bottom - top, int(HelpEntries().size()) * 13);
 }
 
-TEST_F(OverlayGLTest, TheMapShowsTheIslandTheIslandsToComeTheSeaAndTheCamera) {
+TEST_F(OverlayGLTest, TheMapShowsTheIslandsTheIslandsToComeTheSeaAndTheCamera) {
   ASSERT_TRUE(world_);
   World& w = *world_;
-  // The camera over the island's tile near its south-west corner, heading 90 (towards
-  // terrain +x, right on the map).
-  w.camera.SetPosition({w.FrameX(8), 30, 8});
-  w.camera.SetDirection({0, 0, 1});
-  w.camera.SetUp({0, 1, 0});
-  TurnAboutWorldUp(w.camera, 90);
+  // The camera where the program starts, heading 90 (towards terrain +x, right on the map).
+  w.Look({16, 6, 16}, 90, 0);
   map_.SetShown(true);
-  map_.Zoom(3);  // in: 1.25^3, about 2 tiles to the edge
-  const MapColouring colouring{.seaTransparency = w.land.SeaTransparency(),
-                               .thresholds = ArchipelagoCoverThresholds(w.land)};
+  const NesoriaLandscape& archipelago = *w.window.Nesoria();
+  const MapColouring colouring{.seaTransparency = archipelago.SeaTransparency(),
+                               .thresholds = w.window.Painter().Thresholds()};
   const Bitmap24 image = DrawOverlay(
-      [&] { map_.Draw(w.land, w.camera, colouring, cWidth, cHeight - cBar, font_); },
+      [&] { map_.Draw(archipelago, w.window.Camera1(), colouring, cWidth, cHeight - cBar, font_); },
       "overlay_map.png");
   const MapFrame& f = map_.Frame();
   ASSERT_GT(f.size, 300);
@@ -215,11 +211,11 @@ TEST_F(OverlayGLTest, TheMapShowsTheIslandTheIslandsToComeTheSeaAndTheCamera) {
   // A click at the centre is the camera's own place; one to the right is east (frame -X).
   const auto here = map_.FramePositionAt(float(cx) + 0.5f, float(cy) + 0.5f);
   ASSERT_TRUE(here);
-  EXPECT_NEAR(here->first, w.FrameX(8), f.unitsPerPixel);
-  EXPECT_NEAR(here->second, 8, f.unitsPerPixel);
+  EXPECT_NEAR(here->first, 16, f.unitsPerPixel);
+  EXPECT_NEAR(here->second, 16, f.unitsPerPixel);
   const auto east = map_.FramePositionAt(float(cx) + 100.5f, float(cy) + 0.5f);
   ASSERT_TRUE(east);
-  EXPECT_NEAR(east->first, w.FrameX(8) - 100 * f.unitsPerPixel, f.unitsPerPixel);
+  EXPECT_NEAR(east->first, 16 - 100 * f.unitsPerPixel, f.unitsPerPixel);
   EXPECT_FALSE(map_.FramePositionAt(f.left - 2, f.top - 2));
 }
 
@@ -227,18 +223,17 @@ TEST_F(OverlayGLTest, TheWireframeDrawsTheTrianglesOfTerrainAndSeaAsLinesOverThe
   ASSERT_TRUE(world_);
   World& w = *world_;
   // From the island's south-west, looking down at it and at the sea beyond.
-  w.camera.SetPosition({w.FrameX(18), 30, 18});
-  w.camera.SetDirection({0, 0, 1});
-  w.camera.SetUp({0, 1, 0});
-  TurnAboutWorldUp(w.camera, 45);
-  w.camera.Pitch(-25);
+  w.Look({w.FrameX(18), 30, w.FrameZ(18)}, 45, -25);
+  Scene& scene = w.window.Scene1();
+  const Camera& camera = w.window.Camera1();
+  SceneBuffer& buffer = w.window.Buffer();
   const int viewHeight = cHeight - cBar;
   auto render = [&](bool wireframe, const std::string& artefact) {
     glViewport(0, 0, cWidth, cHeight);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     for (int i = 0; i < 2; ++i) {  // the second frame has every tile prepared
-      w.buffer.Render(w.scene, w.camera, cWidth, viewHeight, 0, cBar);
-      if (wireframe) w.buffer.RenderWireframe(w.scene, w.camera, cWidth, viewHeight, 0, cBar);
+      buffer.Render(scene, camera, cWidth, viewHeight, 0, cBar);
+      if (wireframe) buffer.RenderWireframe(scene, camera, cWidth, viewHeight, 0, cBar);
     }
     Bitmap24 image = target_->ReadPixels();
     SavePng(artefact, image);
@@ -259,11 +254,7 @@ TEST_F(OverlayGLTest, TheWireframeDrawsTheTrianglesOfTerrainAndSeaAsLinesOverThe
   EXPECT_GT(black(lines, horizon, viewHeight / 2), 500) << "no lines far out";
   EXPECT_GT(black(lines, viewHeight / 2, viewHeight), 2000) << "no lines near the camera";
   // Lines, not filled triangles: most of the view still shows the shaded picture.
-  int same = 0;
-  for (int y = 0; y < viewHeight; ++y)
-    for (int x = 0; x < cWidth; ++x)
-      same += lines.Pixel(x, y) == shaded.Pixel(x, y);
-  EXPECT_GT(same, cWidth * viewHeight / 2);
+  EXPECT_LT(black(lines, 0, viewHeight), cWidth * viewHeight / 5);
   // The bar's rows (below the view) are left alone.
   EXPECT_EQ(black(lines, viewHeight, cHeight), black(shaded, viewHeight, cHeight));
 }
