@@ -187,7 +187,8 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
       if (window.Swaps() != swaps) pacer.FrameShown(window.LastSwapStart(), window.LastSwapEnd());
     }
     // A click on the map: outside the window's callbacks, as the ring yields to the window.
-    if (const auto move = window.TakeRequestedMove()) mainWindow.MoveCameraTo(move->first, move->second);
+    if (const auto move = window.TakeRequestedMove())
+      mainWindow.MoveCameraTo(move->first, move->second);
     mainWindow.PollTimer1(Clock::now());
     if (window.Damaged() && !window.Terminated() && !window.Minimised()) window.Paint();
   }

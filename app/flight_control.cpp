@@ -107,8 +107,8 @@ void FlightControl::Pitch(float degrees) {
 void FlightControl::SetSpeedMultiplier(double multiplier) {
   if (!std::isfinite(multiplier) || multiplier < cMinSpeedMultiplier ||
       multiplier > cMaxSpeedMultiplier)
-    throw std::invalid_argument("FlightControl::SetSpeedMultiplier: " +
-                                std::to_string(multiplier) + " is outside 0.1 to 100");
+    throw std::invalid_argument("FlightControl::SetSpeedMultiplier: " + std::to_string(multiplier) +
+                                " is outside 0.1 to 100");
   speedMultiplier_ = multiplier;
 }
 

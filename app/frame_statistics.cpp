@@ -56,8 +56,8 @@ std::string FormatAutopilotReport(const FrameStatistics& stats, const AutopilotF
                 "frame %.0f ms, land tiles %lld, material entries %lld (expected %lld), GL "
                 "textures %lld (held by materials %lld), camera at %s",
                 stats.Frames(), stats.MeanMs(), stats.PercentileMs(0.99), stats.MaxMs(),
-                static_cast<long long>(f.landTilesGenerated), mib(f.peakResidentKiB),
-                afterMinute, f.startupMs, static_cast<long long>(f.landTiles),
+                static_cast<long long>(f.landTilesGenerated), mib(f.peakResidentKiB), afterMinute,
+                f.startupMs, static_cast<long long>(f.landTiles),
                 static_cast<long long>(f.materialEntries),
                 static_cast<long long>(f.expectedMaterialEntries),
                 static_cast<long long>(f.glTextures), static_cast<long long>(f.materialTextures),

@@ -92,8 +92,8 @@ MapImage PaintMap(const MapGrid& grid, int32_t texelsPerTile, const MapColouring
             // The texel's centre within the tile; its first row is the tile's north edge.
             const int32_t hx = std::min(int32_t((i + 0.5) * s / p), s);
             const int32_t hz = std::min(int32_t((p - j - 0.5) * s / p), s);
-            const float above = (tile->HeightMap()[hx][hz] - tile->InternalSeaLevel()) /
-                                VerticalScalingFactor;
+            const float above =
+                (tile->HeightMap()[hx][hz] - tile->InternalSeaLevel()) / VerticalScalingFactor;
             c = CoverColourByHeight(above, colouring.seaTransparency, colouring.thresholds);
           }
           PutColour(texel, c);

@@ -64,9 +64,9 @@ MapImage PaintMap(const MapGrid& grid, int32_t texelsPerTile, const MapColouring
 
 // The map's square on the screen and the terrain it shows.
 struct MapFrame {
-  float left = 0, top = 0, size = 0;   // screen pixels
-  float centreX = 0, centreZ = 0;      // terrain point at the square's centre
-  float unitsPerPixel = 1;             // terrain units per screen pixel
+  float left = 0, top = 0, size = 0;  // screen pixels
+  float centreX = 0, centreZ = 0;     // terrain point at the square's centre
+  float unitsPerPixel = 1;            // terrain units per screen pixel
 };
 
 struct TerrainPoint {

@@ -21,8 +21,8 @@ namespace {
 constexpr double cZoomStep = 1.25;
 // The largest picture made, texels per side.
 constexpr int32_t cMaxTextureSide = 2048;
-constexpr float cMargin = 20;   // between the view's edge and the map's window
-constexpr float cPadding = 8;   // inside the map's window
+constexpr float cMargin = 20;  // between the view's edge and the map's window
+constexpr float cPadding = 8;  // inside the map's window
 
 ImU32 ToImColour(Vector4f c) {
   return IM_COL32(int(c.x * 255), int(c.y * 255), int(c.z * 255), 255);
@@ -70,11 +70,10 @@ void MapOverlay::UpdateTexture(const TiledRndLandscape& land, int32_t tileX, int
                                int32_t radius, int32_t texelsPerTile,
                                const MapColouring& colouring) {
   const uint64_t signature = HeldSignature(land);
-  const bool same = textureValid_ && texture_ != 0 &&
-                    textureContext_ == CurrentGLContextSerial() && grid_.side == 2 * radius + 1 &&
-                    grid_.west == tileX - radius && grid_.north == tileZ + radius &&
-                    texelsPerTile_ == texelsPerTile && heldSignature_ == signature &&
-                    SameColouring(colouring_, colouring);
+  const bool same = textureValid_ && texture_ != 0 && textureContext_ == CurrentGLContextSerial() &&
+                    grid_.side == 2 * radius + 1 && grid_.west == tileX - radius &&
+                    grid_.north == tileZ + radius && texelsPerTile_ == texelsPerTile &&
+                    heldSignature_ == signature && SameColouring(colouring_, colouring);
   if (same) return;
   grid_ = ClassifyAround(land, tileX, tileZ, radius);
   const MapImage image = PaintMap(grid_, texelsPerTile, colouring);
@@ -98,8 +97,8 @@ void MapOverlay::UpdateTexture(const TiledRndLandscape& land, int32_t tileX, int
   GLint alignment = 4;
   glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA,
-               GL_UNSIGNED_BYTE, image.rgba.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               image.rgba.data());
   glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
   glBindTexture(GL_TEXTURE_2D, GLuint(bound));
   textureValid_ = true;
@@ -114,9 +113,9 @@ void MapOverlay::Draw(const TiledRndLandscape& land, const Camera& camera,
   ImGui::PushFont(font);
   const float line = ImGui::GetTextLineHeightWithSpacing();
   // The square: as large as the view allows with room for a title and two lines below.
-  const float side = std::floor(std::max(
-      64.0f, std::min(viewWidth - 2 * (cMargin + cPadding),
-                      viewHeight - 2 * (cMargin + cPadding) - 3 * line - 8)));
+  const float side =
+      std::floor(std::max(64.0f, std::min(viewWidth - 2 * (cMargin + cPadding),
+                                          viewHeight - 2 * (cMargin + cPadding) - 3 * line - 8)));
   const Vector3f p = camera.Position();
   frame_.size = side;
   frame_.centreX = -p.x;
@@ -128,7 +127,8 @@ void MapOverlay::Draw(const TiledRndLandscape& land, const Camera& camera,
   const int32_t radius = int32_t(std::ceil(reach_ * std::numbers::sqrt2)) + 1;
   const double pixelsPerTile = side / (2 * reach_);
   int32_t texels = 4;
-  while (texels < pixelsPerTile && texels < 128) texels *= 2;
+  while (texels < pixelsPerTile && texels < 128)
+    texels *= 2;
   texels = std::max(1, std::min(texels, cMaxTextureSide / (2 * radius + 1)));
   UpdateTexture(land, tileX, tileZ, radius, texels, colouring);
 
@@ -162,8 +162,7 @@ void MapOverlay::Draw(const TiledRndLandscape& land, const Camera& camera,
   const int32_t n = grid_.side;
   MapTerrainToScreen(frame_, {float(grid_.west) * s, float(grid_.north + 1) * s}, x0, y0);
   MapTerrainToScreen(frame_, {float(grid_.west + n) * s, float(grid_.north + 1 - n) * s}, x1, y1);
-  draw->AddImage(reinterpret_cast<ImTextureID>(intptr_t(texture_)), ImVec2(x0, y0),
-                 ImVec2(x1, y1));
+  draw->AddImage(reinterpret_cast<ImTextureID>(intptr_t(texture_)), ImVec2(x0, y0), ImVec2(x1, y1));
   // The camera: an arrow at the centre pointing along the heading (0 is up the map).
   const float h = float(HeadingDegrees(camera) * std::numbers::pi / 180);
   const ImVec2 c(origin.x + side / 2, origin.y + side / 2);
@@ -180,8 +179,7 @@ void MapOverlay::Draw(const TiledRndLandscape& land, const Camera& camera,
   auto swatch = [&](Vector4f colour, const char* label) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const float k = ImGui::GetTextLineHeight();
-    draw->AddRectFilled(ImVec2(at.x, at.y + 1), ImVec2(at.x + k, at.y + k - 1),
-                        ToImColour(colour));
+    draw->AddRectFilled(ImVec2(at.x, at.y + 1), ImVec2(at.x + k, at.y + k - 1), ToImColour(colour));
     ImGui::Dummy(ImVec2(k, k));
     ImGui::SameLine(0, 4);
     ImGui::TextUnformatted(label);

@@ -54,8 +54,8 @@ public:
   void DestroyHandles();
 
 private:
-  void UpdateTexture(const TiledRndLandscape& land, int32_t tileX, int32_t tileZ,
-                     int32_t radius, int32_t texelsPerTile, const MapColouring& colouring);
+  void UpdateTexture(const TiledRndLandscape& land, int32_t tileX, int32_t tileZ, int32_t radius,
+                     int32_t texelsPerTile, const MapColouring& colouring);
 
   bool shown_ = false;
   double reach_ = cDefaultReach;

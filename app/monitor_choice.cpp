@@ -11,10 +11,10 @@ int MonitorUnder(const ScreenRect& window, const std::vector<ScreenRect>& monito
   int64_t bestArea = 0;
   for (size_t i = 0; i < monitors.size(); ++i) {
     const ScreenRect& m = monitors[i];
-    const int64_t w = int64_t(std::min(window.x + window.width, m.x + m.width)) -
-                      std::max(window.x, m.x);
-    const int64_t h = int64_t(std::min(window.y + window.height, m.y + m.height)) -
-                      std::max(window.y, m.y);
+    const int64_t w =
+        int64_t(std::min(window.x + window.width, m.x + m.width)) - std::max(window.x, m.x);
+    const int64_t h =
+        int64_t(std::min(window.y + window.height, m.y + m.height)) - std::max(window.y, m.y);
     const int64_t area = w > 0 && h > 0 ? w * h : 0;
     if (area > bestArea) {
       bestArea = area;

@@ -22,11 +22,11 @@ struct Options {
   std::optional<LandTileHoldPoint> holdLandTile;
 
   // The window and its frames.
-  bool version = false;                    // --version: print the name and version, exit
-  bool keepHorizonLevel = false;           // --level: "Keep the horizon level" on
-  bool noVsync = false;                    // --no-vsync: frames neither synced nor paced
-  bool fullScreen = false;                 // --fullscreen: start in full screen
-  std::optional<int> width, height;        // --size WxH: the window's starting client size
+  bool version = false;              // --version: print the name and version, exit
+  bool keepHorizonLevel = false;     // --level: "Keep the horizon level" on
+  bool noVsync = false;              // --no-vsync: frames neither synced nor paced
+  bool fullScreen = false;           // --fullscreen: start in full screen
+  std::optional<int> width, height;  // --size WxH: the window's starting client size
 };
 
 struct ParsedOptions {

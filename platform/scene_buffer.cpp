@@ -63,8 +63,8 @@ void SceneBuffer::Render(Scene& scene, const Camera& camera, int width, int heig
   frameRate_.CountFrame();
 }
 
-void SceneBuffer::RenderWireframe(Scene& scene, const Camera& camera, int width, int height,
-                                  int x, int y) {
+void SceneBuffer::RenderWireframe(Scene& scene, const Camera& camera, int width, int height, int x,
+                                  int y) {
   NESORIA_ASSERT_MSG(HasCurrentGLContext(),
                      "SceneBuffer::RenderWireframe: no current OpenGL context");
   RenderContextInfo rci = MakeRenderContextInfo(camera, width, height);  // checks the size

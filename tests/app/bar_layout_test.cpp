@@ -38,7 +38,7 @@ TEST(BarLayout, TheLabelledFieldsFollowThePositionAndGoFromTheRightWhenNarrow) {
     float width;
     size_t shown;
   } cases[] = {{610, 5}, {472, 5}, {471, 4}, {410, 4}, {409, 3}, {320, 3},
-               {230, 2}, {229, 1}, {133, 1}, {60, 1}, {0, 1}};
+               {230, 2}, {229, 1}, {133, 1}, {60, 1},  {0, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);
     const std::vector<BarItem> items = LayOutBar(f, c.width, Measure, 20);
@@ -54,11 +54,14 @@ TEST(BarLayout, HeadingsAreWholeDegreesBelow360AndNoPositionMeansAnEmptyBar) {
   const struct {
     double degrees;
     const char* text;
-  } cases[] = {{0, "heading 0\xC2\xB0"}, {359.4, "heading 359\xC2\xB0"},
-               {359.6, "heading 0\xC2\xB0"}, {-90, "heading 270\xC2\xB0"}};
+  } cases[] = {{0, "heading 0\xC2\xB0"},
+               {359.4, "heading 359\xC2\xB0"},
+               {359.6, "heading 0\xC2\xB0"},
+               {-90, "heading 270\xC2\xB0"}};
   for (const auto& c : cases)
     EXPECT_EQ(BarExtraTexts({.position = "x", .headingDegrees = c.degrees})[0], c.text);
-  EXPECT_EQ(BarExtraTexts({.position = "", .tileX = 3, .tileZ = -12, .seed = -7})[2], "tile 3, -12");
+  EXPECT_EQ(BarExtraTexts({.position = "", .tileX = 3, .tileZ = -12, .seed = -7})[2],
+            "tile 3, -12");
   EXPECT_EQ(BarExtraTexts({.position = "", .seed = -7})[3], "seed -7");
   // Before the first frame the bar is as it always was: empty.
   EXPECT_TRUE(LayOutBar({}, 600, Measure, 20).empty());

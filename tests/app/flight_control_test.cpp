@@ -206,10 +206,20 @@ TEST_F(FlightTest, TheWheelStepsTheSpeedByAQuarterWithinATenthAndAHundredfold) {
   const struct {
     int steps;
     double expected;
-  } walk[] = {{1, 1.25},          {1, 1.5625}, {-2, 1.0}, {-1, 0.8},  {-9, std::pow(1.25, -10)},
-              {-1, 0.1} /* end */, {-5, 0.1},  {1, std::pow(1.25, -10)}, {10, 1.0},
-              {20, std::pow(1.25, 20)}, {1, 100.0} /* end */, {3, 100.0},
-              {-1, std::pow(1.25, 20)}, {-20, 1.0}};
+  } walk[] = {{1, 1.25},
+              {1, 1.5625},
+              {-2, 1.0},
+              {-1, 0.8},
+              {-9, std::pow(1.25, -10)},
+              {-1, 0.1} /* end */,
+              {-5, 0.1},
+              {1, std::pow(1.25, -10)},
+              {10, 1.0},
+              {20, std::pow(1.25, 20)},
+              {1, 100.0} /* end */,
+              {3, 100.0},
+              {-1, std::pow(1.25, 20)},
+              {-20, 1.0}};
   for (const auto& w : walk) {
     flight_.StepSpeed(w.steps);
     EXPECT_DOUBLE_EQ(flight_.SpeedMultiplier(), w.expected) << "after " << w.steps;
@@ -225,18 +235,19 @@ TEST_F(FlightTest, TheWheelStepsTheSpeedByAQuarterWithinATenthAndAHundredfold) {
   EXPECT_DOUBLE_EQ(flight_.SpeedMultiplier(), std::pow(1.25, 4));  // 2.44
   for (double bad : {0.0, 0.09, 100.5, -1.0, std::nan(""), double(INFINITY)})
     EXPECT_THROW(flight_.SetSpeedMultiplier(bad), std::invalid_argument) << bad;
-  EXPECT_DOUBLE_EQ(flight_.SpeedMultiplier(), std::pow(1.25, 4));  // a refused value changes nothing
+  EXPECT_DOUBLE_EQ(flight_.SpeedMultiplier(),
+                   std::pow(1.25, 4));  // a refused value changes nothing
 }
 
 TEST_F(FlightTest, TheMultiplierSpeedsUpFlyingButNotTurningOrClimbing) {
   flight_.SetSpeedMultiplier(2.5);
   keys_ = {VK_UP, VK_RIGHT, VK_PRIOR, VK_SHIFT};
   flight_.ProcessKeyboard(0.1);
-  EXPECT_NEAR(std::fabs(Heading()), 25, 1e-3);               // 50 * 5 * 0.1
-  EXPECT_NEAR(flight_.CamHeight(), 6 + 5, 1e-4);              // 10 * 5 * 0.1
+  EXPECT_NEAR(std::fabs(Heading()), 25, 1e-3);    // 50 * 5 * 0.1
+  EXPECT_NEAR(flight_.CamHeight(), 6 + 5, 1e-4);  // 10 * 5 * 0.1
   const Vector3f p = camera_.Position();
-  EXPECT_NEAR(std::hypot(p.x - 16, p.z - 16), 12.5, 1e-3);   // 10 * 2.5 * 5 * 0.1
-  EXPECT_DOUBLE_EQ(flight_.FlightSpeed(), 125.0);  // the bar's figure, Shift included
+  EXPECT_NEAR(std::hypot(p.x - 16, p.z - 16), 12.5, 1e-3);  // 10 * 2.5 * 5 * 0.1
+  EXPECT_DOUBLE_EQ(flight_.FlightSpeed(), 125.0);           // the bar's figure, Shift included
   keys_ = {};
   flight_.ProcessKeyboard(0.1);
   EXPECT_DOUBLE_EQ(flight_.FlightSpeed(), 25.0);

@@ -152,8 +152,7 @@ TEST(FramePacer, UnpacedEveryFrameIsDueAndAnUnknownRefreshRateIsSixtyHertz) {
   }
   for (double unknown : {0.0, -1.0, std::nan("")})
     EXPECT_EQ(FramePacer(unknown, true).Period(), FramePacer(60, true).Period());
-  EXPECT_EQ(std::chrono::round<std::chrono::microseconds>(FramePacer(75, true).Period()),
-            13333us);
+  EXPECT_EQ(std::chrono::round<std::chrono::microseconds>(FramePacer(75, true).Period()), 13333us);
 }
 
 }  // namespace

@@ -322,9 +322,8 @@ TEST_F(MainWindowTest, MovingTheCameraMakesTheRingThereBehindTheWaitingMessageAn
     if (!land->IsDefaultTile()(x, z)) EXPECT_TRUE(held.count({x, z})) << x << "," << z;
   // Only the missing ones were made.
   for (size_t i = firstRing; i < land->made.size(); ++i)
-    EXPECT_EQ(std::count(land->made.begin(), land->made.begin() + ptrdiff_t(firstRing),
-                         land->made[i]),
-              0)
+    EXPECT_EQ(
+        std::count(land->made.begin(), land->made.begin() + ptrdiff_t(firstRing), land->made[i]), 0)
         << land->made[i].first << "," << land->made[i].second << " made twice";
   window_->FormClose();
   window_->FormDestroy();

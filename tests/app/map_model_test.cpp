@@ -78,11 +78,12 @@ TEST(MapModel, EachPositionIsTheDensityTestsSeaAHeldTileOrAnIslandToComeAndTheGe
     for (int32_t col = 0; col < grid.side; ++col) {
       const int32_t x = grid.west + col, z = grid.north - row;
       const MapCell cell = grid.At(col, row);
-      const bool isHeld = std::find(islands.begin(), islands.end(), std::pair{x, z}) != islands.end();
+      const bool isHeld =
+          std::find(islands.begin(), islands.end(), std::pair{x, z}) != islands.end();
       // One density test per position, as the landscape itself decides.
       const MapCell expected = land.IsDefaultTile()(x, z) ? MapCell::OpenSea
-                               : isHeld                  ? MapCell::LandTile
-                                                         : MapCell::IslandToCome;
+                               : isHeld                   ? MapCell::LandTile
+                                                          : MapCell::IslandToCome;
       EXPECT_EQ(cell, expected) << x << "," << z;
       EXPECT_EQ(grid.tiles[size_t(row) * grid.side + col] != nullptr, cell == MapCell::LandTile);
       held += cell == MapCell::LandTile;
@@ -132,15 +133,15 @@ TEST(MapModel, ThePictureHasNorthUpEastRightAndColoursByHeight) {
 
 TEST(MapModel, ScreenPointsAndTerrainPointsMapBothWays) {
   // A 200-pixel square at (50, 30) centred on terrain (-16, 16), 2 units a pixel.
-  const MapFrame f{.left = 50, .top = 30, .size = 200, .centreX = -16, .centreZ = 16,
-                   .unitsPerPixel = 2};
+  const MapFrame f{
+      .left = 50, .top = 30, .size = 200, .centreX = -16, .centreZ = 16, .unitsPerPixel = 2};
   const struct {
     float sx, sy, x, z;
   } cases[] = {
-      {150, 130, -16, 16},   // the centre is the camera
-      {160, 130, 4, 16},     // right is terrain +x (east)
-      {150, 120, -16, 36},   // up is terrain +z (north)
-      {50, 30, -216, 216},   // the top-left corner
+      {150, 130, -16, 16},  // the centre is the camera
+      {160, 130, 4, 16},    // right is terrain +x (east)
+      {150, 120, -16, 36},  // up is terrain +z (north)
+      {50, 30, -216, 216},  // the top-left corner
   };
   for (const auto& c : cases) {
     const TerrainPoint p = MapScreenToTerrain(f, c.sx, c.sy);

@@ -11,11 +11,11 @@ TEST(MonitorChoice, TheMonitorHoldingMostOfTheWindow) {
     ScreenRect window;
     int monitor;
   } cases[] = {
-      {{210, 150, 626, 513}, 0},     // on the first
-      {{2000, 100, 626, 513}, 1},    // on the second
-      {{1700, 100, 626, 513}, 1},    // across both, more on the second
-      {{1500, 100, 626, 513}, 0},    // across both, more on the first
-      {{-900, -900, 100, 100}, 0},   // on none: the primary
+      {{210, 150, 626, 513}, 0},    // on the first
+      {{2000, 100, 626, 513}, 1},   // on the second
+      {{1700, 100, 626, 513}, 1},   // across both, more on the second
+      {{1500, 100, 626, 513}, 0},   // across both, more on the first
+      {{-900, -900, 100, 100}, 0},  // on none: the primary
   };
   for (const auto& c : cases)
     EXPECT_EQ(MonitorUnder(c.window, two), c.monitor) << c.window.x;

@@ -63,9 +63,9 @@ TEST(Options, TheWindowAndItsFrames) {
   const Options none = ParseOptions({}).options;
   EXPECT_FALSE(none.version || none.keepHorizonLevel || none.noVsync || none.fullScreen);
   EXPECT_FALSE(none.width || none.height);
-  const Options all = ParseOptions({"--level", "--no-vsync", "--fullscreen", "--size", "800x600",
-                                    "--version"})
-                          .options;
+  const Options all =
+      ParseOptions({"--level", "--no-vsync", "--fullscreen", "--size", "800x600", "--version"})
+          .options;
   EXPECT_TRUE(all.keepHorizonLevel && all.noVsync && all.fullScreen && all.version);
   EXPECT_EQ(all.width, 800);
   EXPECT_EQ(all.height, 600);

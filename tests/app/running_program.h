@@ -27,7 +27,8 @@ public:
   // `display`, when given, replaces $DISPLAY for the program (":99").
   RunningProgram(const std::filesystem::path& dir, const std::vector<std::string>& args,
                  const std::string& display = "") {
-    errPath_ = std::filesystem::temp_directory_path() / ("nesoria_running_err_" + std::to_string(getpid()));
+    errPath_ = std::filesystem::temp_directory_path() /
+               ("nesoria_running_err_" + std::to_string(getpid()));
     // Everything the child needs is made before the fork.
     const char* asan = std::getenv("ASAN_OPTIONS");  // leak checks off: see program_runner.h
     const std::string asanOptions =
@@ -95,7 +96,9 @@ public:
         exited_ = true;
         return -1;
       }
-      if (!ReadSome(10)) std::this_thread::sleep_for(std::chrono::milliseconds(5));  // keep the pipe drained meanwhile
+      if (!ReadSome(10))
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(5));  // keep the pipe drained meanwhile
     }
     exited_ = true;
     while (ReadSome(0)) {

@@ -18,7 +18,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // 2024-03-05 14:07:09 UTC.
-const std::chrono::system_clock::time_point cMoment = std::chrono::system_clock::from_time_t(1709647629);
+const std::chrono::system_clock::time_point cMoment =
+    std::chrono::system_clock::from_time_t(1709647629);
 
 class InUtc : public ::testing::Test {
 protected:

@@ -60,8 +60,8 @@ public:
       dup2(null, STDOUT_FILENO);
       dup2(null, STDERR_FILENO);
       const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp", static_cast<char*>(nullptr));
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -77,7 +77,8 @@ public:
       number.append(c, size_t(n));
     }
     close(fds[0]);
-    if (number.find('\n') != std::string::npos) display_ = ":" + number.substr(0, number.find('\n'));
+    if (number.find('\n') != std::string::npos)
+      display_ = ":" + number.substr(0, number.find('\n'));
   }
   ~OwnXServer() {
     for (pid_t pid : {windowManager_, xvfb_})
@@ -204,14 +205,15 @@ TEST(PacedFrames, AnIdleWindowIsPacedToTheDisplayAndAMinimisedOneDrawsNothing) {
   ASSERT_GT(program.Pid(), 0);
   const uint64_t window = x.FindShownWindowOf(program.Pid(), cStartTimeout);
   ASSERT_NE(window, 0u) << program.Err();
-  ASSERT_TRUE(WaitForStatus(x, window, [](const Status& s) { return s.idle && s.fps > 0; },
-                            cStartTimeout))
+  ASSERT_TRUE(WaitForStatus(
+      x, window, [](const Status& s) { return s.idle && s.fps > 0; }, cStartTimeout))
       << "the view never started: " << x.Caption(window) << " " << program.Err();
 
   // Standing still: no more frames than the display shows (60 a second: Xvfb tells no rate).
   const Watch idle = WatchFor(x, window, program.Pid(), 10s);
   ASSERT_GE(idle.fps.size(), 10u);
-  const double mean = std::accumulate(idle.fps.begin(), idle.fps.end(), 0.0) / double(idle.fps.size());
+  const double mean =
+      std::accumulate(idle.fps.begin(), idle.fps.end(), 0.0) / double(idle.fps.size());
   EXPECT_LE(mean, 61.0) << List(idle.fps);
   std::printf("idle: %.1f FPS on average (%s), %.0f %% of a core\n", mean, List(idle.fps).c_str(),
               100 * idle.cpuShare);
@@ -222,7 +224,8 @@ TEST(PacedFrames, AnIdleWindowIsPacedToTheDisplayAndAMinimisedOneDrawsNothing) {
 
   // Minimised: no frame drawn, the timer waiting. The caption keeps coming every 500 ms.
   x.Minimise(window);
-  ASSERT_TRUE(WaitForStatus(x, window, [](const Status& s) { return s.fps == 0; }, cChangeTimeout))
+  ASSERT_TRUE(WaitForStatus(
+      x, window, [](const Status& s) { return s.fps == 0; }, cChangeTimeout))
       << "frames are still drawn while minimised: " << x.Caption(window);
   const Watch minimised = WatchFor(x, window, program.Pid(), 10s);
   std::printf("minimised: %.1f %% of a core (%s)\n", 100 * minimised.cpuShare,
@@ -233,7 +236,8 @@ TEST(PacedFrames, AnIdleWindowIsPacedToTheDisplayAndAMinimisedOneDrawsNothing) {
 
   // Restored: the view is back, frames come again.
   x.Restore(window);
-  EXPECT_TRUE(WaitForStatus(x, window, [](const Status& s) { return s.fps > 0; }, cChangeTimeout))
+  EXPECT_TRUE(WaitForStatus(
+      x, window, [](const Status& s) { return s.fps > 0; }, cChangeTimeout))
       << x.Caption(window);
 
   x.RequestClose(window);
@@ -245,7 +249,8 @@ TEST(PacedFrames, AnIdleWindowIsPacedToTheDisplayAndAMinimisedOneDrawsNothing) {
 double FinalFrameX(const std::string& report) {
   const size_t at = report.find("camera at ");
   double x = std::nan(""), y = 0, z = 0;
-  if (at != std::string::npos) std::sscanf(report.c_str() + at, "camera at %lf,%lf,%lf", &x, &y, &z);
+  if (at != std::string::npos)
+    std::sscanf(report.c_str() + at, "camera at %lf,%lf,%lf", &x, &y, &z);
   return x;
 }
 
@@ -258,8 +263,8 @@ TEST(MapClick, AClickOnTheMapMovesTheCameraThere) {
   ASSERT_GT(program.Pid(), 0);
   const uint64_t window = x.FindShownWindowOf(program.Pid(), cStartTimeout);
   ASSERT_NE(window, 0u) << program.Err();
-  ASSERT_TRUE(WaitForStatus(x, window, [](const Status& s) { return s.idle && s.fps > 0; },
-                            cStartTimeout))
+  ASSERT_TRUE(WaitForStatus(
+      x, window, [](const Status& s) { return s.idle && s.fps > 0; }, cStartTimeout))
       << x.Caption(window) << " " << program.Err();
 
   // The map is centred in the 3D view (626 x 488 above the bar) on the camera, which is a

@@ -161,8 +161,7 @@ void XWindowDriver::Restore(uint64_t window) {
   e.xclient.format = 32;
   e.xclient.data.l[0] = 2;  // from a pager
   e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
-             &e);
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   XMapWindow(d, window);
   XSync(d, False);
 }
@@ -205,8 +204,8 @@ bool XWindowDriver::WindowManagerRunning() {
 
 bool XWindowDriver::AnyPixel(uint64_t window, int x, int y, int width, int height,
                              const std::function<bool(int r, int g, int b)>& match) {
-  XImage* image = XGetImage(x_->display, window, x, y, unsigned(width), unsigned(height),
-                            AllPlanes, ZPixmap);
+  XImage* image =
+      XGetImage(x_->display, window, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
   if (!image) return false;
   // A channel's value from the pixel, by its mask (8 bits a channel on a 24-bit screen).
   auto channel = [](unsigned long pixel, unsigned long mask) {

@@ -1,8 +1,8 @@
 // The window's overlays and the wireframe drawn on a real context: the help panel, the map of
-// the program's first ring of islands, and the terrain and sea as lines over the view. The overlays are drawn by ImGui's OpenGL 2
-// backend into an off-screen target of the window's size, as the window draws them. The
-// images are kept as overlay_help.png, overlay_map.png, overlay_wireframe.png and
-// overlay_shaded.png in the test's working directory.
+// the program's first ring of islands, and the terrain and sea as lines over the view. The overlays
+// are drawn by ImGui's OpenGL 2 backend into an off-screen target of the window's size, as the
+// window draws them. The images are kept as overlay_help.png, overlay_map.png,
+// overlay_wireframe.png and overlay_shaded.png in the test's working directory.
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -113,8 +113,7 @@ protected:
       float highest = -1e30f;
       for (const auto& tile : window.Nesoria()->LandTiles()) {
         const LandTileRecord& at = tile->LandTileInfo();
-        if (window.Nesoria()->IsDefaultTile()(at.x, at.z) || tile->MaxHeight() <= highest)
-          continue;
+        if (window.Nesoria()->IsDefaultTile()(at.x, at.z) || tile->MaxHeight() <= highest) continue;
         highest = tile->MaxHeight();
         islandX = at.x;
         islandZ = at.z;
