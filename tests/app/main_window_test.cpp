@@ -319,7 +319,9 @@ TEST_F(MainWindowTest, MovingTheCameraMakesTheRingThereBehindTheWaitingMessageAn
   for (const RelativeCoordinate& o : land->GenerationOffsets())
     disc.push_back({1 + o.dx, o.dz});
   for (const auto& [x, z] : disc)
-    if (!land->IsDefaultTile()(x, z)) EXPECT_TRUE(held.count({x, z})) << x << "," << z;
+    if (!land->IsDefaultTile()(x, z)) {
+      EXPECT_TRUE(held.count({x, z})) << x << "," << z;
+    }
   // Only the missing ones were made.
   for (size_t i = firstRing; i < land->made.size(); ++i)
     EXPECT_EQ(
