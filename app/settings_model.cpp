@@ -47,15 +47,17 @@ WorldSettings Clamped(WorldSettings s) {
   s.depositRate = Clamp(s.depositRate, cErosionRateRange);
   s.robustness = Clamp(s.robustness, cRobustnessRange);
   s.ambient = Clamp(s.ambient, cAmbientRange);
-  // A light straight down or along the horizon has no azimuth; one without length no
-  // direction at all: those are brought to the nearest direction the panel can show.
+  // A light straight down has no azimuth, one without length no direction at all: those,
+  // and lights from near or below the horizon, are brought to the nearest direction the
+  // panel can show.
   const Vector3f d = XYZ(s.lightDirection);
   const float length = Length(d);
   if (!(length > 0) || !std::isfinite(length)) {
     SetSun(s, 0, cSunElevationRange.hi);
   } else {
     const float elevation = float(std::asin(std::clamp(-d.y / length, -1.0f, 1.0f)) * cDegrees);
-    if (elevation < cSunElevationRange.lo) SetSun(s, SunAzimuth(s), cSunElevationRange.lo);
+    if (elevation < cSunElevationRange.lo || elevation > cSunElevationRange.hi)
+      SetSun(s, SunAzimuth(s), std::clamp(elevation, cSunElevationRange.lo, cSunElevationRange.hi));
   }
   s.waveAmplitude = Clamp(s.waveAmplitude, cWaveAmplitudeRange);
   s.seaTransparency = Clamp(s.seaTransparency, cSeaTransparencyRange);
@@ -110,7 +112,9 @@ void ApplyGenerationSettings(const WorldSettings& s, NesoriaLandscape& n) {
   SeaErosion sea = n.ErosionBySea();
   sea.Enabled = s.beaches;
   n.SetErosionBySea(sea);
-  n.SetLightDirection(s.lightDirection);
+  // The setter normalises: a direction read back from the landscape is set only when it
+  // changed, so that the specified one is never rounded again.
+  if (!(n.LightDirection() == s.lightDirection)) n.SetLightDirection(s.lightDirection);
   n.SetShadows(s.shadows);
   n.SetSeaTransparency(s.seaTransparency);
 }

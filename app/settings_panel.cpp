@@ -1,0 +1,227 @@
+#include "app/settings_panel.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include <imgui.h>
+
+#include "app/main_window.h"
+#include "random_landscape/nesoria_landscape.h"
+
+namespace nesoria {
+
+namespace {
+
+// A one-line tooltip on the control just drawn.
+void Tip(const char* text) {
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text);
+}
+
+// A control of a generation setting is taken when it is let go; a view setting at once.
+bool LetGo() { return ImGui::IsItemDeactivatedAfterEdit(); }
+
+constexpr ImGuiSliderFlags cClamp = ImGuiSliderFlags_AlwaysClamp;
+
+}  // namespace
+
+SettingsPanel::Requests SettingsPanel::Draw(MainWindow& window) {
+  Requests requests;
+  if (!open_) return requests;
+  // While a control is held the draft is the user's; otherwise it follows the window (the
+  // mouse wheel, W and Reset change settings too).
+  if (!ImGui::IsAnyItemActive()) draft_ = window.CurrentSettings();
+
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize(ImVec2(330, std::max(160.0f, std::min(440.0f, display.y - 50))),
+                           ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowBgAlpha(0.92f);
+  if (!ImGui::Begin("Settings (F1)", &open_, ImGuiWindowFlags_NoSavedSettings)) {
+    ImGui::End();
+    return requests;
+  }
+  ImGui::PushItemWidth(-150);
+  DrawStatus(window);
+
+  bool take = false;  // the draft is to be taken by the window
+  ImGui::Separator();
+  if (ImGui::CollapsingHeader("World", ImGuiTreeNodeFlags_DefaultOpen)) take |= DrawWorld();
+
+  if (ImGui::CollapsingHeader("Islands")) {
+    ImGui::SliderFloat("density", &draft_.islandDensity, cDensityRange.lo, cDensityRange.hi, "%.2f",
+                       cClamp);
+    take |= LetGo();
+    Tip("Share of grid positions that hold an island; the rest is open sea.");
+    ImGui::SliderInt("amplitude min", &draft_.amplitudeMin, int(cAmplitudeRange.lo),
+                     int(cAmplitudeRange.hi), "%d", cClamp);
+    take |= LetGo();
+    Tip("Lowest height scale an island is drawn with.");
+    ImGui::SliderInt("amplitude max", &draft_.amplitudeMax, int(cAmplitudeRange.lo),
+                     int(cAmplitudeRange.hi), "%d", cClamp);
+    take |= LetGo();
+    Tip("Highest height scale an island is drawn with (never below the minimum).");
+    ImGui::SliderFloat("roughness min", &draft_.roughnessMin, cRoughnessRange.lo,
+                       cRoughnessRange.hi, "%.2f", cClamp);
+    take |= LetGo();
+    Tip("Least rugged an island may be: how much detail survives at small scales.");
+    ImGui::SliderFloat("roughness max", &draft_.roughnessMax, cRoughnessRange.lo,
+                       cRoughnessRange.hi, "%.2f", cClamp);
+    take |= LetGo();
+    Tip("Most rugged an island may be (never below the minimum).");
+  }
+
+  if (ImGui::CollapsingHeader("Erosion")) {
+    take |= ImGui::Checkbox("rain", &draft_.rain);
+    Tip("Rain carries soil down the slopes and drops it in the valleys.");
+    ImGui::BeginDisabled(!draft_.rain);
+    ImGui::SliderFloat("erosion rate", &draft_.erosionRate, cErosionRateRange.lo,
+                       cErosionRateRange.hi, "%.2f", cClamp);
+    take |= LetGo();
+    Tip("How much soil the rain takes away.");
+    ImGui::SliderFloat("deposit rate", &draft_.depositRate, cErosionRateRange.lo,
+                       cErosionRateRange.hi, "%.2f", cClamp);
+    take |= LetGo();
+    Tip("How much of what it carries the rain drops again.");
+    ImGui::EndDisabled();
+    take |= ImGui::Checkbox("life", &draft_.life);
+    Tip("Plants soften the land: every point drifts towards its neighbours.");
+    ImGui::BeginDisabled(!draft_.life);
+    ImGui::SliderFloat("robustness", &draft_.robustness, cRobustnessRange.lo, cRobustnessRange.hi,
+                       "%.1f", cClamp | ImGuiSliderFlags_Logarithmic);
+    take |= LetGo();
+    Tip("How firmly a point keeps its own height against its neighbours.");
+    ImGui::EndDisabled();
+    take |= ImGui::Checkbox("sea (beaches)", &draft_.beaches);
+    Tip("The sea flattens the coast into beaches.");
+  }
+
+  if (ImGui::CollapsingHeader("Light")) {
+    float azimuth = SunAzimuth(draft_), elevation = SunElevation(draft_);
+    if (ImGui::SliderFloat("sun azimuth", &azimuth, cSunAzimuthRange.lo, cSunAzimuthRange.hi,
+                           "%.0f deg", cClamp))
+      SetSun(draft_, azimuth, elevation);
+    take |= LetGo();
+    Tip("Compass direction the sunlight comes from.");
+    if (ImGui::SliderFloat("sun elevation", &elevation, cSunElevationRange.lo,
+                           cSunElevationRange.hi, "%.0f deg", cClamp))
+      SetSun(draft_, azimuth, elevation);
+    take |= LetGo();
+    Tip("Height of the sun above the horizon.");
+    ImGui::SliderFloat("ambient", &draft_.ambient, cAmbientRange.lo, cAmbientRange.hi, "%.2f",
+                       cClamp);
+    take |= LetGo();
+    Tip("Light that reaches the slopes facing away from the sun.");
+    take |= ImGui::Checkbox("shadows", &draft_.shadows);
+    Tip("Hills cast shadows on the land behind them.");
+  }
+
+  bool view = false;  // a view setting moved: taken at once
+  if (ImGui::CollapsingHeader("Sea")) {
+    int motion = draft_.seaDynamic ? 0 : 1;
+    view |= ImGui::RadioButton("dynamic", &motion, 0);
+    Tip("Waves move over the sea.");
+    ImGui::SameLine();
+    view |= ImGui::RadioButton("static", &motion, 1);
+    Tip("A still sea, cheaper to draw.");
+    draft_.seaDynamic = motion == 0;
+    view |= ImGui::SliderFloat("wave amplitude", &draft_.waveAmplitude, cWaveAmplitudeRange.lo,
+                               cWaveAmplitudeRange.hi, "%.2f", cClamp);
+    Tip("Height of the waves of the moving sea.");
+    ImGui::SliderFloat("transparency", &draft_.seaTransparency, cSeaTransparencyRange.lo,
+                       cSeaTransparencyRange.hi, "%.1f", cClamp);
+    take |= LetGo();
+    Tip("Depth down to which the sea floor shows through; it also sinks the island borders.");
+  }
+
+  if (ImGui::CollapsingHeader("View")) {
+    view |= ImGui::SliderFloat("view distance", &draft_.viewDistance, cViewDistanceRange.lo,
+                               cViewDistanceRange.hi, "%.0f", cClamp);
+    Tip("How far you see; detail and fog follow it.");
+    float fov = FieldOfView(draft_);
+    if (ImGui::SliderFloat("field of view", &fov, cFieldOfViewRange.lo, cFieldOfViewRange.hi,
+                           "%.0f deg", cClamp)) {
+      SetFieldOfView(draft_, fov);
+      view = true;
+    }
+    Tip("Horizontal angle the view takes in.");
+    if (ImGui::Checkbox("wireframe", &draft_.wireframe)) window.SetWireframe(draft_.wireframe);
+    Tip("Draw the terrain's triangles as lines.");
+  }
+
+  if (ImGui::CollapsingHeader("Flight")) {
+    float speed = float(draft_.speedMultiplier);
+    if (ImGui::SliderFloat("speed multiplier", &speed, cSpeedMultiplierRange.lo,
+                           cSpeedMultiplierRange.hi, "x%.2f",
+                           cClamp | ImGuiSliderFlags_Logarithmic)) {
+      draft_.speedMultiplier = speed;
+      view = true;
+    }
+    Tip("Flight speed as a multiple of 10 units a second (Shift still gives five times it).");
+  }
+
+  ImGui::Separator();
+  if (take || view) window.ChangeSettings(draft_);
+  if (ImGui::Button("Reset")) window.ResetSettings();
+  Tip("Back to the specified world and settings: world 0, as at start-up.");
+  ImGui::SameLine();
+  requests.showKeys = ImGui::Button("Keys (H)");
+  Tip("Every key and mouse action.");
+  ImGui::PopItemWidth();
+  ImGui::End();
+  return requests;
+}
+
+void SettingsPanel::DrawStatus(MainWindow& window) {
+  const MainWindow::TileUnderCamera tile = window.CameraTile();
+  ImGui::Text("Land tile (%d, %d): %s", tile.x, tile.z, tile.island ? "island" : "open sea");
+  Tip("The grid position under the camera.");
+  ImGui::Text("Tile seed %d", tile.seed);
+  Tip("The seed this tile's island grows from (nesoria_tile --world N --at X,Z makes it).");
+  const NesoriaLandscape* land = window.Nesoria();
+  if (window.MakingRing() && land) {
+    const RingProgress ring = land->Ring();
+    char text[96];
+    std::snprintf(text, sizeof text, "%s: %d%%", land->Task().c_str(), int(land->TaskProgress()));
+    ImGui::ProgressBar(float(land->TaskProgress()) / 100.0f, ImVec2(-1, 0), text);
+    Tip("What the island generator is doing, and how far it has got.");
+    std::snprintf(text, sizeof text, "%d of %d land tiles", int(ring.done), int(ring.toMake));
+    ImGui::ProgressBar(ring.toMake > 0 ? float(ring.done) / float(ring.toMake) : 0.0f,
+                       ImVec2(-1, 0), text);
+    Tip("Land tiles made of those the archipelago around the camera needs.");
+  } else if (window.RingRequested()) {
+    ImGui::TextUnformatted("Making the archipelago again...");
+  }
+}
+
+bool SettingsPanel::DrawWorld() {
+  bool take = false;
+  if (!ImGui::IsAnyItemActive())
+    std::snprintf(seedText_.data(), seedText_.size(), "%d", int(draft_.worldSeed));
+  ImGui::InputText("seed", seedText_.data(), seedText_.size(),
+                   ImGuiInputTextFlags_CharsDecimal | ImGuiInputTextFlags_AutoSelectAll);
+  if (LetGo()) {
+    const std::optional<int32_t> seed = ParseWorldSeed(seedText_.data());
+    seedRejected_ = !seed;
+    if (seed) {
+      draft_.worldSeed = *seed;
+      take = true;
+    }
+  }
+  Tip("The world: a whole number; 0 is the archipelago as it always was. Enter to go there.");
+  ImGui::SameLine();
+  if (ImGui::Button("Random")) {
+    std::random_device device;
+    draft_.worldSeed = int32_t(device());
+    seedRejected_ = false;
+    take = true;
+  }
+  Tip("A world nobody has seen yet.");
+  if (seedRejected_)
+    ImGui::TextColored(ImVec4(0.9f, 0.2f, 0.2f, 1),
+                       "Not a whole number from -2147483648 to 2147483647");
+  return take;
+}
+
+}  // namespace nesoria

@@ -92,7 +92,7 @@ TEST(SettingsModel, ValuesAreKeptInRangeAndInOrder) {
   EXPECT_EQ(c.amplitudeMax, 70);
   EXPECT_EQ(c.roughnessMin, 0);
   EXPECT_FLOAT_EQ(c.robustness, cRobustnessRange.lo);
-  EXPECT_NEAR(SunElevation(c), 90, 1e-4);
+  EXPECT_NEAR(SunElevation(c), cSunElevationRange.hi, 1e-4);
   EXPECT_EQ(c.viewDistance, cViewDistanceRange.hi);
   EXPECT_NEAR(FieldOfView(c), cFieldOfViewRange.hi, 1e-3);
   EXPECT_EQ(c.speedMultiplier, 100);
