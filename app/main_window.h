@@ -104,6 +104,8 @@ public:
   // they must be finite (AssertionFailure).
   void MoveCameraTo(float frameX, float frameZ);
 
+  // The settings model: the current and the specified settings.
+  const SettingsModel& Settings() const { return settings_; }
   // The settings of the F1 panel, with the flight speed as the flight now has it.
   // Only after FormActivate.
   const WorldSettings& CurrentSettings();

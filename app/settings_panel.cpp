@@ -24,6 +24,39 @@ bool LetGo() { return ImGui::IsItemDeactivatedAfterEdit(); }
 
 constexpr ImGuiSliderFlags cClamp = ImGuiSliderFlags_AlwaysClamp;
 
+// A slider of a generation setting, with its tooltip: true when it is let go after a change.
+bool TakenSlider(const char* label, float& v, SettingRange r, const char* format, const char* tip,
+                 ImGuiSliderFlags flags = 0) {
+  ImGui::SliderFloat(label, &v, r.lo, r.hi, format, cClamp | flags);
+  const bool taken = LetGo();
+  Tip(tip);
+  return taken;
+}
+
+bool TakenSlider(const char* label, int32_t& v, SettingRange r, const char* tip) {
+  int value = v;
+  ImGui::SliderInt(label, &value, int(r.lo), int(r.hi), "%d", cClamp);
+  v = value;
+  const bool taken = LetGo();
+  Tip(tip);
+  return taken;
+}
+
+// A slider of a view setting, with its tooltip: true whenever it moves.
+bool MovedSlider(const char* label, float& v, SettingRange r, const char* format, const char* tip,
+                 ImGuiSliderFlags flags = 0) {
+  const bool moved = ImGui::SliderFloat(label, &v, r.lo, r.hi, format, cClamp | flags);
+  Tip(tip);
+  return moved;
+}
+
+// A switch, with its tooltip: true when clicked.
+bool Switch(const char* label, bool& v, const char* tip) {
+  const bool clicked = ImGui::Checkbox(label, &v);
+  Tip(tip);
+  return clicked;
+}
+
 }  // namespace
 
 SettingsPanel::Requests SettingsPanel::Draw(MainWindow& window) {
@@ -50,71 +83,48 @@ SettingsPanel::Requests SettingsPanel::Draw(MainWindow& window) {
   if (ImGui::CollapsingHeader("World", ImGuiTreeNodeFlags_DefaultOpen)) take |= DrawWorld();
 
   if (ImGui::CollapsingHeader("Islands")) {
-    ImGui::SliderFloat("density", &draft_.islandDensity, cDensityRange.lo, cDensityRange.hi, "%.2f",
-                       cClamp);
-    take |= LetGo();
-    Tip("Share of grid positions that hold an island; the rest is open sea.");
-    ImGui::SliderInt("amplitude min", &draft_.amplitudeMin, int(cAmplitudeRange.lo),
-                     int(cAmplitudeRange.hi), "%d", cClamp);
-    take |= LetGo();
-    Tip("Lowest height scale an island is drawn with.");
-    ImGui::SliderInt("amplitude max", &draft_.amplitudeMax, int(cAmplitudeRange.lo),
-                     int(cAmplitudeRange.hi), "%d", cClamp);
-    take |= LetGo();
-    Tip("Highest height scale an island is drawn with (never below the minimum).");
-    ImGui::SliderFloat("roughness min", &draft_.roughnessMin, cRoughnessRange.lo,
-                       cRoughnessRange.hi, "%.2f", cClamp);
-    take |= LetGo();
-    Tip("Least rugged an island may be: how much detail survives at small scales.");
-    ImGui::SliderFloat("roughness max", &draft_.roughnessMax, cRoughnessRange.lo,
-                       cRoughnessRange.hi, "%.2f", cClamp);
-    take |= LetGo();
-    Tip("Most rugged an island may be (never below the minimum).");
+    take |= TakenSlider("density", draft_.islandDensity, cDensityRange, "%.2f",
+                        "Share of grid positions that hold an island; the rest is open sea.");
+    take |= TakenSlider("amplitude min", draft_.amplitudeMin, cAmplitudeRange,
+                        "Lowest height scale an island is drawn with.");
+    take |= TakenSlider("amplitude max", draft_.amplitudeMax, cAmplitudeRange,
+                        "Highest height scale an island is drawn with (never below the minimum).");
+    take |= TakenSlider("roughness min", draft_.roughnessMin, cRoughnessRange, "%.2f",
+                        "Least rugged an island may be: how much detail survives at small scales.");
+    take |= TakenSlider("roughness max", draft_.roughnessMax, cRoughnessRange, "%.2f",
+                        "Most rugged an island may be (never below the minimum).");
   }
 
   if (ImGui::CollapsingHeader("Erosion")) {
-    take |= ImGui::Checkbox("rain", &draft_.rain);
-    Tip("Rain carries soil down the slopes and drops it in the valleys.");
+    take |= Switch("rain", draft_.rain, "Rain carries soil down the slopes and drops it below.");
     ImGui::BeginDisabled(!draft_.rain);
-    ImGui::SliderFloat("erosion rate", &draft_.erosionRate, cErosionRateRange.lo,
-                       cErosionRateRange.hi, "%.2f", cClamp);
-    take |= LetGo();
-    Tip("How much soil the rain takes away.");
-    ImGui::SliderFloat("deposit rate", &draft_.depositRate, cErosionRateRange.lo,
-                       cErosionRateRange.hi, "%.2f", cClamp);
-    take |= LetGo();
-    Tip("How much of what it carries the rain drops again.");
+    take |= TakenSlider("erosion rate", draft_.erosionRate, cErosionRateRange, "%.2f",
+                        "How much soil the rain takes away.");
+    take |= TakenSlider("deposit rate", draft_.depositRate, cErosionRateRange, "%.2f",
+                        "How much of what it carries the rain drops again.");
     ImGui::EndDisabled();
-    take |= ImGui::Checkbox("life", &draft_.life);
-    Tip("Plants soften the land: every point drifts towards its neighbours.");
+    take |= Switch("life", draft_.life,
+                   "Plants soften the land: every point drifts towards its neighbours.");
     ImGui::BeginDisabled(!draft_.life);
-    ImGui::SliderFloat("robustness", &draft_.robustness, cRobustnessRange.lo, cRobustnessRange.hi,
-                       "%.1f", cClamp | ImGuiSliderFlags_Logarithmic);
-    take |= LetGo();
-    Tip("How firmly a point keeps its own height against its neighbours.");
+    take |= TakenSlider("robustness", draft_.robustness, cRobustnessRange, "%.1f",
+                        "How firmly a point keeps its own height against its neighbours.",
+                        ImGuiSliderFlags_Logarithmic);
     ImGui::EndDisabled();
-    take |= ImGui::Checkbox("sea (beaches)", &draft_.beaches);
-    Tip("The sea flattens the coast into beaches.");
+    take |= Switch("sea (beaches)", draft_.beaches, "The sea flattens the coast into beaches.");
   }
 
   if (ImGui::CollapsingHeader("Light")) {
     float azimuth = SunAzimuth(draft_), elevation = SunElevation(draft_);
-    if (ImGui::SliderFloat("sun azimuth", &azimuth, cSunAzimuthRange.lo, cSunAzimuthRange.hi,
-                           "%.0f deg", cClamp))
+    const bool azimuthTaken = TakenSlider("sun azimuth", azimuth, cSunAzimuthRange, "%.0f deg",
+                                          "Compass direction the sunlight comes from.");
+    const bool elevationTaken = TakenSlider("sun elevation", elevation, cSunElevationRange,
+                                            "%.0f deg", "Height of the sun above the horizon.");
+    if (azimuth != SunAzimuth(draft_) || elevation != SunElevation(draft_))
       SetSun(draft_, azimuth, elevation);
-    take |= LetGo();
-    Tip("Compass direction the sunlight comes from.");
-    if (ImGui::SliderFloat("sun elevation", &elevation, cSunElevationRange.lo,
-                           cSunElevationRange.hi, "%.0f deg", cClamp))
-      SetSun(draft_, azimuth, elevation);
-    take |= LetGo();
-    Tip("Height of the sun above the horizon.");
-    ImGui::SliderFloat("ambient", &draft_.ambient, cAmbientRange.lo, cAmbientRange.hi, "%.2f",
-                       cClamp);
-    take |= LetGo();
-    Tip("Light that reaches the slopes facing away from the sun.");
-    take |= ImGui::Checkbox("shadows", &draft_.shadows);
-    Tip("Hills cast shadows on the land behind them.");
+    take |= azimuthTaken || elevationTaken;
+    take |= TakenSlider("ambient", draft_.ambient, cAmbientRange, "%.2f",
+                        "Light that reaches the slopes facing away from the sun.");
+    take |= Switch("shadows", draft_.shadows, "Hills cast shadows on the land behind them.");
   }
 
   bool view = false;  // a view setting moved: taken at once
@@ -126,39 +136,34 @@ SettingsPanel::Requests SettingsPanel::Draw(MainWindow& window) {
     view |= ImGui::RadioButton("static", &motion, 1);
     Tip("A still sea, cheaper to draw.");
     draft_.seaDynamic = motion == 0;
-    view |= ImGui::SliderFloat("wave amplitude", &draft_.waveAmplitude, cWaveAmplitudeRange.lo,
-                               cWaveAmplitudeRange.hi, "%.2f", cClamp);
-    Tip("Height of the waves of the moving sea.");
-    ImGui::SliderFloat("transparency", &draft_.seaTransparency, cSeaTransparencyRange.lo,
-                       cSeaTransparencyRange.hi, "%.1f", cClamp);
-    take |= LetGo();
-    Tip("Depth down to which the sea floor shows through; it also sinks the island borders.");
+    view |= MovedSlider("wave amplitude", draft_.waveAmplitude, cWaveAmplitudeRange, "%.2f",
+                        "Height of the waves of the moving sea.");
+    take |= TakenSlider(
+        "transparency", draft_.seaTransparency, cSeaTransparencyRange, "%.1f",
+        "Depth down to which the sea floor shows through; it also sinks the island borders.");
   }
 
   if (ImGui::CollapsingHeader("View")) {
-    view |= ImGui::SliderFloat("view distance", &draft_.viewDistance, cViewDistanceRange.lo,
-                               cViewDistanceRange.hi, "%.0f", cClamp);
-    Tip("How far you see; detail and fog follow it.");
+    view |= MovedSlider("view distance", draft_.viewDistance, cViewDistanceRange, "%.0f",
+                        "How far you see; detail and fog follow it.");
     float fov = FieldOfView(draft_);
-    if (ImGui::SliderFloat("field of view", &fov, cFieldOfViewRange.lo, cFieldOfViewRange.hi,
-                           "%.0f deg", cClamp)) {
+    if (MovedSlider("field of view", fov, cFieldOfViewRange, "%.0f deg",
+                    "Horizontal angle the view takes in.")) {
       SetFieldOfView(draft_, fov);
       view = true;
     }
-    Tip("Horizontal angle the view takes in.");
-    if (ImGui::Checkbox("wireframe", &draft_.wireframe)) window.SetWireframe(draft_.wireframe);
-    Tip("Draw the terrain's triangles as lines.");
+    if (Switch("wireframe", draft_.wireframe, "Draw the terrain's triangles as lines."))
+      window.SetWireframe(draft_.wireframe);
   }
 
   if (ImGui::CollapsingHeader("Flight")) {
     float speed = float(draft_.speedMultiplier);
-    if (ImGui::SliderFloat("speed multiplier", &speed, cSpeedMultiplierRange.lo,
-                           cSpeedMultiplierRange.hi, "x%.2f",
-                           cClamp | ImGuiSliderFlags_Logarithmic)) {
+    if (MovedSlider("speed multiplier", speed, cSpeedMultiplierRange, "x%.2f",
+                    "Flight speed as a multiple of 10 units a second (Shift: five times it).",
+                    ImGuiSliderFlags_Logarithmic)) {
       draft_.speedMultiplier = speed;
       view = true;
     }
-    Tip("Flight speed as a multiple of 10 units a second (Shift still gives five times it).");
   }
 
   ImGui::Separator();
