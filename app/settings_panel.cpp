@@ -68,10 +68,12 @@ SettingsPanel::Requests SettingsPanel::Draw(MainWindow& window) {
 
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize(ImVec2(330, std::max(160.0f, std::min(440.0f, display.y - 50))),
-                           ImGuiCond_FirstUseEver);
+  // As tall as its open sections, up to the window's height; it scrolls beyond that.
+  ImGui::SetNextWindowSizeConstraints(ImVec2(330, 0),
+                                      ImVec2(330, std::max(120.0f, display.y - 40)));
   ImGui::SetNextWindowBgAlpha(0.92f);
-  if (!ImGui::Begin("Settings (F1)", &open_, ImGuiWindowFlags_NoSavedSettings)) {
+  if (!ImGui::Begin("Settings (F1)", &open_,
+                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize)) {
     ImGui::End();
     return requests;
   }
