@@ -72,7 +72,9 @@ TEST_F(MainWindowGLTest, NewSettingsLeaveExactlyTheLiveTilesMaterialsAndTextures
   const MaterialLibrary& library = w.MaterialLibrary1();
   const auto drawAndCheck = [&](int32_t world) {
     SCOPED_TRACE(world);
-    w.Buffer().Render(w.Scene1(), w.Camera1(), 200, 150, 0, 0);
+    // The first frame after new tiles asks again for the areas they marked; the second draws.
+    for (int frame = 0; frame < 2; ++frame)
+      w.Buffer().Render(w.Scene1(), w.Camera1(), 200, 150, 0, 0);
     EXPECT_EQ(land.WorldSeed(), world);
     std::set<std::string> expected = {"DefaultTexture", "Sea"};
     std::set<std::pair<int32_t, int32_t>> positions;

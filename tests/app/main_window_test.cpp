@@ -365,6 +365,7 @@ TEST_F(MainWindowRingTest, MovesAndNewSettingsMakeTheRingAgainAtTheNextFrame) {
   EXPECT_FALSE(window_->MakingRing());
 
   // View-only settings apply at once and make nothing.
+  land_->afterTile = nullptr;
   land_->tiles.clear();
   s = window_->CurrentSettings();
   SetFieldOfView(s, 90);
