@@ -99,8 +99,10 @@ TEST(NesoriaProgram, OptionsHelpAndErrors) {
   const struct {
     std::vector<std::string> args;
     const char* named;
-  } bad[] = {{{"--warp-speed"}, "--warp-speed"}, {{"--seed", "abc"}, "--seed"},
-             {{"--start", "1"}, "--start"},      {{"--start", "a,b"}, "--start"},
+  } bad[] = {{{"--warp-speed"}, "--warp-speed"},
+             {{"--seed", "abc"}, "--seed"},
+             {{"--start", "1"}, "--start"},
+             {{"--start", "a,b"}, "--start"},
              {{"--start", "99999,0"}, "--start"}};
   for (const auto& c : bad) {
     SCOPED_TRACE(c.args.back());
@@ -116,9 +118,8 @@ TEST(NesoriaProgram, AnotherWorldSeedShowsAnotherWorld) {
   std::vector<std::vector<Rgb>> pictures;
   for (const char* seed : {"0", "5"}) {
     SCOPED_TRACE(seed);
-    const fs::path shot = fs::temp_directory_path() /
-                          ("nesoria_world_" + std::string(seed) + "_" + std::to_string(getpid()) +
-                           ".png");
+    const fs::path shot = fs::temp_directory_path() / ("nesoria_world_" + std::string(seed) + "_" +
+                                                       std::to_string(getpid()) + ".png");
     const RunResult r = RunNesoria(DATA_DIR, {"--seed", seed, "--turn", "-90", "--screenshot",
                                               shot.string(), "--frames", "3"});
     ASSERT_EQ(r.status, 0) << r.err;
