@@ -176,12 +176,6 @@ double AppWindow::RefreshRate() const {
   return mode ? mode->refreshRate : 0;
 }
 
-std::optional<std::pair<float, float>> AppWindow::TakeRequestedMove() {
-  auto move = requestedMove_;
-  requestedMove_.reset();
-  return move;
-}
-
 void AppWindow::SetCaption(const std::string& text) {
   glfwSetWindowTitle(context_.Window(), text.c_str());
 }
@@ -195,10 +189,16 @@ void AppWindow::OnKey(int key, int action) {
     damaged_ = true;
     return;
   }
+  // A key typed into the panel (the seed field) neither flies nor works a hotkey; a release
+  // always goes through, so no key stays held.
+  if (action != GLFW_RELEASE && ImGui::GetIO().WantCaptureKeyboard && key != GLFW_KEY_F1) return;
   KeyboardInput(key, action);
   if (action != GLFW_PRESS) return;
   const bool flying = mainWindow_ && mainWindow_->Rendering();
   switch (key) {
+    case GLFW_KEY_F1:
+      panel_.Toggle();
+      break;
     case GLFW_KEY_H:
       ToggleHelp();
       break;
@@ -272,12 +272,17 @@ void AppWindow::OnMouseButton(int button, int action, int mods) {
   glfwGetCursorPos(context_.Window(), &x, &y);
   const bool anyHeld = CurrentShiftState(0) & (ssLeft | ssRight | ssMiddle);
   if (action == GLFW_PRESS) {
-    // The view only hears the mouse while it is shown, like a disabled control.
-    if (!mainWindow_ || !mainWindow_->Rendering() || !InView(x, y)) return;
+    // The view only hears the mouse while it is shown, like a disabled control, and not
+    // through the panel.
+    if (!mainWindow_ || !mainWindow_->Rendering() || !InView(x, y) ||
+        ImGui::GetIO().WantCaptureMouse)
+      return;
     if (map_.Contains(float(x), float(y))) {
-      // A click on the map flies there; it starts no drag of the view.
+      // A click on the map flies there (the move is made at the start of the next frame); it
+      // starts no drag of the view.
       if (button == GLFW_MOUSE_BUTTON_LEFT)
-        requestedMove_ = map_.FramePositionAt(float(x), float(y));
+        if (const auto to = map_.FramePositionAt(float(x), float(y)))
+          mainWindow_->MoveCameraTo(to->first, to->second);
       return;
     }
     dragFromView_ = true;  // the view keeps the mouse until every button is up
@@ -335,6 +340,7 @@ void AppWindow::Paint() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   const bool view = mainWindow_ && mainWindow_->Rendering() && viewHeight > 0;
   if (view) {
+    // The wireframe: the lines over the shaded view, so both the land and its triangles show.
     mainWindow_->Buffer().Render(mainWindow_->Scene1(), mainWindow_->Camera1(), fbW, viewHeight, 0,
                                  barPx);
     if (mainWindow_->Wireframe())
@@ -392,6 +398,11 @@ void AppWindow::DrawOverlay(int) {
     ImGui::PopStyleVar();
   }
   ImGui::PopStyleVar(2);
+
+  if (mainWindow_ && mainWindow_->Activated() && mainWindow_->Nesoria()) {
+    const SettingsPanel::Requests asked = panel_.Draw(*mainWindow_);
+    if (asked.showKeys) ToggleHelp();
+  }
   if (helpShown_) DrawHelpOverlay(size.x, size.y, float(cBarHeight), barFont_);
   DrawNote(size.x, size.y);
   ImGui::Render();

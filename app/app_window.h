@@ -1,22 +1,22 @@
 // The desktop window: a GLFW window with an OpenGL compatibility context (with stencil), the
 // 3D view above a bar of 25 pixels that shows the camera position (and, to its right, the
 // heading, speed, land tile and world seed), and the waiting message while the view is hidden.
-// The bar, the message and the overlays (help, map, notes) are drawn with Dear ImGui. Key
-// events feed the key poll; mouse events over the view go to the main window while it
-// renders. Keys of the window itself: H help, M map, L level view, W wireframe, F11 full
-// screen, F12 screenshot; the mouse wheel sets the flight speed (or zooms the map under it).
+// The bar, the message, the F1 settings panel and the overlays (help, map, notes) are drawn
+// with Dear ImGui. Key events feed the key poll; mouse events over the view go to the main
+// window while it renders. Keys of the window itself: F1 settings, H help, M map, L level
+// view, W wireframe, F11 full screen, F12 screenshot; the mouse wheel sets the flight speed
+// (or zooms the map under it). Keys typed into the panel and the mouse over it stay there.
 // Main thread only.
 #pragma once
 
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <utility>
 
 #include "app/main_window.h"
 #include "app/map_overlay.h"
+#include "app/settings_panel.h"
 #include "platform/bitmap.h"
 #include "platform/gl_context.h"
 
@@ -77,9 +77,6 @@ public:
   bool FullScreen() const;
   // Refresh rate of the monitor the window is on, Hz; 0 when unknown.
   double RefreshRate() const;
-  // A click on the map asks to fly there: the frame position (X, Z), taken once. The program's
-  // loop acts on it, outside the window's event callbacks.
-  std::optional<std::pair<float, float>> TakeRequestedMove();
   // When the last swap of a painted picture began and returned, and how many there were.
   std::chrono::steady_clock::time_point LastSwapStart() const { return lastSwapStart_; }
   std::chrono::steady_clock::time_point LastSwapEnd() const { return lastSwapEnd_; }
@@ -94,6 +91,9 @@ public:
   void ShowNote(const std::string& text, double seconds);
   // Called after every paint that drew the 3D view (frame counting for the options).
   void SetOnViewPainted(std::function<void()> handler) { onViewPainted_ = std::move(handler); }
+
+  // The F1 settings panel (closed at start).
+  SettingsPanel& Panel() { return panel_; }
 
   GLContext& Context() { return context_; }
   GLFWwindow* Window() const { return context_.Window(); }
@@ -126,6 +126,7 @@ private:
   std::string screenshotPath_;
   std::function<void(bool, const std::string&)> screenshotDone_;
   std::function<void()> onViewPainted_;
+  SettingsPanel panel_;
 
   AppWindowOptions options_;
   bool helpShown_ = false;
@@ -133,7 +134,6 @@ private:
   int framebufferWidth_ = 0, framebufferHeight_ = 0;
   MapOverlay map_;
   double scrollRest_ = 0;  // wheel movement not yet a whole step (touchpads)
-  std::optional<std::pair<float, float>> requestedMove_;
   int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;
   std::chrono::steady_clock::time_point lastSwapStart_{}, lastSwapEnd_{};
   uint64_t swaps_ = 0;

@@ -140,6 +140,8 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
   window.SetOnViewPainted([&goal] { goal.ViewPainted(); });
 
   mainWindow.FormCreate();  // the window is still hidden: an error here ends the run unseen
+  mainWindow.SetWorldSeed(options.worldSeed);
+  if (options.start) mainWindow.MoveCameraTo(options.start->first, options.start->second);
   mainWindow.Flight().SetKeepHorizonLevel(options.keepHorizonLevel);
 
   // Generation yields here. The pump must not change the land being generated: it keeps the
@@ -151,8 +153,9 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
     glfwPollEvents();
     const Clock::time_point now = Clock::now();
     mainWindow.PollTimer1(now);
-    if (window.Damaged() ||
-        (!mainWindow.Rendering() && now - lastPumpPaint >= cPumpRepaintPeriod)) {
+    // While a ring is made the window shows its progress (the view stays on for new settings).
+    if (window.Damaged() || ((!mainWindow.Rendering() || mainWindow.MakingRing()) &&
+                             now - lastPumpPaint >= cPumpRepaintPeriod)) {
       window.Paint();
       lastPumpPaint = now;
     }
@@ -186,9 +189,6 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
       queue.ServePending();  // the frame
       if (window.Swaps() != swaps) pacer.FrameShown(window.LastSwapStart(), window.LastSwapEnd());
     }
-    // A click on the map: outside the window's callbacks, as the ring yields to the window.
-    if (const auto move = window.TakeRequestedMove())
-      mainWindow.MoveCameraTo(move->first, move->second);
     mainWindow.PollTimer1(Clock::now());
     if (window.Damaged() && !window.Terminated() && !window.Minimised()) window.Paint();
   }

@@ -14,6 +14,7 @@ const std::vector<HelpEntry>& HelpEntries() {
       {"Shift (held)", "everything five times faster"},
       {"Left mouse button, drag", "sideways turns, up and down pitches"},
       {"Mouse wheel", "flight speed: 1.25 times a step"},
+      {"F1", "settings: world, islands, sea, view, flight"},
       {"H", "this help; any key closes it"},
       {"M", "map of the islands around you"},
       {"  Mouse wheel on the map", "zoom the map"},
