@@ -229,6 +229,7 @@ TEST_F(OverlayGLTest, TheWireframeDrawsTheTrianglesOfTerrainAndSeaAsLinesOverThe
   const int viewHeight = cHeight - cBar;
   auto render = [&](bool wireframe, const std::string& artefact) {
     glViewport(0, 0, cWidth, cHeight);
+    glClearColor(0.5f, 0.5f, 0.5f, 1);  // the bar's rows: grey, to be left alone
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     for (int i = 0; i < 2; ++i) {  // the second frame has every tile prepared
       buffer.Render(scene, camera, cWidth, viewHeight, 0, cBar);
@@ -255,7 +256,7 @@ TEST_F(OverlayGLTest, TheWireframeDrawsTheTrianglesOfTerrainAndSeaAsLinesOverThe
   // Lines, not filled triangles: most of the view still shows the shaded picture.
   EXPECT_LT(black(lines, 0, viewHeight), cWidth * viewHeight / 5);
   // The bar's rows (below the view) are left alone.
-  EXPECT_EQ(black(lines, viewHeight, cHeight), black(shaded, viewHeight, cHeight));
+  EXPECT_EQ(black(lines, viewHeight, cHeight), 0);
 }
 
 }  // namespace
