@@ -350,10 +350,7 @@ void AppWindow::Paint() {
   glViewport(0, 0, fbW, fbH);
   DrawOverlay(viewHeight);
   if (!screenshotPath_.empty()) TakeScreenshot(fbW, fbH);
-  lastSwapStart_ = std::chrono::steady_clock::now();
   context_.SwapBuffers();
-  lastSwapEnd_ = std::chrono::steady_clock::now();
-  ++swaps_;
   damaged_ = false;
   if (view && onViewPainted_) onViewPainted_();
 }

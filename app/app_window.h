@@ -77,10 +77,6 @@ public:
   bool FullScreen() const;
   // Refresh rate of the monitor the window is on, Hz; 0 when unknown.
   double RefreshRate() const;
-  // When the last swap of a painted picture began and returned, and how many there were.
-  std::chrono::steady_clock::time_point LastSwapStart() const { return lastSwapStart_; }
-  std::chrono::steady_clock::time_point LastSwapEnd() const { return lastSwapEnd_; }
-  uint64_t Swaps() const { return swaps_; }
 
   // Draws the whole window now and shows it.
   void Paint();
@@ -135,8 +131,6 @@ private:
   MapOverlay map_;
   double scrollRest_ = 0;  // wheel movement not yet a whole step (touchpads)
   int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;
-  std::chrono::steady_clock::time_point lastSwapStart_{}, lastSwapEnd_{};
-  uint64_t swaps_ = 0;
 };
 
 }  // namespace nesoria

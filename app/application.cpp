@@ -184,10 +184,8 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
       glfwPollEvents();
     pacer.SetStopped(window.Minimised());
     if (queue.HasPending() && pacer.FrameDue()) {
-      const uint64_t swaps = window.Swaps();
       pacer.FrameStarted();
       queue.ServePending();  // the frame
-      if (window.Swaps() != swaps) pacer.FrameShown(window.LastSwapStart(), window.LastSwapEnd());
     }
     mainWindow.PollTimer1(Clock::now());
     if (window.Damaged() && !window.Terminated() && !window.Minimised()) window.Paint();
