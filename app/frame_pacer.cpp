@@ -8,8 +8,8 @@ namespace nesoria {
 FramePacer::FramePacer(double refreshHz, bool paced, std::function<TimePoint()> now)
     : paced_(paced), now_(now ? std::move(now) : std::function<TimePoint()>(Clock::now)) {
   if (!(refreshHz > 0) || !std::isfinite(refreshHz)) refreshHz = cDefaultRefreshHz;
-  period_ = std::chrono::duration_cast<Duration>(
-      std::chrono::duration<double>(cPeriodShare / refreshHz));
+  period_ =
+      std::chrono::duration_cast<Duration>(std::chrono::duration<double>(cPeriodShare / refreshHz));
 }
 
 bool FramePacer::FrameDue() const {

@@ -23,7 +23,6 @@ struct FakeClock {
   }
 };
 
-
 // The program's loop on the fake clock: wait as long as the pacer allows (the event wait ends
 // there at the latest; the status line's timer is the other deadline, every 500 ms), then
 // draw the waiting frame if it is due. Drawing takes `work(n)` for frame n, and `swap(t)` says
@@ -63,7 +62,9 @@ TEST(FramePacer, WithoutVerticalSyncFramesComeAtTheRefreshRateAndNeverInABurst) 
   FramePacer pacer(60, true, clock.Function());
   EXPECT_NEAR(std::chrono::duration<double>(pacer.Period()).count(), 0.99 / 60, 1e-9);
   // Frames of 2 to 9 ms, one of 300 ms (a land tile); the swap returns at once.
-  const auto work = [](int n) { return n == 200 ? Duration(300ms) : Duration(2ms + (n % 8) * 1ms); };
+  const auto work = [](int n) {
+    return n == 200 ? Duration(300ms) : Duration(2ms + (n % 8) * 1ms);
+  };
   const std::vector<TimePoint> starts =
       RunLoop(pacer, clock, 10s, work, [](TimePoint t) { return t + 300us; });
   // Ten seconds at 60 Hz (a hundredth more), less the slow frame's 300 ms.
@@ -88,11 +89,9 @@ TEST(FramePacer, WhereVerticalSyncWorksItAlonePacesAndNoRefreshIsMissed) {
     const Duration refresh =
         std::chrono::duration_cast<Duration>(std::chrono::duration<double>(1.0 / trueHz));
     FramePacer pacer(60, true, clock.Function());
-    const auto vsync = [&](TimePoint t) {
-      return origin + refresh * ((t - origin) / refresh + 1);
-    };
-    const std::vector<TimePoint> starts =
-        RunLoop(pacer, clock, 20s, [](int n) { return Duration(4ms + (n % 8) * 1ms); }, vsync);
+    const auto vsync = [&](TimePoint t) { return origin + refresh * ((t - origin) / refresh + 1); };
+    const std::vector<TimePoint> starts = RunLoop(
+        pacer, clock, 20s, [](int n) { return Duration(4ms + (n % 8) * 1ms); }, vsync);
     // Every frame starts one refresh after the one before: none shown twice.
     for (size_t i = 2; i < starts.size(); ++i)
       EXPECT_LT(starts[i] - starts[i - 1], refresh + 1ms) << "a refresh missed at frame " << i;
@@ -155,8 +154,7 @@ TEST(FramePacer, UnpacedEveryFrameIsDueAndAnUnknownRefreshRateIsSixtyHertz) {
   }
   for (double unknown : {0.0, -1.0, std::nan("")})
     EXPECT_EQ(FramePacer(unknown, true).Period(), FramePacer(60, true).Period());
-  EXPECT_EQ(std::chrono::round<std::chrono::microseconds>(FramePacer(75, true).Period()),
-            13200us);
+  EXPECT_EQ(std::chrono::round<std::chrono::microseconds>(FramePacer(75, true).Period()), 13200us);
 }
 
 }  // namespace
