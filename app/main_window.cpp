@@ -50,7 +50,7 @@ MainWindow::MainWindow(WindowHost& host, MainThreadQueue& queue, MainWindowEnvir
   if (!env_.loadImage) env_.loadImage = LoadJPGtexture;
 
   // The design of the window's scene.
-  dummyCube_.SetScale({7, 7, 7});
+  dummyCube_.SetScale({cFrameScale, cFrameScale, cFrameScale});
   dummyCube_.SetCubeSize(1);
   camera_.SetFocalLength(50);
   camera_.SetDepthOfView(800);
@@ -133,7 +133,7 @@ void MainWindow::FormActivate() {
 
   // The ring takes a while; a close or Escape meanwhile ends it after the tile in hand.
   n.SetOnStopInitialize([this] { return QuitAsked(); });
-  n.Initialize(16.0f, 16.0f);
+  n.Initialize(cStartFrameX, cStartFrameZ);
   n.SetOnStopInitialize({});
   if (QuitAsked()) {
     host_.Terminate();
