@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "random_landscape/nesoria_landscape.h"
 #include "random_landscape/texture_synthesis.h"
+#include "tile_export/program_export.h"
 
 namespace nesoria {
 
@@ -185,6 +186,11 @@ void MainWindow::Timer1Timer() {
 Vector4f MainWindow::OnDrawTexture(BaseRandomHDS& sender, int32_t x, int32_t y, double z,
                                    const Vector4f& normal) {
   return painter_.OnDrawTexture(sender, x, y, z, normal);
+}
+
+std::string MainWindow::ExportLandTile(const std::filesystem::path& directory) {
+  if (!nesoria_) return "";
+  return ExportLandTileUnderCamera(*nesoria_, painter_.Images().sea, directory).note;
 }
 
 void MainWindow::DestroyHandles() {

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -107,6 +108,10 @@ public:
   // Runs the 500 ms status timer when it is due (the main loop and the message pump call it).
   void PollTimer1(PollTimer::Clock::time_point now) { timer1_.Poll(now); }
   PollTimer::Clock::time_point Timer1Due() const { return timer1_.NextDue(); }
+
+  // E: exports the land tile under the camera into `directory` (heights, texture and a mesh
+  // with the sea, each with a sidecar) and returns the bar's note on where they went.
+  std::string ExportLandTile(const std::filesystem::path& directory = ".");
 
   // Releases the scene's OpenGL resources; the context must be current.
   void DestroyHandles();

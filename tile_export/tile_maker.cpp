@@ -15,6 +15,10 @@ TileMaker::TileMaker(OnDrawTextureEvent painter)
   renderer_->SetMaterialLibrary(library_.get());
   land_->SetTerrainRenderer(renderer_.get());
   ConfigureArchipelago(*land_);
+  SetPainter(std::move(painter));
+}
+
+void TileMaker::SetPainter(OnDrawTextureEvent painter) {
   land_->SetOnDrawTexture(std::move(painter));  // empty: the built-in painter
 }
 

@@ -40,6 +40,9 @@ public:
   TileMaker(const TileMaker&) = delete;
   TileMaker& operator=(const TileMaker&) = delete;
 
+  // Paints the tiles made from now on with `painter` (empty: the built-in one).
+  void SetPainter(OnDrawTextureEvent painter);
+
   // The program's archipelago, configured.
   const NesoriaLandscape& Landscape() const { return *land_; }
   // Tile seed of grid position (x, z).

@@ -298,7 +298,7 @@ void PrintReport(const ExportReport& report) {
 }
 
 int RunTile(const ToolOptions& options, ExportRequest request) {
-  TileMaker maker(MakePainter(options));
+  TileMaker maker;
   int32_t seed = options.seed;
   const bool fromSeed = options.source == Source::kSeed;
   if (!fromSeed) {
@@ -308,6 +308,8 @@ int RunTile(const ToolOptions& options, ExportRequest request) {
     }
     seed = maker.TileSeed(options.gridX, options.gridZ);
   }
+  maker.SetPainter(MakePainter(options));  // the images are read only for land
+  if (request.mesh.sea) request.mesh.seaImage = LoadImage(options, cSeaImage);
   const MadeTile made = maker.Make(options.gridX, options.gridZ, seed, request.WantsTexture());
   std::printf("tile %s, seed %d: fractal seed %d, amplitude %d, roughness %.4f\n",
               made.name.c_str(), seed, made.fractalSeed, made.amplitude, double(made.roughness));
@@ -328,7 +330,9 @@ int RunTile(const ToolOptions& options, ExportRequest request) {
   return 0;
 }
 
-int RunRegion(const ToolOptions& options, const ExportRequest& request) {
+int RunRegion(const ToolOptions& options, const ExportRequest& requestIn) {
+  ExportRequest request = requestIn;
+  if (request.mesh.sea) request.mesh.seaImage = LoadImage(options, cSeaImage);
   RegionRequest region;
   region.x0 = options.gridX;
   region.z0 = options.gridZ;
@@ -355,7 +359,6 @@ int RunRegion(const ToolOptions& options, const ExportRequest& request) {
 
 int Run(const ToolOptions& options) {
   ExportRequest request = options.request;
-  if (request.mesh.sea) request.mesh.seaImage = LoadImage(options, cSeaImage);
   return options.source == Source::kRegion ? RunRegion(options, request)
                                            : RunTile(options, request);
 }
