@@ -46,11 +46,16 @@ void OnPngFlush(png_structp png) {
 }
 
 // The part that libpng may leave by longjmp: only plain values live here.
-bool WriteRows(png_structp png, png_infop info, PngSink& sink, int width, int height,
-               int bitDepth, int colourType, png_bytepp rows) {
+bool WriteRows(png_structp png, png_infop info, PngSink& sink, int width, int height, int bitDepth,
+               int colourType, png_bytepp rows) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, &sink, OnPngWrite, OnPngFlush);
   png_set_user_limits(png, cMaxPngSide, cMaxPngSide);
+  // Exports of whole regions write images of tens of megabytes: zlib's fastest level costs a
+  // third of the default's time for files 6 to 12 % larger. Colour pictures (noisy terrain
+  // textures) gain next to nothing from trying every row filter, height maps do.
+  png_set_compression_level(png, 1);
+  if (colourType == PNG_COLOR_TYPE_RGB) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), bitDepth, colourType,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -66,12 +71,11 @@ void Encode(PngSink& sink, const std::string& name, int width, int height, int b
     throw ImageError(name + ": a PNG image needs 1 to " + std::to_string(cMaxPngSide) +
                      " pixels a side, got " + std::to_string(width) + " x " +
                      std::to_string(height));
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnPngError, OnPngWarning);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnPngError, OnPngWarning);
   if (!png) throw ImageError(name + ": cannot start the PNG encoder");
   png_infop info = png_create_info_struct(png);
-  const bool ok = info && WriteRows(png, info, sink, width, height, bitDepth, colourType,
-                                    rows.data());
+  const bool ok =
+      info && WriteRows(png, info, sink, width, height, bitDepth, colourType, rows.data());
   png_destroy_write_struct(&png, info ? &info : nullptr);
   if (!ok) throw ImageError(name + ": cannot write PNG: " + sink.error);
 }

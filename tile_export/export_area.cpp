@@ -32,8 +32,8 @@ Bitmap24 LandTileTexture(const CustomRandomHDS& tile, const MaterialLibrary& lib
                                  tile.TileMaterialName(xx, yy));
       const Bitmap24& part = material->TextureImage();
       for (int32_t y = 0; y < side; ++y)
-        std::memcpy(whole.ScanLine(yy * side + y) + size_t(xx) * size_t(side) * 3,
-                    part.ScanLine(y), size_t(side) * 3);
+        std::memcpy(whole.ScanLine(yy * side + y) + size_t(xx) * size_t(side) * 3, part.ScanLine(y),
+                    size_t(side) * 3);
     }
   return whole;
 }

@@ -41,7 +41,7 @@ struct ExportArea {
   int32_t x0 = 0, z0 = 0, x1 = 0, z1 = 0;
   // Made from a tile seed alone (no grid position): x0 = z0 = x1 = z1 = 0 then.
   bool fromSeed = false;
-  int32_t tileSize = 128;  // terrain units a land tile spans
+  int32_t tileSize = 128;    // terrain units a land tile spans
   int32_t textureScale = 2;  // texels per terrain unit
   // The world seed the tile seeds come from (0: the program's one world).
   int32_t worldSeed = 0;

@@ -64,7 +64,10 @@ json SidecarBody(const ExportArea& area, const HeightMapping& mapping, int64_t c
     json tiles = json::array();
     for (const AreaTile& t : area.tiles)
       tiles.push_back({{"x", t.x}, {"z", t.z}, {"seed", t.seed}, {"open_sea", t.openSea}});
-    j["region"] = {{"x0", area.x0}, {"z0", area.z0}, {"x1", area.x1}, {"z1", area.z1},
+    j["region"] = {{"x0", area.x0},
+                   {"z0", area.z0},
+                   {"x1", area.x1},
+                   {"z1", area.z1},
                    {"open_sea_height_property", area.openSeaHeight / VerticalScalingFactor},
                    {"tiles", tiles}};
   }
@@ -89,21 +92,20 @@ json SidecarBody(const ExportArea& area, const HeightMapping& mapping, int64_t c
                        {"east_x", -cell * eastX},
                        {"south_z", cell * southZ},
                        {"north_z", cell * northZ}};
-  j["axes"] = {
-      {"world", "Y up, north +Z, east -X (glTF's forward +Z, right -X)"},
-      {"png16_r16_texture", "first row north, first column west"},
-      {"pgm_raw", "the map's order: first row (pgm) or outer index (raw) south-west, "
-                  "columns east, rows north"}};
+  j["axes"] = {{"world", "Y up, north +Z, east -X (glTF's forward +Z, right -X)"},
+               {"png16_r16_texture", "first row north, first column west"},
+               {"pgm_raw",
+                "the map's order: first row (pgm) or outer index (raw) south-west, "
+                "columns east, rows north"}};
   if (!request.glb.empty())
-    j["mesh"] = {
-        {"origin_world",
-         {-cell * (westX + (area.heights.width - 1) / 2.0), 0.0,
-          cell * (southZ + (area.heights.height - 1) / 2.0)}},
-        {"vertices", mesh.vertices},
-        {"triangles", mesh.triangles},
-        {"grid_triangles", mesh.gridTriangles},
-        {"simplify_error", request.mesh.simplifyError},
-        {"sea", request.mesh.sea}};
+    j["mesh"] = {{"origin_world",
+                  {-cell * (westX + (area.heights.width - 1) / 2.0), 0.0,
+                   cell * (southZ + (area.heights.height - 1) / 2.0)}},
+                 {"vertices", mesh.vertices},
+                 {"triangles", mesh.triangles},
+                 {"grid_triangles", mesh.gridTriangles},
+                 {"simplify_error", request.mesh.simplifyError},
+                 {"sea", request.mesh.sea}};
   return j;
 }
 
@@ -144,15 +146,16 @@ ExportReport WriteExports(const ExportArea& area, const ExportRequest& request) 
   }
   if (!request.pgm.empty()) {
     WriteHeightsPgm(request.pgm, area.heights, mapping);
-    report.lines.push_back(Format("heights: %s, %d x %d, min %.3f max %.3f%s",
-                                  request.pgm.c_str(), w, h, mapping.MinInternal(),
-                                  mapping.MaxInternal(), clampedText.c_str()));
+    report.lines.push_back(Format("heights: %s, %d x %d, min %.3f max %.3f%s", request.pgm.c_str(),
+                                  w, h, mapping.MinInternal(), mapping.MaxInternal(),
+                                  clampedText.c_str()));
   }
   if (!request.raw.empty()) {
     WriteHeightsRaw(request.raw, area.heights);
-    report.lines.push_back(Format("raw heights: %s, %d x %d little-endian floats, first index "
-                                  "outer",
-                                  request.raw.c_str(), w, h));
+    report.lines.push_back(
+        Format("raw heights: %s, %d x %d little-endian floats, first index "
+               "outer",
+               request.raw.c_str(), w, h));
   }
   if (!request.texture.empty()) {
     SavePng(request.texture, FlippedRows(area.texture));
@@ -162,8 +165,8 @@ ExportReport WriteExports(const ExportArea& area, const ExportRequest& request) 
   if (!request.glb.empty()) {
     report.mesh = WriteGlb(request.glb, area, request.mesh);
     const MeshFigures& m = report.mesh;
-    std::string line = Format("glb: %s, %lld vertices, ", request.glb.c_str(),
-                              (long long)m.vertices);
+    std::string line =
+        Format("glb: %s, %lld vertices, ", request.glb.c_str(), (long long)m.vertices);
     if (request.mesh.simplifyError > 0)
       line += Format("triangles %lld before, %lld after simplifying to %g (reached %.4g)",
                      (long long)m.gridTriangles, (long long)m.triangles,
@@ -173,12 +176,14 @@ ExportReport WriteExports(const ExportArea& area, const ExportRequest& request) 
     if (request.mesh.sea) line += ", with the sea";
     report.lines.push_back(line);
   }
-  for (const Output& o : Outputs(request)) report.files.push_back(o.path());
+  for (const Output& o : Outputs(request))
+    report.files.push_back(o.path());
 
   // One sidecar per name, listing the files that share it.
   std::map<std::string, std::vector<const Output*>> sidecars;
   const std::vector<Output> outputs = Outputs(request);
-  for (const Output& o : outputs) sidecars[SidecarPath(o.path())].push_back(&o);
+  for (const Output& o : outputs)
+    sidecars[SidecarPath(o.path())].push_back(&o);
   const json body = SidecarBody(area, mapping, report.clampedSamples, request, report.mesh);
   for (const auto& [path, files] : sidecars) {
     json j = body;

@@ -64,8 +64,7 @@ int AddAccessor(tinygltf::Model& model, int view, int componentType, size_t coun
 }
 
 // A PNG image with a sampler and a texture; returns the texture's index.
-int AddTexture(tinygltf::Model& model, const Bitmap24& image, const std::string& name,
-               int wrap) {
+int AddTexture(tinygltf::Model& model, const Bitmap24& image, const std::string& name, int wrap) {
   const std::vector<uint8_t> png = EncodePng(image, name);
   tinygltf::Image img;
   img.name = name;
@@ -117,17 +116,17 @@ void AddMesh(tinygltf::Model& model, const MeshData& mesh, int material, const s
                   TINYGLTF_COMPONENT_TYPE_FLOAT, mesh.uvs.size(), TINYGLTF_TYPE_VEC2);
   if (mesh.positions.size() <= 65535) {
     std::vector<uint16_t> shortIndices(mesh.indices.begin(), mesh.indices.end());
-    primitive.indices = AddAccessor(
-        model,
-        AddView(model, shortIndices.data(), shortIndices.size() * 2,
-                TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
-        TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, shortIndices.size(), TINYGLTF_TYPE_SCALAR);
+    primitive.indices = AddAccessor(model,
+                                    AddView(model, shortIndices.data(), shortIndices.size() * 2,
+                                            TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
+                                    TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, shortIndices.size(),
+                                    TINYGLTF_TYPE_SCALAR);
   } else {
-    primitive.indices = AddAccessor(
-        model,
-        AddView(model, mesh.indices.data(), mesh.indices.size() * 4,
-                TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
-        TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, mesh.indices.size(), TINYGLTF_TYPE_SCALAR);
+    primitive.indices = AddAccessor(model,
+                                    AddView(model, mesh.indices.data(), mesh.indices.size() * 4,
+                                            TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
+                                    TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, mesh.indices.size(),
+                                    TINYGLTF_TYPE_SCALAR);
   }
   primitive.material = material;
   primitive.mode = TINYGLTF_MODE_TRIANGLES;
@@ -164,8 +163,7 @@ MeshData TerrainMesh(const ExportArea& area) {
   const auto y = [&](int32_t i, int32_t j) { return double(g.At(i, j)) * unit; };
   for (int32_t j = 0; j < g.height; ++j)
     for (int32_t i = 0; i < g.width; ++i) {
-      mesh.positions.push_back(
-          {float(-cell * (i - ci)), float(y(i, j)), float(cell * (j - cj))});
+      mesh.positions.push_back({float(-cell * (i - ci)), float(y(i, j)), float(cell * (j - cj))});
       // Height differences across two cells (one at the edges, doubled), in world units: the
       // normal of the surface through (-cell i, y, cell j) is (dy/di, 2 cell, -dy/dj).
       const int32_t i0 = std::max(i - 1, 0), i1 = std::min(i + 1, g.width - 1);
@@ -176,8 +174,7 @@ MeshData TerrainMesh(const ExportArea& area) {
       const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
       mesh.normals.push_back({float(nx / len), float(ny / len), float(nz / len)});
       // The texture is stored north up: v = 0 is the north edge.
-      mesh.uvs.push_back({float(double(i) / (g.width - 1)),
-                          float(1 - double(j) / (g.height - 1))});
+      mesh.uvs.push_back({float(double(i) / (g.width - 1)), float(1 - double(j) / (g.height - 1))});
     }
   GridTriangles(g.width, g.height, mesh.indices);
   return mesh;
@@ -192,9 +189,8 @@ void Simplify(MeshData& mesh, float error, float& reached) {
       mesh.positions.size(), sizeof(Vertex3), 0, error, meshopt_SimplifyLockBorder, &reached);
   simplified.resize(count);
   std::vector<uint32_t> remap(mesh.positions.size());
-  const size_t vertices = meshopt_optimizeVertexFetchRemap(remap.data(), simplified.data(),
-                                                           simplified.size(),
-                                                           mesh.positions.size());
+  const size_t vertices = meshopt_optimizeVertexFetchRemap(
+      remap.data(), simplified.data(), simplified.size(), mesh.positions.size());
   meshopt_remapIndexBuffer(simplified.data(), simplified.data(), simplified.size(), remap.data());
   MeshData out;
   out.positions.resize(vertices);
@@ -226,8 +222,7 @@ MeshData SeaMesh(const ExportArea& area) {
     for (int32_t i : {0, g.width - 1}) {
       mesh.positions.push_back({float(-cell * (i - ci)), y, float(cell * (j - cj))});
       mesh.normals.push_back({0, 1, 0});
-      mesh.uvs.push_back(
-          {float(u0 + i / cSeaTextureRepeat), float(v0 - j / cSeaTextureRepeat)});
+      mesh.uvs.push_back({float(u0 + i / cSeaTextureRepeat), float(v0 - j / cSeaTextureRepeat)});
     }
   GridTriangles(2, 2, mesh.indices);
   return mesh;

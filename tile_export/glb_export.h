@@ -22,10 +22,10 @@ struct MeshOptions {
 };
 
 struct MeshFigures {
-  int64_t vertices = 0;         // terrain vertices written
-  int64_t gridTriangles = 0;    // triangles of the full grid
-  int64_t triangles = 0;        // terrain triangles written
-  float simplifiedError = 0;    // relative error the simplification reached
+  int64_t vertices = 0;       // terrain vertices written
+  int64_t gridTriangles = 0;  // triangles of the full grid
+  int64_t triangles = 0;      // terrain triangles written
+  float simplifiedError = 0;  // relative error the simplification reached
 };
 
 // Writes `area` (heights and texture required) to `path`. Throws naming the file.

@@ -22,8 +22,7 @@ TileExportResult ExportLandTileUnderCamera(const NesoriaLandscape& land, const B
   const std::string where = "(" + std::to_string(x) + ", " + std::to_string(z) + ")";
   const CustomRandomHDS* tile = nullptr;
   for (const auto& t : land.LandTiles())
-    if (t->LandTileInfo().x == x && t->LandTileInfo().z == z &&
-        t->LandTileInfo().State == hdsReady)
+    if (t->LandTileInfo().x == x && t->LandTileInfo().z == z && t->LandTileInfo().State == hdsReady)
       tile = t.get();
   if (!tile) {
     // The density test draws from the random generator; a generation under way keeps its
@@ -53,8 +52,7 @@ TileExportResult ExportLandTileUnderCamera(const NesoriaLandscape& land, const B
 
   // "Land_p3n12_" names the files "nesoria-p3n12...".
   const std::string name = TiledRndLandscape::LandTileName(x, z);
-  const std::filesystem::path base =
-      directory / ("nesoria-" + name.substr(5, name.size() - 6));
+  const std::filesystem::path base = directory / ("nesoria-" + name.substr(5, name.size() - 6));
   ExportRequest request;
   request.png16 = base.string() + "-heights.png";
   request.texture = base.string() + "-texture.png";

@@ -55,8 +55,8 @@ void PaintSea(ExportArea& area, int32_t ti, int32_t tj, const Bitmap24& sea) {
     uint8_t* line = area.texture.ScanLine(gy);
     int32_t row = 0;
     if (!sea.Empty()) {
-      const double v = Fraction((double(area.z0) * area.tileSize + double(gy) / t) /
-                                cSeaTextureRepeat);
+      const double v =
+          Fraction((double(area.z0) * area.tileSize + double(gy) / t) / cSeaTextureRepeat);
       // Textures upload with their first row at the top (t = 1); the sea's t grows north.
       row = sea.Height() - 1 - std::min(sea.Height() - 1, int32_t(v * sea.Height()));
     }
@@ -64,8 +64,8 @@ void PaintSea(ExportArea& area, int32_t ti, int32_t tj, const Bitmap24& sea) {
       const int32_t gx = ti * side + x;
       Color32 c = RGB(0, 0, 255);
       if (!sea.Empty()) {
-        const double u = Fraction((double(area.x0) * area.tileSize + double(gx) / t) /
-                                  cSeaTextureRepeat);
+        const double u =
+            Fraction((double(area.x0) * area.tileSize + double(gx) / t) / cSeaTextureRepeat);
         c = sea.Pixel(std::min(sea.Width() - 1, int32_t(u * sea.Width())), row);
       }
       uint8_t* p = line + size_t(gx) * 3;

@@ -39,8 +39,8 @@ enum class Source { kUnset, kSeed, kAt, kRegion };
 
 struct ToolOptions {
   Source source = Source::kUnset;
-  int32_t seed = 0;  // the tile seed (--seed)
-  int32_t gridX = 0, gridZ = 0;  // --at, or the region's south-west corner
+  int32_t seed = 0;                // the tile seed (--seed)
+  int32_t gridX = 0, gridZ = 0;    // --at, or the region's south-west corner
   int32_t gridX1 = 0, gridZ1 = 0;  // the region's north-east corner
   // The world the tile seeds come from: 0, the program's one world.
   int32_t worldSeed = 0;
@@ -228,12 +228,11 @@ ToolOptions ParseCommandLine(int argc, char** argv) {
         "(see --help)"};
   if (r.glb.empty() && (r.mesh.sea || r.mesh.simplifyError > 0))
     throw UsageError{"--sea and --simplify shape the mesh: give --glb too"};
-  if (const std::string problem = ExportPathProblem(r); !problem.empty())
-    throw UsageError{problem};
+  if (const std::string problem = ExportPathProblem(r); !problem.empty()) throw UsageError{problem};
   if (options.source == Source::kUnset) options.source = Source::kSeed;
   if (options.source == Source::kRegion) {
-    const std::string refusal = RegionRefusal(options.gridX, options.gridZ, options.gridX1,
-                                              options.gridZ1, !r.glb.empty());
+    const std::string refusal =
+        RegionRefusal(options.gridX, options.gridZ, options.gridX1, options.gridZ1, !r.glb.empty());
     if (!refusal.empty()) throw UsageError{refusal};
   }
   if (options.painter == Painter::kUnset)

@@ -340,9 +340,9 @@ TEST_F(MainWindowTest, EExportsTheIslandUnderTheCameraAndSaysWhereOrThatThereIsO
   const std::string note = window_->ExportLandTile(dir);
   EXPECT_NE(note.find("Island (-1, 0) exported: "), std::string::npos) << note;
   EXPECT_NE(note.find((dir / "nesoria-n1p0").string()), std::string::npos) << note;
-  for (const char* file : {"nesoria-n1p0-heights.png", "nesoria-n1p0-heights.json",
-                           "nesoria-n1p0-texture.png", "nesoria-n1p0-texture.json",
-                           "nesoria-n1p0.glb", "nesoria-n1p0.json"})
+  for (const char* file :
+       {"nesoria-n1p0-heights.png", "nesoria-n1p0-heights.json", "nesoria-n1p0-texture.png",
+        "nesoria-n1p0-texture.json", "nesoria-n1p0.glb", "nesoria-n1p0.json"})
     EXPECT_TRUE(std::filesystem::exists(dir / file)) << file;
   // The heights are on the fixed range of the archipelago's amplitude limits.
   std::ifstream sidecar(dir / "nesoria-n1p0-heights.json");
@@ -353,7 +353,8 @@ TEST_F(MainWindowTest, EExportsTheIslandUnderTheCameraAndSaysWhereOrThatThereIsO
   // Over a tile of open sea: nothing is written.
   NesoriaLandscape& land = *window_->Nesoria();
   int32_t x = 0;
-  while (!land.IsDefaultTile()(x, 0)) ++x;
+  while (!land.IsDefaultTile()(x, 0))
+    ++x;
   window_->Camera1().SetPosition({-(float(x) * 128 + 64), 6, 64});  // over terrain (x*128+64, 64)
   const auto before = std::distance(std::filesystem::directory_iterator(dir), {});
   EXPECT_EQ(window_->ExportLandTile(dir),

@@ -22,9 +22,9 @@ TEST(HeightMapping, AFixedRangeMapsItsEndsToTheFullScaleAndClampsAndCountsTheRes
     uint16_t sample;
     bool clamped;
   } cases[] = {
-      {-1280, 0, false},    {3840, 65535, false}, {1280, 32768, false},  // 32767.5, to even
-      {-1280.5f, 0, true},  {3841, 65535, true},  {-1e6f, 0, true},
-      {1e6f, 65535, true},  {0, 16384, false},  // 16383.75
+      {-1280, 0, false},   {3840, 65535, false}, {1280, 32768, false},  // 32767.5, to even
+      {-1280.5f, 0, true}, {3841, 65535, true},  {-1e6f, 0, true},
+      {1e6f, 65535, true}, {0, 16384, false},  // 16383.75
   };
   for (const auto& c : cases) {
     bool clamped = false;
@@ -67,9 +67,7 @@ OnDrawTextureEvent ProgramPainterFromData() {
 TEST(TileMaker, TilesMadeOnWorkerThreadsEqualTheSameTilesMadeOnTheMainThreadBitForBit) {
   const OnDrawTextureEvent painter = ProgramPainterFromData();
   TileMaker here(painter);
-  const struct {
-    int32_t x, z;
-  } at[] = {{1, 0}, {2, 1}};
+  const struct { int32_t x, z; } at[] = {{1, 0}, {2, 1}};
   // The reference: each tile alone, on this thread.
   std::vector<MadeTile> reference;
   for (const auto& p : at)

@@ -327,8 +327,8 @@ TEST_F(TileToolTest, TheSidecarNamesTheMappingTheScaleTheTileAndTheVersion) {
 
 TEST_F(TileToolTest, TheMeshPassesTheKhronosGltfValidator) {
   const fs::path glb = dir_ / "isle.glb";
-  ASSERT_EQ(Run({"--at", "1,0", "--glb", glb.string(), "--simplify", "0.01", "--sea",
-                 "--images", DATA_DIR}),
+  ASSERT_EQ(Run({"--at", "1,0", "--glb", glb.string(), "--simplify", "0.01", "--sea", "--images",
+                 DATA_DIR}),
             0)
       << err_;
   EXPECT_NE(out_.find("triangles 32768 before"), std::string::npos) << out_;
