@@ -66,7 +66,7 @@ public:
   void SetLandTileCapacity(int32_t v) { landTileCapacity_ = v; }
   float LandTileDensity() const { return landTileDensity_; }
   void SetLandTileDensity(float v) { landTileDensity_ = v; }
-  // Stores the seed and reseeds the process-wide generator with it.
+  // Stores the seed and reseeds this thread's random generator with it.
   void SetSeed(int32_t value);
   int32_t LandTileSize() const { return landTileSize_; }
   void SetSize(int32_t aSize) { landTileSize_ = aSize; }
