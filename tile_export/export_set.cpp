@@ -109,15 +109,19 @@ json SidecarBody(const ExportArea& area, const HeightMapping& mapping, int64_t c
   return j;
 }
 
+// Two names of one file compare equal here (no file needs to exist).
+std::string SameFile(const std::string& path) {
+  return fs::absolute(path).lexically_normal().string();
+}
+
 }  // namespace
 
 std::string ExportPathProblem(const ExportRequest& request) {
   std::set<std::string> outputs;
   for (const Output& o : Outputs(request))
-    if (!outputs.insert(fs::weakly_canonical(o.path()).string()).second)
-      return o.path() + " is given for two outputs";
+    if (!outputs.insert(SameFile(o.path())).second) return o.path() + " is given for two outputs";
   for (const Output& o : Outputs(request))
-    if (outputs.count(fs::weakly_canonical(SidecarPath(o.path())).string()))
+    if (outputs.count(SameFile(SidecarPath(o.path()))))
       return o.path() + ": its sidecar " + SidecarPath(o.path()) + " would overwrite an output";
   return "";
 }
@@ -169,8 +173,8 @@ ExportReport WriteExports(const ExportArea& area, const ExportRequest& request) 
         Format("glb: %s, %lld vertices, ", request.glb.c_str(), (long long)m.vertices);
     if (request.mesh.simplifyError > 0)
       line += Format("triangles %lld before, %lld after simplifying to %g (reached %.4g)",
-                     (long long)m.gridTriangles, (long long)m.triangles,
-                     double(request.mesh.simplifyError), double(m.simplifiedError));
+                     (long long)m.gridTriangles, (long long)m.triangles, request.mesh.simplifyError,
+                     double(m.simplifiedError));
     else
       line += Format("%lld triangles", (long long)m.triangles);
     if (request.mesh.sea) line += ", with the sea";

@@ -182,11 +182,12 @@ MeshData TerrainMesh(const ExportArea& area) {
 
 // Simplifies to `error` with the border kept (tiles exported alike still meet), then drops the
 // vertices no triangle uses any more.
-void Simplify(MeshData& mesh, float error, float& reached) {
+void Simplify(MeshData& mesh, double error, float& reached) {
   std::vector<uint32_t> simplified(mesh.indices.size());
-  const size_t count = meshopt_simplify(
-      simplified.data(), mesh.indices.data(), mesh.indices.size(), &mesh.positions[0].x,
-      mesh.positions.size(), sizeof(Vertex3), 0, error, meshopt_SimplifyLockBorder, &reached);
+  const size_t count =
+      meshopt_simplify(simplified.data(), mesh.indices.data(), mesh.indices.size(),
+                       &mesh.positions[0].x, mesh.positions.size(), sizeof(Vertex3), 0,
+                       float(error), meshopt_SimplifyLockBorder, &reached);
   simplified.resize(count);
   std::vector<uint32_t> remap(mesh.positions.size());
   const size_t vertices = meshopt_optimizeVertexFetchRemap(

@@ -18,7 +18,7 @@ struct MeshOptions {
   Bitmap24 seaImage;  // the sea's texture; required with `sea`
   // Relative error allowed when simplifying (meshoptimizer's measure: a fraction of the mesh's
   // extent); 0 writes the full grid.
-  float simplifyError = 0;
+  double simplifyError = 0;
 };
 
 struct MeshFigures {

@@ -66,7 +66,7 @@ TileExportResult ExportLandTileUnderCamera(const NesoriaLandscape& land, const B
     result.files = report.files;
     result.exported = true;
     std::error_code ec;
-    const std::filesystem::path shown = std::filesystem::absolute(base, ec);
+    const std::filesystem::path shown = std::filesystem::absolute(base, ec).lexically_normal();
     result.note = "Island " + where + " exported: " + (ec ? base : shown).string() + "*";
   } catch (const std::exception& e) {
     result.note = std::string("Export failed: ") + e.what();

@@ -115,8 +115,10 @@ ExportArea MakeRegion(const RegionRequest& request) {
   }
 
   std::vector<size_t> islands;
-  for (int32_t z = area.z0; z <= area.z1; ++z)
-    for (int32_t x = area.x0; x <= area.x1; ++x) {
+  // 64-bit counters: a region may end at the largest grid position.
+  for (int64_t zz = area.z0; zz <= area.z1; ++zz)
+    for (int64_t xx = area.x0; xx <= area.x1; ++xx) {
+      const int32_t x = int32_t(xx), z = int32_t(zz);
       const AreaTile tile{x, z, planner.TileSeed(x, z), planner.ShowsOpenSea(x, z)};
       if (!tile.openSea)
         islands.push_back(area.tiles.size());

@@ -103,7 +103,7 @@ const std::vector<OptionSpec>& Options() {
   static const std::vector<OptionSpec> options = {
       {"--seed", "N",
        "grow one tile from a tile seed (32-bit integer), as the archipelago derives it from "
-       "a grid position; --seed 0 without --at or --region",
+       "a grid position (the default: seed 0)",
        [](ToolOptions& o, const std::string& v) {
          SetSource(o, Source::kSeed);
          o.seed = ParseInt32("--seed", v);
@@ -120,8 +120,7 @@ const std::vector<OptionSpec>& Options() {
        }},
       {"--region", "X0,Z0,X1,Z1",
        "the rectangle of grid positions from (X0, Z0) to (X1, Z1), inclusive, as one map of "
-       "n x 128 + 1 samples a side; open sea at the islands' border depth; at most 64 x 64 "
-       "tiles (16 x 16 with --glb)",
+       "n x 128 + 1 samples a side; open sea at the islands' border depth (limits below)",
        [](ToolOptions& o, const std::string& v) {
          SetSource(o, Source::kRegion);
          const auto p = Split("--region", v, 4, "X0,Z0,X1,Z1");
@@ -165,7 +164,7 @@ const std::vector<OptionSpec>& Options() {
        [](ToolOptions& o, const std::string& v) {
          const double e = ParseNumber("--simplify", v);
          if (!(e > 0 && e <= 1)) throw UsageError{"--simplify: '" + v + "' is not in (0, 1]"};
-         o.request.mesh.simplifyError = float(e);
+         o.request.mesh.simplifyError = e;
        }},
       {"--sea", nullptr,
        "add a flat, half transparent sea surface at sea level to the mesh, with the sea "
@@ -251,7 +250,27 @@ void PrintHelp() {
   for (const OptionSpec& o : Options()) {
     std::string left = o.name;
     if (o.argument) left.append(" ").append(o.argument);
-    std::printf("  %-26s %s\n", left.c_str(), o.help);
+    // The text wrapped at about 100 columns, continued under its first line.
+    std::string line, text = o.help;
+    std::vector<std::string> lines;
+    for (size_t from = 0; from < text.size();) {
+      size_t to = text.find(' ', from);
+      if (to == std::string::npos) to = text.size();
+      const std::string word = text.substr(from, to - from);
+      if (!line.empty() && line.size() + 1 + word.size() > 70) {
+        lines.push_back(line);
+        line.clear();
+      }
+      line += (line.empty() ? "" : " ") + word;
+      from = to + 1;
+    }
+    lines.push_back(line);
+    if (left.size() > 26) {
+      std::printf("  %s\n", left.c_str());
+      left.clear();
+    }
+    for (size_t i = 0; i < lines.size(); ++i)
+      std::printf("  %-26s %s\n", i == 0 ? left.c_str() : "", lines[i].c_str());
   }
   std::printf(
       "\nAxes: terrain x runs east and terrain z north (the program's camera starts looking\n"
