@@ -14,8 +14,7 @@ std::pair<double, double> ArchipelagoHeightRange(const NesoriaLandscape& land) {
 }
 
 TileExportResult ExportLandTileUnderCamera(const NesoriaLandscape& land, const Bitmap24& seaImage,
-                                           const std::filesystem::path& directory,
-                                           int32_t worldSeed) {
+                                           const std::filesystem::path& directory) {
   TileExportResult result;
   int32_t x = 0, z = 0;
   land.CameraPosition(x, z);
@@ -43,7 +42,7 @@ TileExportResult ExportLandTileUnderCamera(const NesoriaLandscape& land, const B
   area.z0 = area.z1 = z;
   area.tileSize = tile->Size();
   area.textureScale = tile->TextureScale();
-  area.worldSeed = worldSeed;
+  area.worldSeed = land.WorldSeed();
   area.tiles.push_back({x, z, land.LandTileSeed(x, z), false});
   area.heights = GridOfMap(tile->HeightMap());
   area.seaLevel = land.InternalSeaLevel();

@@ -28,9 +28,9 @@ struct TileExportResult {
 // Exports the land tile under `land`'s camera into `directory`, named after its grid
 // position ("nesoria-p3n12-heights.png", "-texture.png", ".glb" and a .json beside each).
 // Over open sea, or where the island is not generated yet, writes nothing and says so. A
-// failure to write is reported in the note, not thrown. `worldSeed` goes into the sidecars.
+// failure to write is reported in the note, not thrown. The sidecars name the landscape's
+// world.
 TileExportResult ExportLandTileUnderCamera(const NesoriaLandscape& land, const Bitmap24& seaImage,
-                                           const std::filesystem::path& directory,
-                                           int32_t worldSeed = 0);
+                                           const std::filesystem::path& directory);
 
 }  // namespace nesoria

@@ -96,8 +96,10 @@ std::string RegionRefusal(int32_t x0, int32_t z0, int32_t x1, int32_t z1, bool w
 
 ExportArea MakeRegion(const RegionRequest& request) {
   const Clock::time_point start = Clock::now();
-  TileMaker planner(request.painter);  // also makes every tile when there are no workers
+  // Also makes every tile when there are no workers.
+  TileMaker planner(request.painter, request.worldSeed);
   ExportArea area;
+  area.worldSeed = request.worldSeed;
   area.x0 = request.x0;
   area.z0 = request.z0;
   area.x1 = request.x1;
@@ -170,7 +172,7 @@ ExportArea MakeRegion(const RegionRequest& request) {
   for (size_t w = 0; w < workers; ++w)
     threads.emplace_back([&] {
       try {
-        TileMaker maker(request.painter);
+        TileMaker maker(request.painter, request.worldSeed);
         for (size_t i = next++; i < islands.size() && !stop; i = next++) {
           makeOne(maker, islands[i]);
           std::lock_guard lock(mutex);

@@ -7,7 +7,7 @@
 
 namespace nesoria {
 
-TileMaker::TileMaker(OnDrawTextureEvent painter)
+TileMaker::TileMaker(OnDrawTextureEvent painter, int32_t worldSeed)
     : library_(std::make_unique<MaterialLibrary>()),
       renderer_(std::make_unique<TerrainRenderer>()),
       land_(std::make_unique<NesoriaLandscape>()) {
@@ -15,6 +15,7 @@ TileMaker::TileMaker(OnDrawTextureEvent painter)
   renderer_->SetMaterialLibrary(library_.get());
   land_->SetTerrainRenderer(renderer_.get());
   ConfigureArchipelago(*land_);
+  land_->SetWorldSeed(worldSeed);
   SetPainter(std::move(painter));
 }
 

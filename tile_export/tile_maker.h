@@ -34,8 +34,9 @@ class TileMaker {
 public:
   // `painter` paints every texel (an empty one: the landscape's built-in painter). It may be
   // shared between makers on several threads if it draws only from the random generator
-  // (per thread) and reads nothing that changes.
-  explicit TileMaker(OnDrawTextureEvent painter = {});
+  // (per thread) and reads nothing that changes. `worldSeed` is the world the tile seeds and
+  // the open sea come from (0: the program's default world).
+  explicit TileMaker(OnDrawTextureEvent painter = {}, int32_t worldSeed = 0);
   ~TileMaker();
   TileMaker(const TileMaker&) = delete;
   TileMaker& operator=(const TileMaker&) = delete;

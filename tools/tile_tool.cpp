@@ -2,7 +2,8 @@
 // program's settings, and writes them for other tools: 16-bit height maps (PNG, raw R16, PGM),
 // raw float heights, the texture as a PNG and a binary glTF mesh, each with a JSON sidecar.
 // One tile (--at, --seed) or a rectangle of them joined into one map (--region), made on
-// every core. Given a grid position it builds exactly the tile the program shows there.
+// every core. Given a grid position it builds exactly the tile the program shows there (in
+// world 0, or in the world --world names).
 // Exit status: 0 done (also for a position of open sea), 1 an error, 2 bad options or a
 // region too large.
 #include <unistd.h>
@@ -42,8 +43,9 @@ struct ToolOptions {
   int32_t seed = 0;                // the tile seed (--seed)
   int32_t gridX = 0, gridZ = 0;    // --at, or the region's south-west corner
   int32_t gridX1 = 0, gridZ1 = 0;  // the region's north-east corner
-  // The world the tile seeds come from: 0, the program's one world.
+  // The world the tile seeds come from (--world): 0 is the program's default world.
   int32_t worldSeed = 0;
+  bool worldGiven = false;
   ExportRequest request;
   int jobs = 0;  // 0: one per core
   Painter painter = Painter::kUnset;
@@ -88,7 +90,7 @@ std::vector<std::string> Split(const std::string& option, const std::string& tex
 
 void SetSource(ToolOptions& o, Source s) {
   if (o.source != Source::kUnset && o.source != s)
-    throw UsageError{"give one of --seed, --at and --region"};
+    throw UsageError{"--seed, --at and --region cannot be combined: give one"};
   o.source = s;
 }
 
@@ -107,6 +109,13 @@ const std::vector<OptionSpec>& Options() {
        [](ToolOptions& o, const std::string& v) {
          SetSource(o, Source::kSeed);
          o.seed = ParseInt32("--seed", v);
+       }},
+      {"--world", "N",
+       "world seed (32-bit integer, default 0, the program's --seed), with --at or --region: "
+       "the tiles of that world",
+       [](ToolOptions& o, const std::string& v) {
+         o.worldSeed = ParseInt32("--world", v);
+         o.worldGiven = true;
        }},
       {"--at", "X,Z",
        "grid position of one land tile: exactly the tile the program shows there when started "
@@ -229,6 +238,8 @@ ToolOptions ParseCommandLine(int argc, char** argv) {
     throw UsageError{"--sea and --simplify shape the mesh: give --glb too"};
   if (const std::string problem = ExportPathProblem(r); !problem.empty()) throw UsageError{problem};
   if (options.source == Source::kUnset) options.source = Source::kSeed;
+  if (options.worldGiven && options.source == Source::kSeed)
+    throw UsageError{"--world goes with --at or --region (a tile seed alone has no world)"};
   if (options.source == Source::kRegion) {
     const std::string refusal =
         RegionRefusal(options.gridX, options.gridZ, options.gridX1, options.gridZ1, !r.glb.empty());
@@ -316,7 +327,7 @@ void PrintReport(const ExportReport& report) {
 }
 
 int RunTile(const ToolOptions& options, ExportRequest request) {
-  TileMaker maker;
+  TileMaker maker({}, options.worldSeed);
   int32_t seed = options.seed;
   const bool fromSeed = options.source == Source::kSeed;
   if (!fromSeed) {
@@ -358,6 +369,7 @@ int RunRegion(const ToolOptions& options, const ExportRequest& requestIn) {
   region.z1 = options.gridZ1;
   region.withTexture = request.WantsTexture();
   region.jobs = options.jobs;
+  region.worldSeed = options.worldSeed;
   region.painter = MakePainter(options);
   if (region.withTexture && options.painter == Painter::kProgram)
     region.seaImage = request.mesh.sea ? request.mesh.seaImage : LoadImage(options, cSeaImage);
@@ -365,7 +377,6 @@ int RunRegion(const ToolOptions& options, const ExportRequest& requestIn) {
   region.onProgress = [&bar](const RegionProgress& p) { bar.Update(p.done, p.total, p.seconds); };
   ExportArea area = MakeRegion(region);
   bar.Finish();
-  area.worldSeed = options.worldSeed;
   const int64_t sea = std::count_if(area.tiles.begin(), area.tiles.end(),
                                     [](const AreaTile& t) { return t.openSea; });
   std::printf("region (%d, %d) to (%d, %d): %d x %d tiles, %lld islands, %lld open sea, %d jobs\n",
