@@ -39,6 +39,7 @@ struct RegionRequest {
   int32_t x0 = 0, z0 = 0, x1 = 0, z1 = 0;
   bool withTexture = false;
   int jobs = 1;                // worker threads; 1 makes every tile on the calling thread
+  int32_t worldSeed = 0;       // the world the tiles come from
   OnDrawTextureEvent painter;  // empty: the built-in painter
   Bitmap24 seaImage;           // the open sea's texture, repeated as the program's sea repeats it
   std::function<void(const RegionProgress&)> onProgress;  // on the calling thread
