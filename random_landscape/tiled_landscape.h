@@ -73,7 +73,7 @@ public:
   void SetLandTileCapacity(int32_t v) { landTileCapacity_ = v; }
   float LandTileDensity() const { return landTileDensity_; }
   void SetLandTileDensity(float v) { landTileDensity_ = v; }
-  // Stores the seed and reseeds the process-wide generator with it. The tile seeds do not
+  // Stores the seed and reseeds this thread's random generator with it. The tile seeds do not
   // depend on it.
   void SetSeed(int32_t value);
   // The world: 0 is the archipelago whose tile seeds are x + z * ExtentX; any other value is

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -66,6 +68,14 @@ protected:
     tiles.push_back({x, z});
     worlds.push_back(WorldSeed());
     if (afterTile) afterTile();
+  }
+};
+
+// The archipelago's first ring with only its start tile generated, for looking at one tile.
+class StartTileOnlyLandscape : public NesoriaLandscape {
+protected:
+  void CreateAndComputeLandTile(int32_t x, int32_t z) override {
+    if (LandTiles().empty()) NesoriaLandscape::CreateAndComputeLandTile(x, z);
   }
 };
 
@@ -490,6 +500,51 @@ TEST_F(MainWindowTest, TheCaptionShowsTheStatusLineAndClosingStopsTheFrames) {
   EXPECT_EQ(window_->Nesoria(), nullptr);
   EXPECT_EQ(window_->TerrainRenderer1().HeightDataSource(), nullptr);
   EXPECT_FALSE(window_->TerrainRenderer1().OnHeightDataPostRender());
+}
+
+}  // namespace
+}  // namespace nesoria
+
+namespace nesoria {
+namespace {
+
+TEST_F(MainWindowTest, EExportsTheIslandUnderTheCameraAndSaysWhereOrThatThereIsOnlySea) {
+  env_.makeLandscape = [] { return std::make_unique<StartTileOnlyLandscape>(); };
+  Create();
+  window_->FormActivate();  // the start tile, (-1, 0), under the camera
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      ("nesoria_e_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+
+  const std::string note = window_->ExportLandTile(dir);
+  EXPECT_NE(note.find("Island (-1, 0) exported: "), std::string::npos) << note;
+  EXPECT_NE(note.find((dir / "nesoria-n1p0").string()), std::string::npos) << note;
+  for (const char* file :
+       {"nesoria-n1p0-heights.png", "nesoria-n1p0-heights.json", "nesoria-n1p0-texture.png",
+        "nesoria-n1p0-texture.json", "nesoria-n1p0.glb", "nesoria-n1p0.json"})
+    EXPECT_TRUE(std::filesystem::exists(dir / file)) << file;
+  // The heights are on the fixed range of the archipelago's amplitude limits.
+  std::ifstream sidecar(dir / "nesoria-n1p0-heights.json");
+  const std::string text((std::istreambuf_iterator<char>(sidecar)), {});
+  EXPECT_NE(text.find("\"min_property\": -50.0"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"range\": \"fixed\""), std::string::npos) << text;
+
+  // Over a tile of open sea: nothing is written.
+  NesoriaLandscape& land = *window_->Nesoria();
+  int32_t x = 0;
+  while (!land.IsDefaultTile()(x, 0))
+    ++x;
+  window_->Camera1().SetPosition({-(float(x) * 128 + 64), 6, 64});  // over terrain (x*128+64, 64)
+  const auto before = std::distance(std::filesystem::directory_iterator(dir), {});
+  EXPECT_EQ(window_->ExportLandTile(dir),
+            "No island here: tile (" + std::to_string(x) + ", 0) is open sea");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), before);
+
+  window_->FormClose();
+  window_->FormDestroy();
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
