@@ -211,6 +211,9 @@ void AppWindow::OnKey(int key, int action) {
     case GLFW_KEY_W:
       if (flying) mainWindow_->SetWireframe(!mainWindow_->Wireframe());
       break;
+    case GLFW_KEY_E:
+      if (flying) ShowNote(mainWindow_->ExportLandTile(), 8.0);
+      break;
     case GLFW_KEY_F11:
       ToggleFullScreen();
       break;
