@@ -12,6 +12,7 @@
 #include <imgui_impl_opengl2.h>
 
 #include "app/keyboard.h"
+#include "platform/gl_state_scope.h"
 #include "platform/image_file.h"
 #include "platform/render_target.h"
 
@@ -162,17 +163,26 @@ void AppWindow::Paint() {
   const int barPx = int(std::lround(double(cBarHeight) * fbH / winH));
   const int viewHeight = fbH - barPx;
 
-  glDisable(GL_SCISSOR_TEST);
-  glViewport(0, 0, fbW, fbH);
-  glClearColor(0, 0, 0, 1);  // the window's own colour: black
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   const bool view = mainWindow_ && mainWindow_->Rendering() && viewHeight > 0;
-  if (view)
-    mainWindow_->Buffer().Render(mainWindow_->Scene1(), mainWindow_->Camera1(), fbW, viewHeight, 0,
-                                 barPx);
-  glViewport(0, 0, fbW, fbH);
-  DrawOverlay(viewHeight);
-  if (!screenshotPath_.empty()) TakeScreenshot(fbW, fbH);
+  {
+    // The frame: what it sets itself is saved here and put back at its end. The view (the
+    // scene's frame, with the terrain and sea passes in it) and the overlay nest inside and
+    // put back what they set.
+    const GLStateScope saved(GL_ENABLE_BIT | GL_SCISSOR_BIT | GL_VIEWPORT_BIT |
+                             GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, fbW, fbH);
+    glClearColor(0, 0, 0, 1);  // the window's own colour: black
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);  // clears obey the write masks
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (view)
+      mainWindow_->Buffer().Render(mainWindow_->Scene1(), mainWindow_->Camera1(), fbW,
+                                   viewHeight, 0, barPx);
+    DrawOverlay(viewHeight);
+    if (!screenshotPath_.empty()) TakeScreenshot(fbW, fbH);
+  }
   context_.SwapBuffers();
   damaged_ = false;
   if (view && onViewPainted_) onViewPainted_();
@@ -228,6 +238,20 @@ void AppWindow::DrawOverlay(int) {
   }
   ImGui::PopStyleVar(2);
   ImGui::Render();
+
+  // The overlay pass. ImGui's backend saves and puts back most of what it sets; around it we
+  // save what it leaves changed (the client arrays off, the current colour) and set what it
+  // takes for granted: unit 0 only, no fog, all colours written.
+  const GLStateScope saved(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT,
+                           GL_CLIENT_VERTEX_ARRAY_BIT);
+  const GLTextureUnitScope unit0;
+  if (HasMultitexture()) {
+    ActiveTexture(GL_TEXTURE1);
+    glDisable(GL_TEXTURE_2D);
+    ActiveTexture(GL_TEXTURE0);
+  }
+  glDisable(GL_FOG);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
 }
 
