@@ -76,6 +76,16 @@ class MaterialRenderTest : public GLFixture {
     };
   }
 
+  // A white texture at half-transparent red emission, drawn in three passes over black.
+  LibMaterial& AddGlowOnBlack() {
+    buffer_.SetBackgroundColor({0, 0, 0, 1});
+    LibMaterial& m = library_.AddTextureMaterial("Glow", Filled(4, 4, RGB(255, 255, 255)));
+    m.SetFrontEmission({1, 0, 0, 0.5f});
+    m.SetBlending(BlendingMode::bmTransparency);
+    m.SetPassCount(3);
+    return m;
+  }
+
   std::unique_ptr<RenderTarget> target_;
   Scene scene_;
   Camera camera_{&scene_.Root()};
@@ -112,11 +122,7 @@ TEST_F(MaterialRenderTest, TransparencyBlendsByTheEmissionAlpha) {
 }
 
 TEST_F(MaterialRenderTest, EveryPassRedrawsWithTheMaterialApplied) {
-  buffer_.SetBackgroundColor({0, 0, 0, 1});
-  LibMaterial& m = library_.AddTextureMaterial("Glow", Filled(4, 4, RGB(255, 255, 255)));
-  m.SetFrontEmission({1, 0, 0, 0.5f});
-  m.SetBlending(BlendingMode::bmTransparency);
-  m.SetPassCount(3);
+  LibMaterial& m = AddGlowOnBlack();
   DrawWithLibraryMaterial("Glow");
   const Bitmap24 image = Render();
   EXPECT_EQ(libraryPasses_, 3);
@@ -128,11 +134,7 @@ TEST_F(MaterialRenderTest, EveryPassRedrawsWithTheMaterialApplied) {
 // A drawing that throws between a material's passes takes it off: the library is free, and
 // the next frame draws every pass again.
 TEST_F(MaterialRenderTest, AThrowInTheSecondPassLeavesTheNextFrameDrawingEveryPass) {
-  buffer_.SetBackgroundColor({0, 0, 0, 1});
-  LibMaterial& m = library_.AddTextureMaterial("Glow", Filled(4, 4, RGB(255, 255, 255)));
-  m.SetFrontEmission({1, 0, 0, 0.5f});
-  m.SetBlending(BlendingMode::bmTransparency);
-  m.SetPassCount(3);
+  LibMaterial& m = AddGlowOnBlack();
   DrawWithLibraryMaterial("Glow", 2);
   EXPECT_THROW(Render(), std::runtime_error);
   EXPECT_EQ(library_.CurrentMaterial(), nullptr);
