@@ -163,26 +163,25 @@ void AppWindow::Paint() {
   const int barPx = int(std::lround(double(cBarHeight) * fbH / winH));
   const int viewHeight = fbH - barPx;
 
+  // The frame: what it sets itself is saved here and put back at its end. The view (the
+  // scene's frame, with the terrain and sea passes in it) and the overlay nest inside and put
+  // back what they set.
+  const GLStateScope saved(GL_ENABLE_BIT | GL_SCISSOR_BIT | GL_VIEWPORT_BIT | GL_COLOR_BUFFER_BIT |
+                           GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, fbW, fbH);
+  glClearColor(0, 0, 0, 1);  // the window's own colour: black
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);  // clears obey the write masks
+  glDepthMask(GL_TRUE);
+  glStencilMask(0xFF);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   const bool view = mainWindow_ && mainWindow_->Rendering() && viewHeight > 0;
-  {
-    // The frame: what it sets itself is saved here and put back at its end. The view (the
-    // scene's frame, with the terrain and sea passes in it) and the overlay nest inside and
-    // put back what they set.
-    const GLStateScope saved(GL_ENABLE_BIT | GL_SCISSOR_BIT | GL_VIEWPORT_BIT |
-                             GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
-    glViewport(0, 0, fbW, fbH);
-    glClearColor(0, 0, 0, 1);  // the window's own colour: black
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);  // clears obey the write masks
-    glDepthMask(GL_TRUE);
-    glStencilMask(0xFF);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    if (view)
-      mainWindow_->Buffer().Render(mainWindow_->Scene1(), mainWindow_->Camera1(), fbW,
-                                   viewHeight, 0, barPx);
-    DrawOverlay(viewHeight);
-    if (!screenshotPath_.empty()) TakeScreenshot(fbW, fbH);
-  }
+  if (view)
+    mainWindow_->Buffer().Render(mainWindow_->Scene1(), mainWindow_->Camera1(), fbW, viewHeight, 0,
+                                 barPx);
+  glViewport(0, 0, fbW, fbH);
+  DrawOverlay(viewHeight);
+  if (!screenshotPath_.empty()) TakeScreenshot(fbW, fbH);
   context_.SwapBuffers();
   damaged_ = false;
   if (view && onViewPainted_) onViewPainted_();
