@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -123,7 +124,7 @@ TEST_F(ArchipelagoGLTest, IslandInItsTileAndSeaAroundWithBothSeas) {
 
 // Whatever shares the context (the program's overlay, the next frame) finds the state as it
 // left it: a frame of terrain and sea puts back everything it changes, with or without the
-// detail texture unit.
+// detail texture unit, and so does the sea's pass inside it on its own.
 TEST_F(ArchipelagoGLTest, AFrameOfTerrainAndSeaLeavesTheStateAsItFoundIt) {
   buffer_.SetFogEnable(true);  // eye-radial, as the program draws
   for (bool multitexture : {true, false})
@@ -132,12 +133,21 @@ TEST_F(ArchipelagoGLTest, AFrameOfTerrainAndSeaLeavesTheStateAsItFoundIt) {
                    (dynamic ? "animated sea" : "static sea"));
       SetMultitextureAllowed(multitexture);
       land_.SetSeaDynamic(dynamic);
+      std::string changedBySea = "(the sea was not drawn)";
+      renderer_.SetOnHeightDataPostRender(
+          [&, sea = renderer_.OnHeightDataPostRender()](RenderContextInfo& rci,
+                                                        const std::vector<HeightData*>& tiles) {
+            const GLStateProbe beforeSea = GLStateProbe::Read();
+            sea(rci, tiles);
+            changedBySea = beforeSea.DifferencesTo(GLStateProbe::Read());
+          });
       const UnusualStateScope unusual;
       const GLStateProbe before = GLStateProbe::Read();
       buffer_.Render(scene_, camera_, cSize, cSize);
       EXPECT_GT(renderer_.LastTriangleCount(), 0);
       const std::string changed = before.DifferencesTo(GLStateProbe::Read());
       EXPECT_TRUE(changed.empty()) << "changed by the frame:\n" << changed;
+      EXPECT_TRUE(changedBySea.empty()) << "changed by the sea:\n" << changedBySea;
       EXPECT_EQ(TakeGLErrors(), "");
     }
 }
