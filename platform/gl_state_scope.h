@@ -35,7 +35,7 @@ private:
 };
 
 // The top matrix of the modelview or projection stack, pushed for the scope and popped at its
-// end. Both leave `mode` as the current matrix mode.
+// end. Opening and closing both leave `mode` as the current matrix mode.
 class GLMatrixScope {
 public:
   explicit GLMatrixScope(GLenum mode);
