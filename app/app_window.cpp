@@ -96,7 +96,14 @@ void AppWindow::SetCaption(const std::string& text) {
 bool AppWindow::CloseRequested() const { return glfwWindowShouldClose(context_.Window()); }
 
 void AppWindow::OnKey(int key, int action) {
+  // A key typed into the panel (the seed field) neither flies nor works a hotkey; a release
+  // always goes through, so no key stays held.
+  if (action != GLFW_RELEASE && ImGui::GetIO().WantCaptureKeyboard && key != GLFW_KEY_F1) return;
   KeyboardInput(key, action);
+  if (key == GLFW_KEY_F1 && action == GLFW_PRESS) {
+    panel_.Toggle();
+    damaged_ = true;
+  }
   if (key == GLFW_KEY_F12 && action == GLFW_PRESS) {
     RequestScreenshot(ScreenshotFileName(),
                       [this](bool, const std::string& message) { ShowNote(message, 5.0); });
@@ -127,8 +134,11 @@ void AppWindow::OnMouseButton(int, int action, int mods) {
   glfwGetCursorPos(context_.Window(), &x, &y);
   const bool anyHeld = CurrentShiftState(0) & (ssLeft | ssRight | ssMiddle);
   if (action == GLFW_PRESS) {
-    // The view only hears the mouse while it is shown, like a disabled control.
-    if (!mainWindow_ || !mainWindow_->Rendering() || !InView(x, y)) return;
+    // The view only hears the mouse while it is shown, like a disabled control, and not
+    // through the panel.
+    if (!mainWindow_ || !mainWindow_->Rendering() || !InView(x, y) ||
+        ImGui::GetIO().WantCaptureMouse)
+      return;
     dragFromView_ = true;  // the view keeps the mouse until every button is up
     mainWindow_->SceneViewer1MouseDown(CurrentShiftState(mods), int32_t(std::floor(x)),
                                        int32_t(std::floor(y)));
@@ -167,7 +177,7 @@ void AppWindow::Paint() {
   // scene's frame, with the terrain and sea passes in it) and the overlay nest inside and put
   // back what they set.
   const GLStateScope saved(GL_ENABLE_BIT | GL_SCISSOR_BIT | GL_VIEWPORT_BIT | GL_COLOR_BUFFER_BIT |
-                           GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+                           GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_POLYGON_BIT);
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, fbW, fbH);
   glClearColor(0, 0, 0, 1);  // the window's own colour: black
@@ -176,9 +186,12 @@ void AppWindow::Paint() {
   glStencilMask(0xFF);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   const bool view = mainWindow_ && mainWindow_->Rendering() && viewHeight > 0;
-  if (view)
+  if (view) {
+    // The view's polygons as lines or filled; the overlay fills its own whatever is set here.
+    glPolygonMode(GL_FRONT_AND_BACK, mainWindow_->Wireframe() ? GL_LINE : GL_FILL);
     mainWindow_->Buffer().Render(mainWindow_->Scene1(), mainWindow_->Camera1(), fbW, viewHeight, 0,
                                  barPx);
+  }
   glViewport(0, 0, fbW, fbH);
   DrawOverlay(viewHeight);
   if (!screenshotPath_.empty()) TakeScreenshot(fbW, fbH);
@@ -208,6 +221,11 @@ void AppWindow::DrawOverlay(int) {
   ImGui::Begin("##bar", nullptr, flags);
   ImGui::PushFont(barFont_);
   ImGui::TextUnformatted(mainWindow_ ? mainWindow_->DebugText().c_str() : "");
+  // Any world but the specified one is named after the position.
+  if (mainWindow_ && mainWindow_->WorldSeed() != 0) {
+    ImGui::SameLine(0, 16);
+    ImGui::Text("world %d", int(mainWindow_->WorldSeed()));
+  }
   if (!note_.empty() && std::chrono::steady_clock::now() < noteUntil_) {
     ImGui::SameLine(0, 24);
     ImGui::TextUnformatted(note_.c_str());
@@ -236,6 +254,13 @@ void AppWindow::DrawOverlay(int) {
     ImGui::PopStyleVar();
   }
   ImGui::PopStyleVar(2);
+
+  if (mainWindow_ && mainWindow_->Activated() && mainWindow_->Nesoria()) {
+    const SettingsPanel::Requests asked = panel_.Draw(*mainWindow_);
+    if (asked.showKeys) {
+      // TODO(help overlay): ToggleHelp() here once the H overlay is in.
+    }
+  }
   ImGui::Render();
 
   // The overlay pass. ImGui's backend saves and puts back most of what it sets; around it we

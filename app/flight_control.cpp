@@ -45,8 +45,9 @@ void FlightControl::ProcessKeyboard(double deltaTime) {
   const float speed = float(KeyDown(VK_SHIFT) ? 5 * deltaTime : deltaTime);
   if (KeyDown(VK_RIGHT)) camera_.Turn(50 * speed);
   if (KeyDown(VK_LEFT)) camera_.Turn(-50 * speed);
-  if (KeyDown(VK_UP)) camera_.Move(10 * speed);
-  if (KeyDown(VK_DOWN)) camera_.Move(-10 * speed);
+  const float flight = float(speed * speedMultiplier_);  // exactly `speed` at 1
+  if (KeyDown(VK_UP)) camera_.Move(10 * flight);
+  if (KeyDown(VK_DOWN)) camera_.Move(-10 * flight);
   if (KeyDown(VK_PRIOR)) camHeight_ += 10 * speed;
   if (KeyDown(VK_NEXT)) camHeight_ -= 10 * speed;
   if (KeyDown(VK_ESCAPE)) {

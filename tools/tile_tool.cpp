@@ -1,7 +1,8 @@
 // nesoria_tile: generates one land tile without a window, through the archipelago itself at
 // the program's settings, and writes its height map as a 16-bit greyscale PGM, its raw
 // heights as 32-bit floats, and its texture as a PNG. Given a grid position it builds exactly
-// the tile the program builds there; given a seed, the tile that seed grows into.
+// the tile the program builds there (in world 0, or in the world --world names); given a
+// seed, the tile that seed grows into.
 // Exit status: 0 done (also for a position of open sea), 1 an error, 2 bad options.
 #include <cerrno>
 #include <charconv>
@@ -32,7 +33,10 @@ enum class Painter { kUnset, kProgram, kDefault, kCover };
 
 struct ToolOptions {
   int32_t seed = 0;  // the tile seed
-  bool at = false;   // a grid position was given: its seed and its name
+  bool seedGiven = false;
+  int32_t world = 0;  // the world seed, with a grid position
+  bool worldGiven = false;
+  bool at = false;  // a grid position was given: its seed and its name
   int32_t gridX = 0, gridZ = 0;
   std::string heightsFile;
   std::string rawFile;
@@ -68,7 +72,17 @@ const std::vector<OptionSpec>& Options() {
       {"--seed", "N",
        "tile seed (32-bit integer, default 0), as the archipelago derives it from the grid "
        "position",
-       [](ToolOptions& o, const std::string& v) { o.seed = ParseInt32("--seed", v); }},
+       [](ToolOptions& o, const std::string& v) {
+         o.seed = ParseInt32("--seed", v);
+         o.seedGiven = true;
+       }},
+      {"--world", "N",
+       "world seed (32-bit integer, default 0, the program's --seed), with --at: the tile of "
+       "that world",
+       [](ToolOptions& o, const std::string& v) {
+         o.world = ParseInt32("--world", v);
+         o.worldGiven = true;
+       }},
       {"--at", "X,Z",
        "grid position of the land tile: exactly the tile the program builds there (its seed "
        "comes from the position; open sea is reported as such)",
@@ -136,6 +150,10 @@ ToolOptions ParseCommandLine(int argc, char** argv) {
   if (!options.help && options.heightsFile.empty() && options.textureFile.empty() &&
       options.rawFile.empty())
     throw UsageError{"nothing to write: give --heights, --raw and/or --texture (see --help)"};
+  if (options.worldGiven && !options.at)
+    throw UsageError{"--world goes with --at (a tile seed alone has no world)"};
+  if (options.seedGiven && options.at)
+    throw UsageError{"--seed and --at cannot be combined (the position gives the seed)"};
   if (options.painter == Painter::kUnset)
     options.painter = options.at ? Painter::kProgram : Painter::kDefault;
   return options;
@@ -225,6 +243,7 @@ int Run(const ToolOptions& options) {
   NesoriaLandscape land;
   land.SetTerrainRenderer(&renderer);
   ConfigureArchipelago(land);
+  land.SetWorldSeed(options.world);
   int32_t seed = options.seed;
   if (options.at) {
     if (land.IsDefaultTile()(options.gridX, options.gridZ)) {

@@ -2,7 +2,8 @@
 // two readings compare item by item with a readable list of what differs: enables, client
 // arrays and their pointers, both texture units when multitexturing (enable, binding,
 // environment, coordinate array, current coordinates), stencil, blend, depth, colour mask,
-// current colour and normal, clear values, fog, matrices, viewport and scissor box.
+// current colour and normal, clear values, fog, matrices, viewport, scissor box and polygon
+// mode.
 //
 // Tests also use it to put a context into a state unlike OpenGL's defaults (SetUnusualState)
 // and to put the defaults back afterwards (the saved stacks of UnusualStateScope).
@@ -84,6 +85,7 @@ public:
         {"viewport", GL_VIEWPORT},
         {"scissor box", GL_SCISSOR_BOX},
         {"shade model", GL_SHADE_MODEL},
+        {"polygon mode", GL_POLYGON_MODE},
     };
     for (const Value& v : cValues)
       p.AddValue(v.name, v.pname);
@@ -136,6 +138,7 @@ private:
                           pname == GL_CURRENT_TEXTURE_COORDS
                       ? 4
                   : pname == GL_CURRENT_NORMAL ? 3
+                  : pname == GL_POLYGON_MODE   ? 2
                                                : 1;
     Add(std::move(name), std::vector<double>(v, v + n));
   }

@@ -121,6 +121,9 @@ TEST_F(TileToolTest, BadOptionsGiveOneLineAndStatusTwo) {
       {{"--texture"}, "--texture"},
       {{"--painter", "oil", "--texture", png}, "oil"},
       {{"--seed", "3"}, "nothing to write"},
+      {{"--world", "x5", "--at", "1,1", "--texture", png}, "x5"},
+      {{"--world", "5", "--texture", png}, "--world goes with --at"},
+      {{"--seed", "3", "--at", "1,1", "--texture", png}, "cannot be combined"},
       {{"--help=yes"}, "--help"},
   };
   for (const auto& c : cases) {
@@ -171,42 +174,50 @@ struct ProgramArchipelago {
   }
 };
 
+// World 0, and another world picked with --world: the program's tile of that world.
 TEST_F(TileToolTest, AtAGridPositionWritesExactlyTheProgramsTile) {
-  ProgramArchipelago program;
-  const auto [x, z] = program.Find(true);
-  program.land.Initialize(-(x * 128.0f + 64), z * 128.0f + 64);  // that tile alone
-  const CustomRandomHDS& tile = *program.land.LandTiles().at(0);
-  ASSERT_EQ(tile.LandTileInfo().x, x);
+  for (const int32_t world : {0, 5}) {
+    SCOPED_TRACE(world);
+    ProgramArchipelago program;
+    program.land.SetWorldSeed(world);
+    const auto [x, z] = program.Find(true);
+    program.land.Initialize(-(x * 128.0f + 64), z * 128.0f + 64);  // that tile alone
+    const CustomRandomHDS& tile = *program.land.LandTiles().at(0);
+    ASSERT_EQ(tile.LandTileInfo().x, x);
 
-  const std::string raw = (dir_ / "h.f32").string(), png = (dir_ / "t.png").string();
-  const std::string at = std::to_string(x) + "," + std::to_string(z);
-  ASSERT_EQ(Run({"--at", at, "--raw", raw, "--texture", png, "--images", DATA_DIR}), 0) << err_;
-  EXPECT_NE(out_.find(tile.Name()), std::string::npos) << out_;
-  // Raw heights: 129 x 129 little-endian floats, first map index outer, bit for bit.
-  const std::string bytes = ReadFile(raw);
-  ASSERT_EQ(bytes.size(), size_t(129 * 129 * 4));
-  size_t i = 0;
-  for (int mx = 0; mx <= 128; ++mx)
-    for (int my = 0; my <= 128; ++my, i += 4) {
-      const uint32_t bits = uint32_t(uint8_t(bytes[i])) | uint32_t(uint8_t(bytes[i + 1])) << 8 |
-                            uint32_t(uint8_t(bytes[i + 2])) << 16 |
-                            uint32_t(uint8_t(bytes[i + 3])) << 24;
-      float h;
-      std::memcpy(&h, &bits, 4);
-      ASSERT_EQ(h, tile.HeightMap()[mx][my]) << mx << "," << my;
-    }
-  // The texture, painted by the program's painter: the tile's 16 bitmaps side by side.
-  const Bitmap24 image = LoadPngForTest(png);
-  ASSERT_EQ(image.Width(), 256);
-  for (int j = 0; j < 4; ++j)
-    for (int k = 0; k < 4; ++k) {
-      const Bitmap24& part =
-          program.library.LibMaterialByName(tile.TileMaterialName(k, j))->TextureImage();
-      for (int py = 0; py < 64; py += 7)
-        for (int px = 0; px < 64; px += 5)
-          ASSERT_EQ(image.Pixel(k * 64 + px, j * 64 + py), part.Pixel(px, py))
-              << k << j << " " << px << "," << py;
-    }
+    const std::string raw = (dir_ / "h.f32").string(), png = (dir_ / "t.png").string();
+    const std::string at = std::to_string(x) + "," + std::to_string(z);
+    ASSERT_EQ(Run({"--world", std::to_string(world), "--at", at, "--raw", raw, "--texture", png,
+                   "--images", DATA_DIR}),
+              0)
+        << err_;
+    EXPECT_NE(out_.find(tile.Name()), std::string::npos) << out_;
+    // Raw heights: 129 x 129 little-endian floats, first map index outer, bit for bit.
+    const std::string bytes = ReadFile(raw);
+    ASSERT_EQ(bytes.size(), size_t(129 * 129 * 4));
+    size_t i = 0;
+    for (int mx = 0; mx <= 128; ++mx)
+      for (int my = 0; my <= 128; ++my, i += 4) {
+        const uint32_t bits = uint32_t(uint8_t(bytes[i])) | uint32_t(uint8_t(bytes[i + 1])) << 8 |
+                              uint32_t(uint8_t(bytes[i + 2])) << 16 |
+                              uint32_t(uint8_t(bytes[i + 3])) << 24;
+        float h;
+        std::memcpy(&h, &bits, 4);
+        ASSERT_EQ(h, tile.HeightMap()[mx][my]) << mx << "," << my;
+      }
+    // The texture, painted by the program's painter: the tile's 16 bitmaps side by side.
+    const Bitmap24 image = LoadPngForTest(png);
+    ASSERT_EQ(image.Width(), 256);
+    for (int j = 0; j < 4; ++j)
+      for (int k = 0; k < 4; ++k) {
+        const Bitmap24& part =
+            program.library.LibMaterialByName(tile.TileMaterialName(k, j))->TextureImage();
+        for (int py = 0; py < 64; py += 7)
+          for (int px = 0; px < 64; px += 5)
+            ASSERT_EQ(image.Pixel(k * 64 + px, j * 64 + py), part.Pixel(px, py))
+                << k << j << " " << px << "," << py;
+      }
+  }
 }
 
 TEST_F(TileToolTest, AtAPositionOfOpenSeaSaysSoAndWritesNothing) {
