@@ -109,6 +109,8 @@ void AppWindow::OnKey(int key, int action) {
                       [this](bool, const std::string& message) { ShowNote(message, 5.0); });
     damaged_ = true;
   }
+  if (key == GLFW_KEY_E && action == GLFW_PRESS && mainWindow_ && mainWindow_->Rendering())
+    ShowNote(mainWindow_->ExportLandTile(), 8.0);
 }
 
 bool AppWindow::InView(double x, double y) const {

@@ -13,6 +13,7 @@
 #include "random_landscape/nesoria_landscape.h"
 #include "random_landscape/random_generator.h"
 #include "random_landscape/texture_synthesis.h"
+#include "tile_export/program_export.h"
 
 namespace nesoria {
 
@@ -54,7 +55,7 @@ MainWindow::MainWindow(WindowHost& host, MainThreadQueue& queue, MainWindowEnvir
   if (!env_.loadImage) env_.loadImage = LoadJPGtexture;
 
   // The design of the window's scene.
-  dummyCube_.SetScale({7, 7, 7});
+  dummyCube_.SetScale({cFrameScale, cFrameScale, cFrameScale});
   dummyCube_.SetCubeSize(1);
   camera_.SetFocalLength(50);
   camera_.SetDepthOfView(800);
@@ -307,6 +308,11 @@ void MainWindow::Timer1Timer() {
 Vector4f MainWindow::OnDrawTexture(BaseRandomHDS& sender, int32_t x, int32_t y, double z,
                                    const Vector4f& normal) {
   return painter_.OnDrawTexture(sender, x, y, z, normal);
+}
+
+std::string MainWindow::ExportLandTile(const std::filesystem::path& directory) {
+  if (!nesoria_) return "";
+  return ExportLandTileUnderCamera(*nesoria_, painter_.Images().sea, directory).note;
 }
 
 void MainWindow::DestroyHandles() {

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "app/keyboard.h"
 #include "app/poll_timer.h"
 #include "app/settings_model.h"
+#include "archipelago/archipelago_configuration.h"
 #include "archipelago/land_cover_painter.h"
 #include "platform/bitmap.h"
 #include "platform/camera.h"
@@ -153,6 +155,10 @@ public:
   void PollTimer1(PollTimer::Clock::time_point now) { timer1_.Poll(now); }
   PollTimer::Clock::time_point Timer1Due() const { return timer1_.NextDue(); }
 
+  // E: exports the land tile under the camera into `directory` (heights, texture and a mesh
+  // with the sea, each with a sidecar) and returns the bar's note on where they went.
+  std::string ExportLandTile(const std::filesystem::path& directory = ".");
+
   // Releases the scene's OpenGL resources; the context must be current.
   void DestroyHandles();
 
@@ -193,7 +199,7 @@ private:
   bool activated_ = false;
   bool quitAsked_ = false;
   int64_t landTilesGenerated_ = 0;
-  std::pair<float, float> start_{16.0f, 16.0f};
+  std::pair<float, float> start_{cStartFrameX, cStartFrameZ};
   int32_t startWorld_ = 0;
   SettingsModel settings_;
   // The ambient light new land tiles are painted with (the settings' as of the last ring).

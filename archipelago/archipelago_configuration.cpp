@@ -44,4 +44,8 @@ LandCoverThresholds ArchipelagoCoverThresholds(const NesoriaLandscape& n) {
           .covSteep = 65.0f};
 }
 
+bool ShowsOpenSea(const NesoriaLandscape& n, int32_t x, int32_t z) {
+  return n.IsDefaultTile()(x, z);
+}
+
 }  // namespace nesoria

@@ -47,7 +47,8 @@ public:
   // Frees the land tiles first (each marks its area dirty here), then the source.
   ~TiledRndLandscape() override;
 
-  // Becomes the renderer's height data source; the terrain-bounds event is left alone.
+  // Becomes the renderer's height data source; the terrain-bounds event is left alone. The
+  // renderer is watched: one destroyed first is forgotten.
   void SetTerrainRenderer(nesoria::TerrainRenderer* value) override;
   // Cyclic: tile indices and coordinates unconstrained, no terrain bounds. Bounded: clamped
   // to the extent, and the renderer gets GetTerrainBounds.
@@ -73,7 +74,7 @@ public:
   void SetLandTileCapacity(int32_t v) { landTileCapacity_ = v; }
   float LandTileDensity() const { return landTileDensity_; }
   void SetLandTileDensity(float v) { landTileDensity_ = v; }
-  // Stores the seed and reseeds the process-wide generator with it. The tile seeds do not
+  // Stores the seed and reseeds this thread's random generator with it. The tile seeds do not
   // depend on it.
   void SetSeed(int32_t value);
   // The world: 0 is the archipelago whose tile seeds are x + z * ExtentX; any other value is

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "archipelago/archipelago_configuration.h"
 #include "platform/camera.h"
 #include "platform/jpeg.h"
 #include "random_landscape/nesoria_landscape.h"
@@ -66,6 +69,14 @@ protected:
     tiles.push_back({x, z});
     worlds.push_back(WorldSeed());
     if (afterTile) afterTile();
+  }
+};
+
+// The archipelago's first ring with only its start tile generated, for looking at one tile.
+class StartTileOnlyLandscape : public NesoriaLandscape {
+protected:
+  void CreateAndComputeLandTile(int32_t x, int32_t z) override {
+    if (LandTiles().empty()) NesoriaLandscape::CreateAndComputeLandTile(x, z);
   }
 };
 
@@ -490,6 +501,63 @@ TEST_F(MainWindowTest, TheCaptionShowsTheStatusLineAndClosingStopsTheFrames) {
   EXPECT_EQ(window_->Nesoria(), nullptr);
   EXPECT_EQ(window_->TerrainRenderer1().HeightDataSource(), nullptr);
   EXPECT_FALSE(window_->TerrainRenderer1().OnHeightDataPostRender());
+}
+
+}  // namespace
+}  // namespace nesoria
+
+namespace nesoria {
+namespace {
+
+TEST_F(MainWindowTest, EExportsTheIslandUnderTheCameraAndSaysWhereOrThatThereIsOnlySea) {
+  env_.makeLandscape = [] { return std::make_unique<StartTileOnlyLandscape>(); };
+  Create();
+  // Start over island (x, 0), found by the density test, so that the start tile is shown.
+  NesoriaLandscape& land = *window_->Nesoria();
+  ConfigureArchipelago(land);
+  int32_t island = 0;
+  while (land.IsDefaultTile()(island, 0))
+    ++island;
+  const auto over = [](int32_t x) { return -(float(x) * 128 + 64); };  // frame x over tile x
+  window_->MoveCameraTo(over(island), 64);
+  window_->FormActivate();
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      ("nesoria_e_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+
+  const std::string name = "nesoria-p" + std::to_string(island) + "p0";
+  const std::string note = window_->ExportLandTile(dir);
+  EXPECT_NE(note.find("Island (" + std::to_string(island) + ", 0) exported: "), std::string::npos)
+      << note;
+  EXPECT_NE(note.find((dir / name).string()), std::string::npos) << note;
+  for (const std::string suffix :
+       {"-heights.png", "-heights.json", "-texture.png", "-texture.json", ".glb", ".json"})
+    EXPECT_TRUE(std::filesystem::exists(dir / (name + suffix))) << suffix;
+  // The heights are on the fixed range of the archipelago's amplitude limits.
+  std::ifstream sidecar(dir / (name + "-heights.json"));
+  const std::string text((std::istreambuf_iterator<char>(sidecar)), {});
+  EXPECT_NE(text.find("\"min_property\": -50.0"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"range\": \"fixed\""), std::string::npos) << text;
+
+  // Over open sea nothing is written: a default tile, and tile (-1, 0), whose island a
+  // default start makes but the renderer never shows.
+  int32_t sea = island + 1;
+  while (!land.IsDefaultTile()(sea, 0))
+    ++sea;
+  ASSERT_TRUE(land.IsDefaultTile()(-1, 0));
+  const auto before = std::distance(std::filesystem::directory_iterator(dir), {});
+  for (const int32_t x : {sea, -1}) {
+    window_->Camera1().SetPosition({over(x), 6, 64});
+    EXPECT_EQ(window_->ExportLandTile(dir),
+              "No island here: tile (" + std::to_string(x) + ", 0) is open sea");
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), before);
+
+  window_->FormClose();
+  window_->FormDestroy();
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
