@@ -192,6 +192,13 @@ TEST_F(TerrainRendererGLTest, AFrameThatThrowsLeavesTheNextFrameAsIfNothingHappe
   const Case cases[] = {
       {"the first patch, with its tile's material applied",
        [&] { renderer_.SetDrawTarget(std::make_shared<ThrowAtFirstPatch>()); }},
+      {"a tile's preparation, two thirds through the scan, past the near tiles",
+       [&] {
+         const int tiles = int(renderer_.HeldTileCount());
+         renderer_.ReleaseAllTiles();
+         source_.Clear();
+         source_.failAtRequest = source_.requests + tiles * 2 / 3;
+       }},
       {"the terrain bounds event", [&] { renderer_.SetOnGetTerrainBounds(fail); }},
       {"the patch post-render event", [&] { renderer_.SetOnPatchPostRender(fail); }},
       {"the height data post-render event, inside a material's second pass",
@@ -215,6 +222,7 @@ TEST_F(TerrainRendererGLTest, AFrameThatThrowsLeavesTheNextFrameAsIfNothingHappe
     EXPECT_FALSE(renderer_.OwnMaterial().IsApplied());
 
     renderer_.SetDrawTarget(nullptr);
+    source_.failAtRequest = 0;
     renderer_.SetOnGetTerrainBounds({});
     renderer_.SetOnPatchPostRender({});
     renderer_.SetOnHeightDataPostRender({});
