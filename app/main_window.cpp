@@ -4,8 +4,8 @@
 #include <map>
 #include <memory>
 
-#include "archipelago/archipelago_configuration.h"
 #include "app/status_text.h"
+#include "archipelago/archipelago_configuration.h"
 #include "platform/clock.h"
 #include "random_landscape/nesoria_landscape.h"
 #include "random_landscape/texture_synthesis.h"
@@ -66,11 +66,10 @@ MainWindow::MainWindow(WindowHost& host, MainThreadQueue& queue, MainWindowEnvir
   renderer_.SetCLODPrecision(20);
   buffer_.SetBackgroundColor(ColorToVector(RGB(166, 202, 240)));
   buffer_.SetLighting(false);
-  buffer_.SetFogEnable(true);
+  // The fog's distances follow from the land tile size, known at activation: the fog is
+  // switched on there with them. Until then nothing is drawn, and the buffer keeps no fog.
   buffer_.SetFogColor({0.694f, 0.878f, 0.988f, 1.0f});
   buffer_.SetFogDistanceMode(FogDistance::fdEyeRadial);
-  buffer_.SetFogStart(700);
-  buffer_.SetFogEnd(1200);
   asyncTimer1_.SetInterval(1);
   asyncTimer1_.SetOnTimer([this] { AsyncTimer1Timer(); });
   // The status timer runs from the window's creation on.
@@ -128,8 +127,9 @@ void MainWindow::FormActivate() {
   const float depthOfView = float(n.LandTileSize()) * dummyCube_.Scale().x * 1.5f;
   camera_.SetDepthOfView(depthOfView);
   renderer_.SetQualityDistance(depthOfView / 2);
-  buffer_.SetFogEnd(depthOfView);
   buffer_.SetFogStart(depthOfView / 2);
+  buffer_.SetFogEnd(depthOfView);
+  buffer_.SetFogEnable(true);
 
   // The ring takes a while; a close or Escape meanwhile ends it after the tile in hand.
   n.SetOnStopInitialize([this] { return QuitAsked(); });
