@@ -10,7 +10,7 @@ packages=(
   libimgui-dev libstb-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0
-  libx11-dev  # the end-to-end tests' own X client (closing the window)
+  libx11-dev  # the tests' own X clients (closing the window, holding the display)
 )
 # Extra sets for the optional make targets: "fuzz" needs clang and its libFuzzer runtime;
 # "tsan" builds with g++, whose ThreadSanitizer runtime comes with it.
