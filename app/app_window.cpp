@@ -95,12 +95,21 @@ void AppWindow::SetCaption(const std::string& text) {
 bool AppWindow::CloseRequested() const { return glfwWindowShouldClose(context_.Window()); }
 
 void AppWindow::OnKey(int key, int action) {
+  // A key typed into the panel (the seed field) neither flies nor works a hotkey; a release
+  // always goes through, so no key stays held.
+  if (action != GLFW_RELEASE && ImGui::GetIO().WantCaptureKeyboard && key != GLFW_KEY_F1) return;
   KeyboardInput(key, action);
+  if (key == GLFW_KEY_F1 && action == GLFW_PRESS) {
+    panel_.Toggle();
+    damaged_ = true;
+  }
   if (key == GLFW_KEY_F12 && action == GLFW_PRESS) {
     RequestScreenshot(ScreenshotFileName(),
                       [this](bool, const std::string& message) { ShowNote(message, 5.0); });
     damaged_ = true;
   }
+  if (key == GLFW_KEY_E && action == GLFW_PRESS && mainWindow_ && mainWindow_->Rendering())
+    ShowNote(mainWindow_->ExportLandTile(), 8.0);
 }
 
 bool AppWindow::InView(double x, double y) const {
@@ -126,8 +135,11 @@ void AppWindow::OnMouseButton(int, int action, int mods) {
   glfwGetCursorPos(context_.Window(), &x, &y);
   const bool anyHeld = CurrentShiftState(0) & (ssLeft | ssRight | ssMiddle);
   if (action == GLFW_PRESS) {
-    // The view only hears the mouse while it is shown, like a disabled control.
-    if (!mainWindow_ || !mainWindow_->Rendering() || !InView(x, y)) return;
+    // The view only hears the mouse while it is shown, like a disabled control, and not
+    // through the panel.
+    if (!mainWindow_ || !mainWindow_->Rendering() || !InView(x, y) ||
+        ImGui::GetIO().WantCaptureMouse)
+      return;
     dragFromView_ = true;  // the view keeps the mouse until every button is up
     mainWindow_->SceneViewer1MouseDown(CurrentShiftState(mods), int32_t(std::floor(x)),
                                        int32_t(std::floor(y)));
@@ -167,9 +179,13 @@ void AppWindow::Paint() {
   glClearColor(0, 0, 0, 1);  // the window's own colour: black
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   const bool view = mainWindow_ && mainWindow_->Rendering() && viewHeight > 0;
-  if (view)
+  if (view) {
+    const bool wireframe = mainWindow_->Wireframe();
+    if (wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     mainWindow_->Buffer().Render(mainWindow_->Scene1(), mainWindow_->Camera1(), fbW, viewHeight, 0,
                                  barPx);
+    if (wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  }
   glViewport(0, 0, fbW, fbH);
   DrawOverlay(viewHeight);
   if (!screenshotPath_.empty()) TakeScreenshot(fbW, fbH);
@@ -199,6 +215,11 @@ void AppWindow::DrawOverlay(int) {
   ImGui::Begin("##bar", nullptr, flags);
   ImGui::PushFont(barFont_);
   ImGui::TextUnformatted(mainWindow_ ? mainWindow_->DebugText().c_str() : "");
+  // Any world but the specified one is named after the position.
+  if (mainWindow_ && mainWindow_->WorldSeed() != 0) {
+    ImGui::SameLine(0, 16);
+    ImGui::Text("world %d", int(mainWindow_->WorldSeed()));
+  }
   if (!note_.empty() && std::chrono::steady_clock::now() < noteUntil_) {
     ImGui::SameLine(0, 24);
     ImGui::TextUnformatted(note_.c_str());
@@ -227,6 +248,13 @@ void AppWindow::DrawOverlay(int) {
     ImGui::PopStyleVar();
   }
   ImGui::PopStyleVar(2);
+
+  if (mainWindow_ && mainWindow_->Activated() && mainWindow_->Nesoria()) {
+    const SettingsPanel::Requests asked = panel_.Draw(*mainWindow_);
+    if (asked.showKeys) {
+      // TODO(help overlay): ToggleHelp() here once the H overlay is in.
+    }
+  }
   ImGui::Render();
   ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
 }

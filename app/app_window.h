@@ -1,8 +1,9 @@
 // The desktop window: a GLFW window with an OpenGL compatibility context (with stencil), the
 // 3D view above a bar of 25 pixels that shows the camera position, and the waiting message
-// while the view is hidden. The bar and the message are drawn with Dear ImGui. Key events feed
-// the key poll; mouse events over the view go to the main window while it renders; F12 saves
-// a screenshot. Main thread only.
+// while the view is hidden. The bar, the message and the F1 settings panel are drawn with Dear
+// ImGui. Key events feed the key poll; mouse events over the view go to the main window while
+// it renders; F12 saves a screenshot. Keys typed into the panel and the mouse over it stay
+// there. Main thread only.
 #pragma once
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "app/main_window.h"
+#include "app/settings_panel.h"
 #include "platform/bitmap.h"
 #include "platform/gl_context.h"
 
@@ -62,6 +64,9 @@ public:
   // Called after every paint that drew the 3D view (frame counting for the options).
   void SetOnViewPainted(std::function<void()> handler) { onViewPainted_ = std::move(handler); }
 
+  // The F1 settings panel (closed at start).
+  SettingsPanel& Panel() { return panel_; }
+
   GLContext& Context() { return context_; }
   GLFWwindow* Window() const { return context_.Window(); }
 
@@ -88,6 +93,7 @@ private:
   std::string screenshotPath_;
   std::function<void(bool, const std::string&)> screenshotDone_;
   std::function<void()> onViewPainted_;
+  SettingsPanel panel_;
 };
 
 // Name of an F12 screenshot taken at the current local time: "nesoria-YYYYMMDD-HHMMSS.png".

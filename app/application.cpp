@@ -131,6 +131,8 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
   window.SetOnViewPainted([&goal] { goal.ViewPainted(); });
 
   mainWindow.FormCreate();  // the window is still hidden: an error here ends the run unseen
+  mainWindow.SetWorldSeed(options.worldSeed);
+  if (options.start) mainWindow.MoveCameraTo(options.start->first, options.start->second);
 
   // Generation yields here. The pump must not change the land being generated: it keeps the
   // random generator's state, and it never runs a frame (frames come only from the loop).
@@ -141,8 +143,9 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
     glfwPollEvents();
     const Clock::time_point now = Clock::now();
     mainWindow.PollTimer1(now);
-    if (window.Damaged() ||
-        (!mainWindow.Rendering() && now - lastPumpPaint >= cPumpRepaintPeriod)) {
+    // While a ring is made the window shows its progress (the view stays on for new settings).
+    if (window.Damaged() || ((!mainWindow.Rendering() || mainWindow.MakingRing()) &&
+                             now - lastPumpPaint >= cPumpRepaintPeriod)) {
       window.Paint();
       lastPumpPaint = now;
     }

@@ -51,8 +51,9 @@ void FlightControl::ProcessKeyboard(double deltaTime) {
   const float speed = float(KeyDown(VK_SHIFT) ? cShiftFactor * deltaTime : deltaTime);
   if (KeyDown(VK_RIGHT)) camera_.Turn(cTurnRate * speed);
   if (KeyDown(VK_LEFT)) camera_.Turn(-cTurnRate * speed);
-  if (KeyDown(VK_UP)) camera_.Move(cFlySpeed * speed);
-  if (KeyDown(VK_DOWN)) camera_.Move(-cFlySpeed * speed);
+  const float flight = float(speed * speedMultiplier_);  // exactly `speed` at 1
+  if (KeyDown(VK_UP)) camera_.Move(cFlySpeed * flight);
+  if (KeyDown(VK_DOWN)) camera_.Move(-cFlySpeed * flight);
   if (KeyDown(VK_PRIOR)) camHeight_ += cClimbSpeed * speed;
   if (KeyDown(VK_NEXT)) camHeight_ -= cClimbSpeed * speed;
   if (KeyDown(VK_ESCAPE)) {

@@ -56,6 +56,10 @@ public:
   void MouseDown(int32_t x, int32_t y);
   void MouseMove(ShiftState shift, int32_t x, int32_t y);
 
+  // Flight speed as a multiple of the specified 10 units a second (Shift still gives five
+  // times that); 1 at start. Forward and back only: turning and climbing keep their pace.
+  double SpeedMultiplier() const { return speedMultiplier_; }
+  void SetSpeedMultiplier(double multiplier) { speedMultiplier_ = multiplier; }
   // Camera height above ground or sea, frame units; never below 1.0 after a frame.
   float CamHeight() const { return camHeight_; }
   void SetCamHeight(float h) { camHeight_ = h; }
@@ -73,6 +77,7 @@ private:
   int32_t mx_ = 0;
   int32_t my_ = 0;
   float camHeight_ = 6.0f;
+  double speedMultiplier_ = 1.0;
   uint32_t start_ = 0;
   uint32_t lastUpdate_ = 0;
   std::string positionText_;

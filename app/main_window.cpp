@@ -1,14 +1,19 @@
 #include "app/main_window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
 
+#include "app/far_limit.h"
 #include "app/status_text.h"
 #include "archipelago/archipelago_configuration.h"
+#include "platform/assertion.h"
 #include "platform/clock.h"
 #include "random_landscape/nesoria_landscape.h"
+#include "random_landscape/random_generator.h"
 #include "random_landscape/texture_synthesis.h"
+#include "tile_export/program_export.h"
 
 namespace nesoria {
 
@@ -50,7 +55,7 @@ MainWindow::MainWindow(WindowHost& host, MainThreadQueue& queue, MainWindowEnvir
   if (!env_.loadImage) env_.loadImage = LoadJPGtexture;
 
   // The design of the window's scene.
-  dummyCube_.SetScale({7, 7, 7});
+  dummyCube_.SetScale({cFrameScale, cFrameScale, cFrameScale});
   dummyCube_.SetCubeSize(1);
   camera_.SetFocalLength(50);
   camera_.SetDepthOfView(800);
@@ -66,8 +71,8 @@ MainWindow::MainWindow(WindowHost& host, MainThreadQueue& queue, MainWindowEnvir
   renderer_.SetCLODPrecision(20);
   buffer_.SetBackgroundColor(ColorToVector(RGB(166, 202, 240)));
   buffer_.SetLighting(false);
-  // The fog's distances follow from the land tile size, known at activation: the fog is
-  // switched on there with them. Until then nothing is drawn, and the buffer keeps no fog.
+  // The fog's distances follow from the view distance, known at activation: the fog is
+  // switched on with them (ApplyViewDistance). Until then nothing is drawn, and there is no fog.
   buffer_.SetFogColor({0.694f, 0.878f, 0.988f, 1.0f});
   buffer_.SetFogDistanceMode(FogDistance::fdEyeRadial);
   asyncTimer1_.SetInterval(1);
@@ -91,10 +96,13 @@ void MainWindow::FormCreate() {
   renderer_.OwnMaterial().SetLibMaterialName(cSnowImage);
   nesoria_ = env_.makeLandscape ? env_.makeLandscape() : std::make_unique<NesoriaLandscape>();
   // Count the land tiles made, for --autopilot; the landscape's own generator still runs.
+  // Land tiles keep an ambient light of their own (the landscape does not pass its own on):
+  // the settings' is set on each before it is painted.
   auto create = nesoria_->OnCreateLandTile();
   nesoria_->SetOnCreateLandTile(
       [this, create](int32_t x, int32_t z, int32_t seed, CustomRandomHDS& tile) {
         ++landTilesGenerated_;
+        tile.SetAmbientLight(tileAmbient_);
         create(x, z, seed, tile);
       });
   nesoria_->SetTerrainRenderer(&renderer_);
@@ -125,22 +133,130 @@ void MainWindow::FormActivate() {
 
   // One and a half land tiles in world units; quality and fog follow from it.
   const float depthOfView = float(n.LandTileSize()) * dummyCube_.Scale().x * 1.5f;
-  camera_.SetDepthOfView(depthOfView);
-  renderer_.SetQualityDistance(depthOfView / 2);
-  buffer_.SetFogStart(depthOfView / 2);
-  buffer_.SetFogEnd(depthOfView);
-  buffer_.SetFogEnable(true);
+  settings_ = SettingsModel(SettingsOf(n, depthOfView, camera_.FocalLength()));
+  WorldSettings first = settings_.Specified();
+  first.worldSeed = startWorld_;
+  settings_.Set(first);
+  ApplyGenerationSettings(settings_.Current(), n);
+  tileAmbient_ = settings_.Current().ambient;
+  ApplyViewSettings();
+  MakeRings(start_);
+}
 
-  // The ring takes a while; a close or Escape meanwhile ends it after the tile in hand.
-  n.SetOnStopInitialize([this] { return QuitAsked(); });
-  n.Initialize(16.0f, 16.0f);
-  n.SetOnStopInitialize({});
+void MainWindow::MakeRings(std::optional<std::pair<float, float>> startUp) {
+  NesoriaLandscape& n = *nesoria_;
+  // Rings take a while; a close or Escape meanwhile ends one after the tile in hand, and so
+  // does a new request, which is carried out instead.
+  makingRing_ = true;
+  n.SetOnStopInitialize([this] { return QuitAsked() || RingRequested(); });
+  struct Done {
+    MainWindow& w;
+    ~Done() {
+      w.makingRing_ = false;
+      w.nesoria_->SetOnStopInitialize({});
+    }
+  } done{*this};
+  if (startUp) {
+    SetRendering(false);
+    n.Initialize(startUp->first, startUp->second);
+  }
+  while (RingRequested() && !QuitAsked()) {
+    const Vector3f camera = camera_.Position();
+    std::pair<float, float> at{camera.x, camera.z};
+    if (regenerationRequested_) {
+      regenerationRequested_ = false;
+      ApplyGenerationSettings(settings_.Current(), n);
+      painter_.SetThresholds(ArchipelagoCoverThresholds(n));
+      tileAmbient_ = settings_.Current().ambient;
+      n.DiscardLandTiles();
+    }
+    if (moveRequested_) {
+      at = *moveRequested_;
+      moveRequested_.reset();
+      SetRendering(false);  // the waiting message, as at start-up
+    }
+    n.Relocate(at.first, at.second);
+  }
   if (QuitAsked()) {
     host_.Terminate();
     return;
   }
   SetRendering(true);
   flight_.Start();
+}
+
+void MainWindow::ApplyViewSettings() {
+  const WorldSettings& s = settings_.Current();
+  nesoria_->SetSeaDynamic(s.seaDynamic);
+  nesoria_->SetWaveAmplitude(s.waveAmplitude);
+  ApplyViewDistance(s.viewDistance);
+  camera_.SetFocalLength(s.focalLength);
+  flight_.SetSpeedMultiplier(s.speedMultiplier);
+}
+
+void MainWindow::ApplyViewDistance(float depthOfView) {
+  camera_.SetDepthOfView(depthOfView);
+  renderer_.SetQualityDistance(depthOfView / 2);
+  buffer_.SetFogStart(depthOfView / 2);
+  buffer_.SetFogEnd(depthOfView);
+  buffer_.SetFogEnable(true);
+}
+
+void MainWindow::SetWorldSeed(int32_t seed) {
+  if (!activated_) {
+    startWorld_ = seed;
+    return;
+  }
+  WorldSettings next = settings_.Current();
+  next.worldSeed = seed;
+  ChangeSettings(next);
+}
+
+void MainWindow::MoveCameraTo(float frameX, float frameZ) {
+  NESORIA_ASSERT(std::isfinite(frameX) && std::isfinite(frameZ));
+  const std::pair<float, float> to{std::clamp(frameX, -cFarthestPosition, cFarthestPosition),
+                                   std::clamp(frameZ, -cFarthestPosition, cFarthestPosition)};
+  if (activated_)
+    moveRequested_ = to;
+  else
+    start_ = to;
+}
+
+const WorldSettings& MainWindow::CurrentSettings() {
+  // The speed may have been changed by other controls than the panel's.
+  if (settings_.Current().speedMultiplier != flight_.SpeedMultiplier()) {
+    WorldSettings s = settings_.Current();
+    s.speedMultiplier = flight_.SpeedMultiplier();
+    settings_.Set(s);
+  }
+  return settings_.Current();
+}
+
+void MainWindow::ChangeSettings(const WorldSettings& next) {
+  if (!activated_ || !nesoria_) return;
+  const SettingsChange change = settings_.Set(next);
+  if (change.view) ApplyViewSettings();
+  if (change.generation) regenerationRequested_ = true;
+}
+
+void MainWindow::ResetSettings() { ChangeSettings(settings_.Specified()); }
+
+void MainWindow::SetWireframe(bool on) {
+  if (!activated_) return;
+  WorldSettings s = settings_.Current();
+  s.wireframe = on;
+  ChangeSettings(s);
+}
+
+MainWindow::TileUnderCamera MainWindow::CameraTile() const {
+  TileUnderCamera t;
+  nesoria_->CameraPosition(t.x, t.z);
+  t.seed = nesoria_->LandTileSeed(t.x, t.z);
+  // The density test reseeds the generator; a tile being made must not notice.
+  const uint32_t state = RandomState();
+  t.island = !nesoria_->IsDefaultTile()(t.x, t.z);
+  SetRandomState(state);
+  return t;
 }
 
 bool MainWindow::QuitAsked() {
@@ -162,7 +278,14 @@ void MainWindow::SetRendering(bool value) {
   asyncTimer1_.SetEnabled(value);
 }
 
-void MainWindow::AsyncTimer1Timer() { flight_.Frame(); }
+void MainWindow::AsyncTimer1Timer() {
+  // A move or new settings take the frame: the ring is made, then flight goes on.
+  if (RingRequested()) {
+    MakeRings({});
+    return;
+  }
+  flight_.Frame();
+}
 
 void MainWindow::ProcessKeyboard(double deltaTime) { flight_.ProcessKeyboard(deltaTime); }
 
@@ -185,6 +308,11 @@ void MainWindow::Timer1Timer() {
 Vector4f MainWindow::OnDrawTexture(BaseRandomHDS& sender, int32_t x, int32_t y, double z,
                                    const Vector4f& normal) {
   return painter_.OnDrawTexture(sender, x, y, z, normal);
+}
+
+std::string MainWindow::ExportLandTile(const std::filesystem::path& directory) {
+  if (!nesoria_) return "";
+  return ExportLandTileUnderCamera(*nesoria_, painter_.Images().sea, directory).note;
 }
 
 void MainWindow::DestroyHandles() {

@@ -11,14 +11,19 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "app/async_timer.h"
 #include "app/flight_control.h"
 #include "app/keyboard.h"
 #include "app/poll_timer.h"
+#include "app/settings_model.h"
+#include "archipelago/archipelago_configuration.h"
 #include "archipelago/land_cover_painter.h"
 #include "platform/bitmap.h"
 #include "platform/camera.h"
@@ -26,11 +31,11 @@
 #include "platform/material_library.h"
 #include "platform/scene.h"
 #include "platform/scene_buffer.h"
+#include "random_landscape/base_random_hds.h"
 #include "terrain/terrain_renderer.h"
 
 namespace nesoria {
 
-class BaseRandomHDS;
 class NesoriaLandscape;
 
 // What the main window needs from the desktop window that shows it.
@@ -86,6 +91,48 @@ public:
   void FormClose();
   // Frees the landscape and its land tiles. Rendering must be off.
   void FormDestroy();
+  // FormActivate has configured the landscape (the settings exist from then on).
+  bool Activated() const { return activated_; }
+
+  // The world on show: 0 is the specified archipelago. Before FormActivate, the world the
+  // first ring is made in; later, a change like any other generation setting.
+  int32_t WorldSeed() const { return activated_ ? settings_.Current().worldSeed : startWorld_; }
+  void SetWorldSeed(int32_t seed);
+  // Sends the camera to frame position (x, ?, z) and makes the ring there as at start-up,
+  // with the waiting message: the land tiles still in reach stay, the others go, and no
+  // grid position ever holds two. Before FormActivate it sets where the first ring is made
+  // (instead of 16, 16); later the move is made at the start of the next frame, so any
+  // handler may ask for it. Coordinates beyond cFarthestPosition are brought back to it;
+  // they must be finite (AssertionFailure).
+  void MoveCameraTo(float frameX, float frameZ);
+
+  // The settings model: the current and the specified settings.
+  const SettingsModel& Settings() const { return settings_; }
+  // The settings of the F1 panel, with the flight speed as the flight now has it.
+  // Only after FormActivate.
+  const WorldSettings& CurrentSettings();
+  // Takes new settings: view-only changes apply at once (seen at the next paint); a change
+  // of what land tiles are made from discards them and makes the ring around the camera
+  // again at the start of the next frame. Ignored before FormActivate.
+  void ChangeSettings(const WorldSettings& next);
+  // Back to the specified settings, world 0 included.
+  void ResetSettings();
+  // The terrain drawn as lines (the panel's and the W key's switch).
+  bool Wireframe() const { return activated_ && settings_.Current().wireframe; }
+  void SetWireframe(bool on);
+
+  // A ring of land tiles is being made (start-up, a move, new settings).
+  bool MakingRing() const { return makingRing_; }
+  // A ring is asked for and not begun yet.
+  bool RingRequested() const { return regenerationRequested_ || moveRequested_.has_value(); }
+
+  // The land tile under the camera, its seed and whether it is an island or open sea.
+  struct TileUnderCamera {
+    int32_t x = 0, z = 0, seed = 0;
+    bool island = false;
+  };
+  // Leaves the random generator as it was. Only with a landscape.
+  TileUnderCamera CameraTile() const;
 
   bool Rendering() const { return rendering_; }
   // Starts or stops the frame loop and shows or hides the 3D view (the waiting message shows
@@ -108,6 +155,10 @@ public:
   void PollTimer1(PollTimer::Clock::time_point now) { timer1_.Poll(now); }
   PollTimer::Clock::time_point Timer1Due() const { return timer1_.NextDue(); }
 
+  // E: exports the land tile under the camera into `directory` (heights, texture and a mesh
+  // with the sea, each with a sidecar) and returns the bar's note on where they went.
+  std::string ExportLandTile(const std::filesystem::path& directory = ".");
+
   // Releases the scene's OpenGL resources; the context must be current.
   void DestroyHandles();
 
@@ -129,8 +180,18 @@ public:
 
 private:
   // Whether the user has asked to quit (close button, or Escape polled now); once seen, it
-  // stays seen. Used while the first ring is made, when no frame polls the keys.
+  // stays seen. Used while a ring is made, when no frame polls the keys.
   bool QuitAsked();
+  // The one way rings of land tiles are made: first at start-up (Initialize at `startUp`),
+  // then for as long as moves or new settings are asked for (Relocate there, or everything
+  // discarded and Relocate at the camera). The waiting message stays up for the start and
+  // for moves; new settings keep the view. A close or Escape ends it after the tile in hand
+  // and terminates the window; a new request ends the ring and is carried out next.
+  void MakeRings(std::optional<std::pair<float, float>> startUp);
+  // The view settings applied to the sea, camera, renderer, fog and flight.
+  void ApplyViewSettings();
+  // Depth of view; quality distance and fog follow from it.
+  void ApplyViewDistance(float depthOfView);
 
   WindowHost& host_;
   MainWindowEnvironment env_;
@@ -138,6 +199,14 @@ private:
   bool activated_ = false;
   bool quitAsked_ = false;
   int64_t landTilesGenerated_ = 0;
+  std::pair<float, float> start_{cStartFrameX, cStartFrameZ};
+  int32_t startWorld_ = 0;
+  SettingsModel settings_;
+  // The ambient light new land tiles are painted with (the settings' as of the last ring).
+  float tileAmbient_ = cDefaultAmbientLight;
+  bool makingRing_ = false;
+  bool regenerationRequested_ = false;
+  std::optional<std::pair<float, float>> moveRequested_;
 
   // Destroyed in reverse order: the landscape goes before the renderer and the material
   // library it refers to, and the frame-loop timer goes first of all.

@@ -3,8 +3,10 @@
 // prints figures.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nesoria {
@@ -18,6 +20,9 @@ struct Options {
   int frames = 1;                             // --frames N (with --screenshot)
   std::optional<double> autopilotSeconds;     // --autopilot SECONDS
   double turnDegrees = 0;                     // --turn DEGREES
+  // The world and where it is entered.
+  int32_t worldSeed = 0;                         // --seed N
+  std::optional<std::pair<float, float>> start;  // --start X,Z (frame units)
   // --test-hold-land-tile start-up|flight: for the end-to-end tests; not in the help.
   std::optional<LandTileHoldPoint> holdLandTile;
 };

@@ -3,11 +3,20 @@
 // tile tool both configure from here, so that the tool builds the islands the program shows.
 #pragma once
 
+#include <cstdint>
+
 #include "archipelago/land_cover_painter.h"
 
 namespace nesoria {
 
 class NesoriaLandscape;
+
+// The scene's scaling dummy cube holds the camera and the terrain: one frame unit is this many
+// world units.
+inline constexpr float cFrameScale = 7;
+// Where start-up places the camera, frame units: over terrain (-16, 16), in land tile (-1, 0).
+inline constexpr float cStartFrameX = 16;
+inline constexpr float cStartFrameZ = 16;
 
 // Extent, depth 7, wrap-around, island density 0.4, seed, amplitudes 10..50, roughness
 // 0.4..0.7, sea level 0 and transparency 10, the animated sea "Sea" and its waves, rain,
@@ -16,5 +25,12 @@ class NesoriaLandscape;
 void ConfigureArchipelago(NesoriaLandscape& n);
 // covLow at the beach height, covHigh at 0.9 of the highest amplitude, 2 and 65 degrees.
 LandCoverThresholds ArchipelagoCoverThresholds(const NesoriaLandscape& n);
+
+// The land tile start-up generates first: the one under the start position. It always has
+// land, whatever the density test says there.
+void ArchipelagoStartTile(const NesoriaLandscape& n, int32_t& tileX, int32_t& tileZ);
+// Whether the program, started at the start position, shows open sea at grid position (x, z):
+// a default tile other than the start tile. Draws from this thread's random generator.
+bool ShowsOpenSea(const NesoriaLandscape& n, int32_t x, int32_t z);
 
 }  // namespace nesoria

@@ -4,7 +4,7 @@
 // random noise so that the borders between covers fray. Sand is a noisy flat colour; the other
 // five covers sample images loaded at start-up, which repeat across the tile.
 //
-// The painter draws from the process-wide random generator (two draws per texel, plus one for
+// The painter draws from the (per-thread) random generator (two draws per texel, plus one for
 // sand) and continues the sequence of the tile being generated, so the order of draws here is
 // part of what makes a tile reproducible from its seed.
 #pragma once

@@ -1,5 +1,6 @@
 // The archipelago at the program's settings (depth 7, island density 0.4, radius 2): the
-// first ring of land tiles that start-up waits for, and a renderer frame's CPU work over
+// first ring of land tiles that start-up waits for, the ring made again in another world
+// after new settings, and a renderer frame's CPU work over
 // the real archipelago (GL stubbed at the draw-call boundary, as in the renderer bench).
 #include <memory>
 #include <set>
@@ -69,6 +70,26 @@ void BM_InitializeFirstRing(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_InitializeFirstRing)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// New settings: the ring around the camera thrown away and made again in another world
+// (what the program does after a change in its settings panel, without the repaints).
+void BM_RegenerateRingInAnotherWorld(benchmark::State& state) {
+  int32_t world = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto program = std::make_unique<Program>();
+    program->land.Initialize(16, 16);
+    program->land.SetWorldSeed(++world);
+    state.ResumeTiming();
+    program->land.DiscardLandTiles();
+    program->land.Relocate(16, 16);
+    state.PauseTiming();
+    state.counters["landTiles"] = double(program->land.LandTiles().size());
+    program.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_RegenerateRingInAnotherWorld)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_FrameOverTheArchipelago(benchmark::State& state) {
   Program program;

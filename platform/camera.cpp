@@ -27,6 +27,14 @@ float Radians(float degrees) {
 
 }  // namespace
 
+float FieldOfViewOfFocalLength(float focalLength) {
+  return float(2 * std::atan(cHalfFilmWidth / focalLength) * 180 / std::numbers::pi);
+}
+
+float FocalLengthOfFieldOfView(float degrees) {
+  return float(cHalfFilmWidth / std::tan(degrees * std::numbers::pi / 360));
+}
+
 void Camera::SetDepthOfView(float distance) {
   CheckPositive(distance, "Camera::SetDepthOfView");
   depthOfView_ = distance;

@@ -9,6 +9,11 @@
 
 namespace nesoria {
 
+// The horizontal field of view, in degrees, that a focal length gives, and back (both
+// positive; a field of view below 180 degrees).
+float FieldOfViewOfFocalLength(float focalLength);
+float FocalLengthOfFieldOfView(float degrees);
+
 class Camera : public SceneObject {
  public:
   explicit Camera(SceneObject* parent = nullptr) : SceneObject(parent) {}

@@ -1,26 +1,154 @@
 #include "platform/image_file.h"
 
+#include <png.h>
+
 #include <cerrno>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
 namespace nesoria {
 
-void SavePng(const std::string& path, const Bitmap24& bitmap) {
-  if (bitmap.Empty()) throw ImageError(path + ": cannot write an empty image");
-  // The bitmap stores blue, green, red; PNG wants red first.
+namespace {
+
+// Where libpng's bytes go: a file or a byte vector, and the first error it reports.
+struct PngSink {
+  std::FILE* file = nullptr;
+  std::vector<uint8_t>* memory = nullptr;
+  char error[256] = "";
+};
+
+void OnPngError(png_structp png, png_const_charp message) {
+  auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
+  std::snprintf(sink->error, sizeof sink->error, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+void OnPngWrite(png_structp png, png_bytep data, png_size_t length) {
+  auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+  if (sink->file) {
+    if (std::fwrite(data, 1, length, sink->file) != length) png_error(png, std::strerror(errno));
+    return;
+  }
+  try {
+    sink->memory->insert(sink->memory->end(), data, data + length);
+  } catch (const std::bad_alloc&) {
+    png_error(png, "out of memory");
+  }
+}
+
+void OnPngFlush(png_structp png) {
+  auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+  if (sink->file) std::fflush(sink->file);
+}
+
+// The part that libpng may leave by longjmp: only plain values live here.
+bool WriteRows(png_structp png, png_infop info, PngSink& sink, int width, int height, int bitDepth,
+               int colourType, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_write_fn(png, &sink, OnPngWrite, OnPngFlush);
+  png_set_user_limits(png, cMaxPngSide, cMaxPngSide);
+  // Exports of whole regions write images of tens of megabytes: zlib's fastest level costs a
+  // third of the default's time for files 6 to 12 % larger. Colour pictures (noisy terrain
+  // textures) gain next to nothing from trying every row filter, height maps do.
+  png_set_compression_level(png, 1);
+  if (colourType == PNG_COLOR_TYPE_RGB) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), bitDepth, colourType,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, info);
+  return true;
+}
+
+// Encodes rows of ready PNG bytes (RGB triples, or big-endian 16-bit grey) into `sink`.
+void Encode(PngSink& sink, const std::string& name, int width, int height, int bitDepth,
+            int colourType, std::vector<png_bytep>& rows) {
+  if (width < 1 || height < 1 || width > cMaxPngSide || height > cMaxPngSide)
+    throw ImageError(name + ": a PNG image needs 1 to " + std::to_string(cMaxPngSide) +
+                     " pixels a side, got " + std::to_string(width) + " x " +
+                     std::to_string(height));
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnPngError, OnPngWarning);
+  if (!png) throw ImageError(name + ": cannot start the PNG encoder");
+  png_infop info = png_create_info_struct(png);
+  const bool ok =
+      info && WriteRows(png, info, sink, width, height, bitDepth, colourType, rows.data());
+  png_destroy_write_struct(&png, info ? &info : nullptr);
+  if (!ok) throw ImageError(name + ": cannot write PNG: " + sink.error);
+}
+
+void EncodeToFile(const std::string& path, int width, int height, int bitDepth, int colourType,
+                  std::vector<png_bytep>& rows) {
+  PngSink sink;
+  sink.file = std::fopen(path.c_str(), "wb");
+  if (!sink.file) throw ImageError(path + ": cannot create file: " + std::strerror(errno));
+  try {
+    Encode(sink, path, width, height, bitDepth, colourType, rows);
+  } catch (...) {
+    std::fclose(sink.file);
+    throw;
+  }
+  if (std::fclose(sink.file) != 0)
+    throw ImageError(path + ": cannot write file: " + std::strerror(errno));
+}
+
+// The bitmap's rows as PNG wants them: red first.
+std::vector<uint8_t> RgbBytes(const Bitmap24& bitmap, const std::string& name) {
+  if (bitmap.Empty()) throw ImageError(name + ": cannot write an empty image");
   std::vector<uint8_t> rgb(bitmap.Bytes().size());
   for (size_t i = 0; i < rgb.size(); i += 3) {
     rgb[i] = bitmap.Bytes()[i + 2];
     rgb[i + 1] = bitmap.Bytes()[i + 1];
     rgb[i + 2] = bitmap.Bytes()[i];
   }
-  if (!stbi_write_png(path.c_str(), bitmap.Width(), bitmap.Height(), 3, rgb.data(),
-                      int(bitmap.RowBytes())))
-    throw ImageError(path + ": cannot write PNG file: " + std::strerror(errno));
+  return rgb;
+}
+
+// 16-bit samples as PNG and PGM store them: big-endian.
+std::vector<uint8_t> BigEndianBytes(const std::vector<uint16_t>& samples) {
+  std::vector<uint8_t> bytes(samples.size() * 2);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    bytes[2 * i] = uint8_t(samples[i] >> 8);
+    bytes[2 * i + 1] = uint8_t(samples[i]);
+  }
+  return bytes;
+}
+
+std::vector<png_bytep> RowPointers(std::vector<uint8_t>& bytes, int height, size_t rowBytes) {
+  std::vector<png_bytep> rows(static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y)
+    rows[size_t(y)] = bytes.data() + size_t(y) * rowBytes;
+  return rows;
+}
+
+}  // namespace
+
+void SavePng(const std::string& path, const Bitmap24& bitmap) {
+  std::vector<uint8_t> rgb = RgbBytes(bitmap, path);
+  std::vector<png_bytep> rows = RowPointers(rgb, bitmap.Height(), bitmap.RowBytes());
+  EncodeToFile(path, bitmap.Width(), bitmap.Height(), 8, PNG_COLOR_TYPE_RGB, rows);
+}
+
+std::vector<uint8_t> EncodePng(const Bitmap24& bitmap, const std::string& name) {
+  std::vector<uint8_t> rgb = RgbBytes(bitmap, name);
+  std::vector<png_bytep> rows = RowPointers(rgb, bitmap.Height(), bitmap.RowBytes());
+  std::vector<uint8_t> png;
+  PngSink sink;
+  sink.memory = &png;
+  Encode(sink, name, bitmap.Width(), bitmap.Height(), 8, PNG_COLOR_TYPE_RGB, rows);
+  return png;
+}
+
+void SavePng16(const std::string& path, int width, int height,
+               const std::vector<uint16_t>& samples) {
+  if (width <= 0 || height <= 0 || samples.size() != size_t(width) * size_t(height))
+    throw ImageError(path + ": sample count does not match the image size");
+  std::vector<uint8_t> bytes = BigEndianBytes(samples);
+  std::vector<png_bytep> rows = RowPointers(bytes, height, size_t(width) * 2);
+  EncodeToFile(path, width, height, 16, PNG_COLOR_TYPE_GRAY, rows);
 }
 
 void SavePgm16(const std::string& path, int width, int height,
@@ -30,11 +158,7 @@ void SavePgm16(const std::string& path, int width, int height,
   std::ofstream out(path, std::ios::binary);
   if (!out) throw ImageError(path + ": cannot create file: " + std::strerror(errno));
   out << "P5\n" << width << ' ' << height << "\n65535\n";
-  std::vector<uint8_t> bytes(samples.size() * 2);
-  for (size_t i = 0; i < samples.size(); ++i) {  // PGM samples are big-endian
-    bytes[2 * i] = uint8_t(samples[i] >> 8);
-    bytes[2 * i + 1] = uint8_t(samples[i]);
-  }
+  const std::vector<uint8_t> bytes = BigEndianBytes(samples);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   if (!out) throw ImageError(path + ": cannot write file");
 }

@@ -1,6 +1,7 @@
 // Writing images for people and other tools to look at: 8-bit colour PNG (screenshots,
-// test artefacts, textures) and 16-bit greyscale PGM (height maps). Failures throw
-// ImageError naming the file.
+// textures), 16-bit greyscale PNG and PGM (height maps), to a file or into memory (images
+// embedded in other files). PNG goes through libpng. Failures throw ImageError naming the
+// file.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +13,19 @@
 
 namespace nesoria {
 
-// Writes `bitmap` (not empty) as an RGB PNG file.
+// Widest and tallest PNG we write: libpng's own default limit for readers, so that every
+// file we write can be read back by a default libpng.
+inline constexpr int cMaxPngSide = 1000000;
+
+// Writes `bitmap` (not empty, sides at most cMaxPngSide) as an RGB PNG file, its first row
+// at the top.
 void SavePng(const std::string& path, const Bitmap24& bitmap);
+// The same PNG, in memory. `name` only names the image in an error.
+std::vector<uint8_t> EncodePng(const Bitmap24& bitmap, const std::string& name = "image");
+// Writes width x height 16-bit samples, row by row from the top, as a greyscale PNG of bit
+// depth 16 (sides 1 .. cMaxPngSide; samples.size() must be width * height).
+void SavePng16(const std::string& path, int width, int height,
+               const std::vector<uint16_t>& samples);
 // Writes width x height 16-bit samples, row by row, as a binary (P5) PGM with maxval 65535.
 void SavePgm16(const std::string& path, int width, int height,
                const std::vector<uint16_t>& samples);

@@ -1,14 +1,18 @@
 #include "platform/message_pump.h"
 
+#include <atomic>
+#include <thread>
 #include <utility>
 
 namespace nesoria {
 namespace detail {
-uint64_t gYieldCalls = 0;
-uint32_t gYieldCountdown = 256;
+thread_local constinit uint64_t gYieldCalls = 0;
+thread_local constinit uint32_t gYieldCountdown = 256;
 }  // namespace detail
 
 namespace {
+// The thread whose yields run the pump; the pump's state below is touched by it alone.
+std::atomic<std::thread::id> gPumpThread{};
 MessagePump gPump;
 std::chrono::nanoseconds gMinInterval{0};
 uint32_t gStride = 256;
@@ -32,6 +36,7 @@ void RunPump(std::chrono::steady_clock::time_point now) {
 
 void SetMessagePump(MessagePump pump, std::chrono::nanoseconds minInterval, uint32_t stride) {
   gPump = std::move(pump);
+  gPumpThread.store(gPump ? std::this_thread::get_id() : std::thread::id{});
   gMinInterval = minInterval;
   gStride = stride == 0 ? 1 : stride;
   gHasRun = false;
@@ -41,6 +46,10 @@ void SetMessagePump(MessagePump pump, std::chrono::nanoseconds minInterval, uint
 uint64_t ProcessMessagesCalls() { return detail::gYieldCalls; }
 
 void detail::ProcessMessagesSlow() {
+  if (gPumpThread.load(std::memory_order_relaxed) != std::this_thread::get_id()) {
+    gYieldCountdown = 256;  // another thread's yield: nothing to run
+    return;
+  }
   gYieldCountdown = gStride;
   if (!gPump || gInPump) return;
   const auto now = gMinInterval.count() > 0 ? std::chrono::steady_clock::now()
@@ -51,6 +60,7 @@ void detail::ProcessMessagesSlow() {
 
 void ProcessMessagesNow() {
   ++detail::gYieldCalls;
+  if (gPumpThread.load(std::memory_order_relaxed) != std::this_thread::get_id()) return;
   if (!gPump || gInPump) return;
   RunPump(std::chrono::steady_clock::now());
 }

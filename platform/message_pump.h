@@ -1,7 +1,8 @@
 // The one hook through which long computations on the main thread yield to the program's
 // message loop. ProcessMessages() is called millions of times per land tile, so the common
 // path only counts; every `stride` calls it looks at the clock, and it runs the installed
-// pump at most once per `minInterval`. Main thread only.
+// pump at most once per `minInterval`. The pump belongs to the thread that installed it: a
+// yield on any other thread (a worker making land tiles) only counts and never runs it.
 #pragma once
 
 #include <chrono>
@@ -12,7 +13,8 @@ namespace nesoria {
 
 using MessagePump = std::function<void()>;
 
-// Installs the pump that ProcessMessages runs (an empty function installs none). The pump
+// Installs the pump that ProcessMessages runs on this thread (an empty function installs
+// none). Call it while no other thread yields. The pump
 // runs at most once per `minInterval`, checked every `stride` calls (stride >= 1). A pump
 // that yields again from inside itself is not re-entered.
 void SetMessagePump(MessagePump pump,
@@ -24,12 +26,13 @@ void SetMessagePump(MessagePump pump,
 // catch up at once.
 void ProcessMessagesNow();
 
-// Number of ProcessMessages calls since the program started (for tests and statistics).
+// Number of ProcessMessages calls on this thread since it started (tests and statistics).
 uint64_t ProcessMessagesCalls();
 
 namespace detail {
-extern uint64_t gYieldCalls;
-extern uint32_t gYieldCountdown;
+// constinit: read straight from thread storage, without a wrapper call per yield.
+extern thread_local constinit uint64_t gYieldCalls;
+extern thread_local constinit uint32_t gYieldCountdown;
 void ProcessMessagesSlow();
 }  // namespace detail
 

@@ -15,6 +15,7 @@ using Coordinates3f = Vector3f;
 
 struct Vector4f {
   float x = 0, y = 0, z = 0, w = 0;
+  bool operator==(const Vector4f&) const = default;
 };
 
 struct TexPoint {

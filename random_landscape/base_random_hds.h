@@ -14,6 +14,10 @@ namespace nesoria {
 
 class TerrainRenderer;
 
+// The ambient light of a landscape after construction. Land tiles keep it (a tiled
+// landscape does not pass its own on), so it is the ambient light islands are painted with.
+inline constexpr float cDefaultAmbientLight = 0.5f;
+
 class BaseRandomHDS : public HeightDataSource {
 public:
   // Names the landscape "RandomLandscape<n>" and sets the defaults below. Subclasses call
@@ -101,7 +105,7 @@ protected:
   bool shadows_ = false;
   bool sea_ = false;
   float seaLevel_ = 0;  // internal units
-  float ambientLight_ = 0.5f;
+  float ambientLight_ = cDefaultAmbientLight;
   RainErosion erosionByRain_{true, 0.5f, 0.5f};
   SeaErosion erosionBySea_{false, 0.01f};
   int32_t taskProgress_ = 0;

@@ -16,7 +16,7 @@ inline constexpr float Empty = -999.0f;
 // Completes the map `z` from `aSeed`: corners, then per level a square pass and a diamond
 // pass, each displacing the neighbours' average by a uniform amount (amplitude aAmplitude
 // property units, times aRoughness per level). Only points holding Empty change. MinZ and
-// MaxZ receive the extremes of the averages. Reseeds and advances the process-wide generator.
+// MaxZ receive the extremes of the averages. Reseeds and advances this thread's generator.
 // Requires 0 <= aDepth <= 30 and a square map of S + 1 points a side, S a power of two not
 // below 2^aDepth (a larger map keeps points unset); std::invalid_argument otherwise.
 void FractalMiddlePointHDS(int32_t aDepth, int32_t aSeed, int32_t aAmplitude, float aRoughness,

@@ -3,7 +3,8 @@
 namespace nesoria {
 
 namespace {
-uint32_t gRandSeed = 0;
+// One state per thread, so that tiles made on different threads never share a sequence.
+thread_local uint32_t gRandSeed = 0;
 
 inline uint32_t Step() {
   gRandSeed = gRandSeed * 134775813u + 1u;

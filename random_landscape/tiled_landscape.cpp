@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/assertion.h"
 #include "platform/camera.h"
 #include "platform/message_pump.h"
 #include "random_landscape/random_generator.h"
+#include "random_landscape/world_tile_seed.h"
 #include "terrain/terrain_renderer.h"
 
 namespace nesoria {
@@ -90,6 +92,7 @@ int32_t TiledRndLandscape::TaskProgress() const {
 }
 
 int32_t TiledRndLandscape::LandTileSeed(int32_t x, int32_t z) const {
+  if (worldSeed_ != 0) return WorldTileSeed(worldSeed_, x, z);
   return int32_t(uint32_t(x) + uint32_t(z) * uint32_t(extentX_) + uint32_t(baseSeed_));
 }
 
@@ -202,18 +205,68 @@ void TiledRndLandscape::ComputeLandTile(int32_t aX, int32_t aZ,
 
 void TiledRndLandscape::Initialize(float ax, float az) {
   oldCamX_ = oldCamZ_ = -99999;
-  Vector3f p = camera_->Position();
+  const Vector3f p = camera_->Position();
   camera_->SetPosition({ax, p.y, az});
   int32_t cx, cz;
   CameraPosition(cx, cz);
-  CreateAndComputeLandTile(cx, cz);  // the starting tile always has land
-  const Coordinates3f scale = terrainRenderer_->Scale();
-  p = camera_->Position();
-  camera_->SetPosition({p.x * scale.x, p.y, p.z * scale.z});
+  MakeRing(cx, cz, true);
+}
+
+void TiledRndLandscape::Relocate(float ax, float az) {
+  oldCamX_ = oldCamZ_ = -99999;
+  const Vector3f p = camera_->Position();
+  camera_->SetPosition({ax, p.y, az});
+  int32_t cx, cz;
+  CameraPosition(cx, cz);
+  // Tiles out of reach go first, so the memory they held is free for the new ones. They are
+  // moved out of the list before they are freed: a tile's destructor calls back into here.
+  std::vector<std::unique_ptr<CustomRandomHDS>> dropped;
+  std::vector<std::unique_ptr<CustomRandomHDS>> kept;
+  for (auto& tile : landTiles_) {
+    const int64_t dx = int64_t(cx) - tile->LandTileInfo().x;
+    const int64_t dz = int64_t(cz) - tile->LandTileInfo().z;
+    const bool inReach = std::sqrt(double(dx * dx + dz * dz)) <= double(generationRadius_ + 1);
+    (inReach ? kept : dropped).push_back(std::move(tile));
+  }
+  landTiles_ = std::move(kept);
+  dropped.clear();
+  MakeRing(cx, cz, false);
+}
+
+void TiledRndLandscape::DiscardLandTiles() {
+  NESORIA_ASSERT(!landTileComputing_);
+  std::vector<std::unique_ptr<CustomRandomHDS>> dropped = std::move(landTiles_);
+  landTiles_.clear();
+  while (!dropped.empty())
+    dropped.pop_back();
+  oldCamX_ = oldCamZ_ = -99999;
+}
+
+void TiledRndLandscape::MakeRing(int32_t cx, int32_t cz, bool startingTile) {
+  struct Cell {
+    int32_t x, z;
+  };
+  std::vector<Cell> cells;
+  if (!FindLandTileAt(cx, cz) && (startingTile || !isDefaultTile_(cx, cz)))
+    cells.push_back({cx, cz});
   for (const RelativeCoordinate& o : genRadius_) {
-    if (isDefaultTile_(cx + o.dx, cz + o.dz)) continue;
-    if (onStopInitialize_ && onStopInitialize_()) return;
-    CreateAndComputeLandTile(cx + o.dx, cz + o.dz);
+    const int32_t x = cx + o.dx, z = cz + o.dz;
+    if (!isDefaultTile_(x, z) && !FindLandTileAt(x, z)) cells.push_back({x, z});
+  }
+  ring_ = {0, int32_t(cells.size())};
+  ScopeExit done([this] { ring_ = {}; });
+  for (const Cell& c : cells) {
+    const bool centre = c.x == cx && c.z == cz;
+    // Start-up makes its first tile unasked: the camera needs ground under it.
+    if (!(centre && startingTile) && onStopInitialize_ && onStopInitialize_()) return;
+    CreateAndComputeLandTile(c.x, c.z);
+    ++ring_.done;
+    if (centre && startingTile) {
+      // The first land tile has just set the renderer's ground scale (1 for 128-unit tiles).
+      const Coordinates3f scale = terrainRenderer_->Scale();
+      const Vector3f p = camera_->Position();
+      camera_->SetPosition({p.x * scale.x, p.y, p.z * scale.z});
+    }
   }
 }
 

@@ -31,8 +31,15 @@ using OnCreateLandTileEvent =
     std::function<void(int32_t x, int32_t z, int32_t seed, CustomRandomHDS& landscape)>;
 // True for a grid position that has no land tile.
 using IsDefaultTileEvent = std::function<bool(int32_t x, int32_t z)>;
-// Asked between the land tiles of Initialize: true ends it before the next one.
+// Asked between the land tiles of a ring (Initialize, Relocate): true ends it before the next one.
 using StopQueryEvent = std::function<bool()>;
+
+// How far the ring being made has got: land tiles made and land tiles it makes in all.
+struct RingProgress {
+  int32_t done = 0;
+  int32_t toMake = 0;
+  bool operator==(const RingProgress&) const = default;
+};
 
 class TiledRndLandscape : public BaseRandomHDS {
 public:
@@ -66,8 +73,14 @@ public:
   void SetLandTileCapacity(int32_t v) { landTileCapacity_ = v; }
   float LandTileDensity() const { return landTileDensity_; }
   void SetLandTileDensity(float v) { landTileDensity_ = v; }
-  // Stores the seed and reseeds the process-wide generator with it.
+  // Stores the seed and reseeds this thread's random generator with it. The tile seeds do not
+  // depend on it.
   void SetSeed(int32_t value);
+  // The world: 0 is the archipelago whose tile seeds are x + z * ExtentX; any other value is
+  // a world of its own (random_landscape/world_tile_seed.h). Land tiles already held keep the
+  // world they were made in: change it with none held.
+  int32_t WorldSeed() const { return worldSeed_; }
+  void SetWorldSeed(int32_t value) { worldSeed_ = value; }
   int32_t LandTileSize() const { return landTileSize_; }
   void SetSize(int32_t aSize) { landTileSize_ = aSize; }
 
@@ -87,7 +100,8 @@ public:
   bool MapUpdating() const { return mapUpdating_; }
   bool LandTileComputing() const { return landTileComputing_; }
 
-  // x + z * ExtentX + base seed, wrapping in 32 bits.
+  // World 0: x + z * ExtentX + base seed, wrapping in 32 bits. Any other world:
+  // WorldTileSeed(world, x, z).
   int32_t LandTileSeed(int32_t x, int32_t z) const;
   // The land tile under the camera (frame position (X, Y, Z) lies above terrain (-X, Z)).
   void CameraPosition(int32_t& tileX, int32_t& tileZ) const;
@@ -111,9 +125,21 @@ public:
   virtual void ComputeLandTile(int32_t aX, int32_t aZ,
                                std::unique_ptr<CustomRandomHDS> newLandTile);
   // Places the camera at frame (ax, ?, az), generates its land tile and the disc around it.
-  // Before each tile of the disc it asks OnStopInitialize, and stops when that says so; the
-  // tiles left out are made by later Updates, as if the camera had moved there.
+  // The camera's own tile is made without the density test. Before each tile of the disc it
+  // asks OnStopInitialize, and stops when that says so; the tiles left out are made by later
+  // Updates, as if the camera had moved there. Tiles already held are not made again.
   virtual void Initialize(float ax, float az);
+  // Moves the camera to frame (ax, ?, az) and makes the ring there as Initialize does, but
+  // keeps the land tiles still within reach of the new camera tile (GenerationRadius + 1,
+  // the tiles Update keeps), frees the others first, and makes only the missing ones, so no
+  // grid position ever holds two. Default tiles, the camera's own included, stay open sea.
+  // OnStopInitialize is asked before every tile.
+  virtual void Relocate(float ax, float az);
+  // Frees every land tile; each takes its materials with it and marks its area dirty.
+  // Not while a land tile is being made (AssertionFailure).
+  void DiscardLandTiles();
+  // The ring that Initialize or Relocate is making; {0, 0} outside one.
+  const RingProgress& Ring() const { return ring_; }
   // Generates at most one missing land tile near the camera, dropping a far one first when
   // the capacity is reached. Called by the frame loop.
   void Update();
@@ -136,6 +162,10 @@ protected:
   void DefaultOnCreateDefaultTile(HeightData* heightData);
   CustomRandomHDS* FindLandTileAt(int32_t x, int32_t z) const;
   void ConstrainTileIndex(int32_t& x, int32_t& z) const;
+  // Makes the land tiles of the disc around (cx, cz) that are neither default tiles nor held,
+  // the centre first. `startingTile`: the centre is made even on a default tile, and the
+  // camera is scaled by the renderer's ground scale after it (Initialize).
+  void MakeRing(int32_t cx, int32_t cz, bool startingTile);
 
   bool landTileComputing_ = false;
   int32_t extentX_ = 10000;
@@ -149,6 +179,8 @@ protected:
   IsDefaultTileEvent isDefaultTile_;
   StopQueryEvent onStopInitialize_;
   int32_t baseSeed_ = 0;
+  int32_t worldSeed_ = 0;
+  RingProgress ring_;
   CustomRandomHDS* computedLandTile_ = nullptr;
   int32_t landTileCapacity_ = 0;
   int32_t generationRadius_ = 0;

@@ -11,7 +11,15 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0
   libx11-dev  # the tests' own X clients (closing the window, holding the display)
+  libpng-dev  # PNG images, 16-bit height maps among them
+  # glTF export: tinygltf's header needs nlohmann's JSON, which its package does not pull in
+  libtinygltf-dev nlohmann-json3-dev libmeshoptimizer-dev
 )
+# The glTF validator the tests run is an npm package (tests/tools/gltf_validator): Node.js
+# and npm from Debian, unless a Node.js with npm is installed already.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  packages+=(nodejs npm)
+fi
 # Extra sets for the optional make targets: "fuzz" needs clang and its libFuzzer runtime;
 # "tsan" builds with g++, whose ThreadSanitizer runtime comes with it.
 case "${1:-}" in

@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "platform/assertion.h"
+#include "random_landscape/world_tile_seed.h"
 
 namespace nesoria {
 namespace {
@@ -88,13 +89,8 @@ float BentGradientNoise(float x, float y, int period, uint32_t seed) {
 }  // namespace
 
 uint32_t HashNoise(uint32_t x) {
-  // "lowbias32" by Chris Wellons: cheap, and every input bit affects every output bit.
-  x ^= x >> 16;
-  x *= 0x7feb352du;
-  x ^= x >> 15;
-  x *= 0x846ca68bu;
-  x ^= x >> 16;
-  return x;
+  // Cheap, and every input bit affects every output bit.
+  return LowBias32(x);
 }
 
 float PeriodicGradientNoise(float x, float y, int period, uint32_t seed) {

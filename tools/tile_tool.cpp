@@ -1,42 +1,53 @@
-// nesoria_tile: generates one land tile without a window, through the archipelago itself at
-// the program's settings, and writes its height map as a 16-bit greyscale PGM, its raw
-// heights as 32-bit floats, and its texture as a PNG. Given a grid position it builds exactly
-// the tile the program builds there; given a seed, the tile that seed grows into.
-// Exit status: 0 done (also for a position of open sea), 1 an error, 2 bad options.
-#include <cerrno>
+// nesoria_tile: generates land tiles without a window, through the archipelago itself at the
+// program's settings, and writes them for other tools: 16-bit height maps (PNG, raw R16, PGM),
+// raw float heights, the texture as a PNG and a binary glTF mesh, each with a JSON sidecar.
+// One tile (--at, --seed) or a rectangle of them joined into one map (--region), made on
+// every core. Given a grid position it builds exactly the tile the program shows there (in
+// world 0, or in the world --world names).
+// Exit status: 0 done (also for a position of open sea), 1 an error, 2 bad options or a
+// region too large.
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <functional>
-#include <memory>
-#include <stdexcept>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "archipelago/archipelago_configuration.h"
+#include "archipelago/image_names.h"
 #include "archipelago/land_cover_painter.h"
-#include "platform/image_file.h"
-#include "platform/material_library.h"
 #include "random_landscape/nesoria_landscape.h"
 #include "random_landscape/texture_synthesis.h"
-#include "terrain/terrain_renderer.h"
+#include "tile_export/export_set.h"
+#include "tile_export/progress_bar.h"
+#include "tile_export/region_export.h"
+#include "tile_export/tile_maker.h"
 #include "tools/cover_painter.h"
 
 namespace nesoria {
 namespace {
 
 enum class Painter { kUnset, kProgram, kDefault, kCover };
+enum class Source { kUnset, kSeed, kAt, kRegion };
 
 struct ToolOptions {
-  int32_t seed = 0;  // the tile seed
-  bool at = false;   // a grid position was given: its seed and its name
-  int32_t gridX = 0, gridZ = 0;
-  std::string heightsFile;
-  std::string rawFile;
-  std::string textureFile;
+  Source source = Source::kUnset;
+  int32_t seed = 0;                // the tile seed (--seed)
+  int32_t gridX = 0, gridZ = 0;    // --at, or the region's south-west corner
+  int32_t gridX1 = 0, gridZ1 = 0;  // the region's north-east corner
+  // The world the tile seeds come from (--world): 0 is the program's default world.
+  int32_t worldSeed = 0;
+  bool worldGiven = false;
+  ExportRequest request;
+  int jobs = 0;  // 0: one per core
   Painter painter = Painter::kUnset;
   std::string imagesDir = ".";
   bool help = false;
@@ -56,6 +67,33 @@ int32_t ParseInt32(const std::string& option, const std::string& text) {
   return value;
 }
 
+double ParseNumber(const std::string& option, const std::string& text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value))
+    throw UsageError{option + ": '" + text + "' is not a number"};
+  return value;
+}
+
+// "A,B,..." split at the commas; exactly `count` parts.
+std::vector<std::string> Split(const std::string& option, const std::string& text, size_t count,
+                               const char* form) {
+  std::vector<std::string> parts;
+  size_t from = 0;
+  for (size_t comma; (comma = text.find(',', from)) != std::string::npos; from = comma + 1)
+    parts.push_back(text.substr(from, comma - from));
+  parts.push_back(text.substr(from));
+  if (parts.size() != count) throw UsageError{option + ": '" + text + "' is not " + form};
+  return parts;
+}
+
+void SetSource(ToolOptions& o, Source s) {
+  if (o.source != Source::kUnset && o.source != s)
+    throw UsageError{"--seed, --at and --region cannot be combined: give one"};
+  o.source = s;
+}
+
 struct OptionSpec {
   const char* name;
   const char* argument;  // nullptr for a flag
@@ -66,33 +104,90 @@ struct OptionSpec {
 const std::vector<OptionSpec>& Options() {
   static const std::vector<OptionSpec> options = {
       {"--seed", "N",
-       "tile seed (32-bit integer, default 0), as the archipelago derives it from the grid "
-       "position",
-       [](ToolOptions& o, const std::string& v) { o.seed = ParseInt32("--seed", v); }},
-      {"--at", "X,Z",
-       "grid position of the land tile: exactly the tile the program builds there (its seed "
-       "comes from the position; open sea is reported as such)",
+       "grow one tile from a tile seed (32-bit integer), as the archipelago derives it from "
+       "a grid position (the default: seed 0)",
        [](ToolOptions& o, const std::string& v) {
-         const size_t comma = v.find(',');
-         if (comma == std::string::npos) throw UsageError{"--at: '" + v + "' is not X,Z"};
-         o.gridX = ParseInt32("--at", v.substr(0, comma));
-         o.gridZ = ParseInt32("--at", v.substr(comma + 1));
-         o.at = true;
+         SetSource(o, Source::kSeed);
+         o.seed = ParseInt32("--seed", v);
+       }},
+      {"--world", "N",
+       "world seed (32-bit integer, default 0, the program's --seed), with --at or --region: "
+       "the tiles of that world",
+       [](ToolOptions& o, const std::string& v) {
+         o.worldSeed = ParseInt32("--world", v);
+         o.worldGiven = true;
+       }},
+      {"--at", "X,Z",
+       "grid position of one land tile: exactly the tile the program shows there when started "
+       "at its start position, frame (16, 16) over tile (-1, 0); that start tile always has "
+       "land, and a position of open sea is reported as such",
+       [](ToolOptions& o, const std::string& v) {
+         SetSource(o, Source::kAt);
+         const auto p = Split("--at", v, 2, "X,Z");
+         o.gridX = ParseInt32("--at", p[0]);
+         o.gridZ = ParseInt32("--at", p[1]);
+       }},
+      {"--region", "X0,Z0,X1,Z1",
+       "the rectangle of grid positions from (X0, Z0) to (X1, Z1), inclusive, as one map of "
+       "n x 128 + 1 samples a side; open sea at the islands' border depth (limits below)",
+       [](ToolOptions& o, const std::string& v) {
+         SetSource(o, Source::kRegion);
+         const auto p = Split("--region", v, 4, "X0,Z0,X1,Z1");
+         o.gridX = ParseInt32("--region", p[0]);
+         o.gridZ = ParseInt32("--region", p[1]);
+         o.gridX1 = ParseInt32("--region", p[2]);
+         o.gridZ1 = ParseInt32("--region", p[3]);
+       }},
+      {"--png16", "FILE.png", "write the heights as a 16-bit greyscale PNG, north up",
+       [](ToolOptions& o, const std::string& v) { o.request.png16 = v; }},
+      {"--r16", "FILE.r16",
+       "write the same samples as raw little-endian unsigned 16-bit values, same rows",
+       [](ToolOptions& o, const std::string& v) { o.request.r16 = v; }},
+      {"--height-range", "MIN,MAX",
+       "map heights MIN..MAX (property units) to 0..65535 in every 16-bit height map, so that "
+       "tiles exported alike line up; heights outside are clamped and counted (default: the "
+       "export's own lowest and highest heights)",
+       [](ToolOptions& o, const std::string& v) {
+         const auto p = Split("--height-range", v, 2, "MIN,MAX");
+         const double lo = ParseNumber("--height-range", p[0]);
+         const double hi = ParseNumber("--height-range", p[1]);
+         if (!(lo < hi)) throw UsageError{"--height-range: MIN must be below MAX, got " + v};
+         o.request.heightRange = {{lo, hi}};
        }},
       {"--heights", "FILE.pgm",
-       "write the height map, (Size+1) x (Size+1) points, as a 16-bit greyscale PGM",
-       [](ToolOptions& o, const std::string& v) { o.heightsFile = v; }},
+       "write the heights as a 16-bit greyscale PGM in the map's order (see below)",
+       [](ToolOptions& o, const std::string& v) { o.request.pgm = v; }},
       {"--raw", "FILE.f32",
        "write the heights after the last shaping step, internal units (128 per property "
-       "unit), as little-endian 32-bit floats: 129 x 129 values, first map index outer",
-       [](ToolOptions& o, const std::string& v) { o.rawFile = v; }},
-      {"--texture", "FILE.png",
-       "write the whole texture, assembled from the tile bitmaps, as a PNG",
-       [](ToolOptions& o, const std::string& v) { o.textureFile = v; }},
+       "unit), as little-endian 32-bit floats: (n x 128 + 1)^2 values, first map index outer",
+       [](ToolOptions& o, const std::string& v) { o.request.raw = v; }},
+      {"--texture", "FILE.png", "write the texture as a PNG, north up",
+       [](ToolOptions& o, const std::string& v) { o.request.texture = v; }},
+      {"--glb", "FILE.glb",
+       "write a binary glTF 2.0 mesh of the terrain: world units, Y up, normals, texture "
+       "coordinates and the texture embedded as a PNG",
+       [](ToolOptions& o, const std::string& v) { o.request.glb = v; }},
+      {"--simplify", "ERROR",
+       "simplify the mesh to a relative error (0 < ERROR <= 1, for example 0.01) with its "
+       "border kept; prints the triangles before and after (default: the full grid)",
+       [](ToolOptions& o, const std::string& v) {
+         const double e = ParseNumber("--simplify", v);
+         if (!(e > 0 && e <= 1)) throw UsageError{"--simplify: '" + v + "' is not in (0, 1]"};
+         o.request.mesh.simplifyError = e;
+       }},
+      {"--sea", nullptr,
+       "add a flat, half transparent sea surface at sea level to the mesh, with the sea "
+       "texture (Sea.jpg from --images)",
+       [](ToolOptions& o, const std::string&) { o.request.mesh.sea = true; }},
+      {"--jobs", "N", "make the tiles of a region on N threads (default: one per core)",
+       [](ToolOptions& o, const std::string& v) {
+         o.jobs = ParseInt32("--jobs", v);
+         if (o.jobs < 1 || o.jobs > 256) throw UsageError{"--jobs: '" + v + "' is not 1 to 256"};
+       }},
       {"--painter", "program|default|cover",
        "land-cover painter: the program's own (needs the seven images, see --images; the "
-       "default with --at), the built-in one (blue up to the sea level, green above; the "
-       "default otherwise), or a height and slope painter of this tool",
+       "default with --at and --region), the built-in one (blue up to the sea level, green "
+       "above; the default with --seed), or a height and slope painter of this tool",
        [](ToolOptions& o, const std::string& v) {
          if (v == "program")
            o.painter = Painter::kProgram;
@@ -133,138 +228,168 @@ ToolOptions ParseCommandLine(int argc, char** argv) {
     }
     spec->apply(options, value);
   }
-  if (!options.help && options.heightsFile.empty() && options.textureFile.empty() &&
-      options.rawFile.empty())
-    throw UsageError{"nothing to write: give --heights, --raw and/or --texture (see --help)"};
+  if (options.help) return options;
+  const ExportRequest& r = options.request;
+  if (!r.WantsAnything())
+    throw UsageError{
+        "nothing to write: give --png16, --r16, --heights, --raw, --texture and/or --glb "
+        "(see --help)"};
+  if (r.glb.empty() && (r.mesh.sea || r.mesh.simplifyError > 0))
+    throw UsageError{"--sea and --simplify shape the mesh: give --glb too"};
+  if (const std::string problem = ExportPathProblem(r); !problem.empty()) throw UsageError{problem};
+  if (options.source == Source::kUnset) options.source = Source::kSeed;
+  if (options.worldGiven && options.source == Source::kSeed)
+    throw UsageError{"--world goes with --at or --region (a tile seed alone has no world)"};
+  if (options.source == Source::kRegion) {
+    const std::string refusal =
+        RegionRefusal(options.gridX, options.gridZ, options.gridX1, options.gridZ1, !r.glb.empty());
+    if (!refusal.empty()) throw UsageError{refusal};
+  }
   if (options.painter == Painter::kUnset)
-    options.painter = options.at ? Painter::kProgram : Painter::kDefault;
+    options.painter = options.source == Source::kSeed ? Painter::kDefault : Painter::kProgram;
+  if (options.jobs == 0) options.jobs = int(std::max(1u, std::thread::hardware_concurrency()));
   return options;
 }
 
 void PrintHelp() {
   std::printf(
       "usage: nesoria_tile [options]\n"
-      "Generates one land tile (an island on a 128-cell map) as the archipelago does, at the\n"
-      "program's settings, and writes it out.\n\noptions:\n");
+      "Generates land tiles (islands on 128-cell maps) as the archipelago does, at the\n"
+      "program's settings, and writes them for other tools. Every file gets a JSON sidecar\n"
+      "beside it (FILE.json, its extension replaced): height mapping, cell size, world seed,\n"
+      "tile position(s) and seed(s), version.\n\noptions:\n");
   for (const OptionSpec& o : Options()) {
     std::string left = o.name;
     if (o.argument) left.append(" ").append(o.argument);
-    std::printf("  %-26s %s\n", left.c_str(), o.help);
+    // The text wrapped at about 100 columns, continued under its first line.
+    std::string line, text = o.help;
+    std::vector<std::string> lines;
+    for (size_t from = 0; from < text.size();) {
+      size_t to = text.find(' ', from);
+      if (to == std::string::npos) to = text.size();
+      const std::string word = text.substr(from, to - from);
+      if (!line.empty() && line.size() + 1 + word.size() > 70) {
+        lines.push_back(line);
+        line.clear();
+      }
+      line += (line.empty() ? "" : " ") + word;
+      from = to + 1;
+    }
+    lines.push_back(line);
+    if (left.size() > 26) {
+      std::printf("  %s\n", left.c_str());
+      left.clear();
+    }
+    for (size_t i = 0; i < lines.size(); ++i)
+      std::printf("  %-26s %s\n", i == 0 ? left.c_str() : "", lines[i].c_str());
   }
   std::printf(
-      "\nHeights: the map's lowest height becomes 0 and its highest 65535, linearly:\n"
-      "  sample = round((h - min) / (max - min) * 65535), 0 everywhere on a flat map;\n"
-      "  min and max (internal height units, 128 per property unit) are printed. Column x and\n"
-      "  row y of the image are map point [x][y].\n"
-      "Texture: texel (x, y) of the tile's texture is pixel (x, y) of the PNG, TextureScale (2)\n"
-      "  texels per map cell, so the image covers the same ground as the height map.\n"
-      "Exit status: 0 done, 1 a file could not be written, 2 bad options.\n");
+      "\nAxes: terrain x runs east and terrain z north (the program's camera starts looking\n"
+      "  north). --png16, --r16 and --texture are north up: the first row is the north edge,\n"
+      "  the first column the west edge. --heights and --raw keep the map's order: column x\n"
+      "  and row y of the PGM are map point [x][y], its first row the south edge.\n"
+      "World units: one terrain cell is 7 world units, one property height unit 7 world\n"
+      "  units; the mesh has north +Z, east -X and Y up (glTF's forward +Z, right -X),\n"
+      "  centred on the export at height 0 (the sidecar gives its world position).\n"
+      "Heights: sample = round((h - min) / (max - min) * 65535), min and max the export's\n"
+      "  own (0 everywhere on a flat map) or --height-range; min and max are printed.\n"
+      "Texture: TextureScale (2) texels per map cell, covering the same ground as the heights.\n"
+      "Regions: seams take each sample from the tile the program's renderer takes it from\n"
+      "  (the tile east or north of the seam); at most %d x %d tiles (a 16384-pixel texture),\n"
+      "  %d x %d with --glb (a mesh under 4 GB); larger ones are refused before any work.\n"
+      "  Progress goes to the error output.\n"
+      "Exit status: 0 done, 1 a file could not be written, 2 bad options.\n",
+      cMaxRegionTiles, cMaxRegionTiles, cMaxMeshRegionTiles, cMaxMeshRegionTiles);
 }
 
-void WriteHeights(const CustomRandomHDS& tile, const std::string& file) {
-  const MapOfSingle& map = tile.HeightMap();
-  const int n = map.Width();
-  float lo = map[0][0], hi = map[0][0];
-  for (int x = 0; x < n; ++x)
-    for (int y = 0; y < n; ++y) {
-      lo = std::min(lo, map[x][y]);
-      hi = std::max(hi, map[x][y]);
+Bitmap24 LoadImage(const ToolOptions& options, const char* name) {
+  return LoadJPGtexture((std::filesystem::path(options.imagesDir) / name).string());
+}
+
+OnDrawTextureEvent MakePainter(const ToolOptions& options) {
+  switch (options.painter) {
+    case Painter::kProgram:
+      return ProgramPainter(
+          LoadLandCoverImages([&](const char* name) { return LoadImage(options, name); }));
+    case Painter::kCover: {
+      NesoriaLandscape configured;
+      ConfigureArchipelago(configured);
+      return CoverPainter(configured.ErosionBySea().BeachHeight);
     }
-  std::vector<uint16_t> samples(size_t(n) * size_t(n), 0);
-  if (hi > lo)
-    for (int y = 0; y < n; ++y)
-      for (int x = 0; x < n; ++x)
-        samples[size_t(y) * n + x] =
-            uint16_t(std::lrint((double(map[x][y]) - lo) / (double(hi) - lo) * 65535.0));
-  SavePgm16(file, n, n, samples);
-  std::printf("heights: %s, %d x %d, min %.3f max %.3f\n", file.c_str(), n, n, lo, hi);
+    default:
+      return {};  // the built-in painter
+  }
 }
 
-void WriteTexture(const CustomRandomHDS& tile, const TerrainRenderer& renderer,
-                  const std::string& file) {
-  const MaterialLibrary& library = *renderer.MaterialLibrary();
-  const int tiles = tile.Size() / renderer.TileSize();
-  const int side = renderer.TileSize() * tile.TextureScale();
-  Bitmap24 whole(tiles * side, tiles * side);
-  for (int yy = 0; yy < tiles; ++yy)
-    for (int xx = 0; xx < tiles; ++xx) {
-      const Bitmap24& part =
-          library.LibMaterialByName(tile.TileMaterialName(xx, yy))->TextureImage();
-      for (int y = 0; y < side; ++y)
-        std::memcpy(whole.ScanLine(yy * side + y) + size_t(xx) * side * 3, part.ScanLine(y),
-                    size_t(side) * 3);
-    }
-  SavePng(file, whole);
-  std::printf("texture: %s, %d x %d\n", file.c_str(), whole.Width(), whole.Height());
+void PrintReport(const ExportReport& report) {
+  for (const std::string& line : report.lines)
+    std::printf("%s\n", line.c_str());
 }
 
-void WriteRawHeights(const CustomRandomHDS& tile, const std::string& file) {
-  const MapOfSingle& map = tile.HeightMap();
-  std::vector<uint8_t> bytes;
-  bytes.reserve(size_t(map.Width()) * size_t(map.Height()) * 4);
-  for (int x = 0; x < map.Width(); ++x)
-    for (int y = 0; y < map.Height(); ++y) {
-      uint32_t bits;
-      std::memcpy(&bits, &map[x][y], 4);
-      for (int b = 0; b < 4; ++b)
-        bytes.push_back(uint8_t(bits >> (8 * b)));
-    }
-  std::FILE* out = std::fopen(file.c_str(), "wb");
-  if (!out) throw std::runtime_error(file + ": cannot create file: " + std::strerror(errno));
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  if (std::fclose(out) != 0 || !written) throw std::runtime_error(file + ": cannot write file");
-  std::printf("raw heights: %s, %d x %d little-endian floats, first index outer\n", file.c_str(),
-              map.Width(), map.Height());
-}
-
-int Run(const ToolOptions& options) {
-  MaterialLibrary library;
-  TerrainRenderer renderer;
-  renderer.SetTileSize(32);
-  renderer.SetMaterialLibrary(&library);
-  NesoriaLandscape land;
-  land.SetTerrainRenderer(&renderer);
-  ConfigureArchipelago(land);
+int RunTile(const ToolOptions& options, ExportRequest request) {
+  TileMaker maker({}, options.worldSeed);
   int32_t seed = options.seed;
-  if (options.at) {
-    if (land.IsDefaultTile()(options.gridX, options.gridZ)) {
+  const bool fromSeed = options.source == Source::kSeed;
+  if (!fromSeed) {
+    if (maker.ShowsOpenSea(options.gridX, options.gridZ)) {
       std::printf("tile (%d, %d): open sea, no land tile there\n", options.gridX, options.gridZ);
       return 0;
     }
-    seed = land.LandTileSeed(options.gridX, options.gridZ);
+    seed = maker.TileSeed(options.gridX, options.gridZ);
   }
-  LandCoverPainter painter;
-  switch (options.painter) {
-    case Painter::kProgram:
-      painter.SetImages(LoadLandCoverImages([&](const char* name) {
-        return LoadJPGtexture((std::filesystem::path(options.imagesDir) / name).string());
-      }));
-      painter.SetThresholds(ArchipelagoCoverThresholds(land));
-      land.SetOnDrawTexture(
-          [&painter](BaseRandomHDS& sender, int32_t x, int32_t y, double z, const Vector4f& n) {
-            return painter.OnDrawTexture(sender, x, y, z, n);
-          });
-      break;
-    case Painter::kCover:
-      land.SetOnDrawTexture(CoverPainter(land.ErosionBySea().BeachHeight));
-      break;
-    default:
-      land.SetOnDrawTexture({});
-      break;  // the built-in painter
-  }
-
-  // Made and generated as the archipelago makes its tiles; it goes before the landscape,
-  // the renderer and the library that it refers to.
-  auto tile = std::make_unique<FractalHDS>(&land, AsSlave);
-  land.AttachLandTile(*tile, options.gridX, options.gridZ);
-  land.fOnCreateLandTile(options.gridX, options.gridZ, seed, *tile);
+  maker.SetPainter(MakePainter(options));  // the images are read only for land
+  if (request.mesh.sea) request.mesh.seaImage = LoadImage(options, cSeaImage);
+  const MadeTile made = maker.Make(options.gridX, options.gridZ, seed, request.WantsTexture());
   std::printf("tile %s, seed %d: fractal seed %d, amplitude %d, roughness %.4f\n",
-              tile->Name().c_str(), seed, tile->Seed(), tile->Amplitude(),
-              double(tile->Roughness()));
-  if (!options.heightsFile.empty()) WriteHeights(*tile, options.heightsFile);
-  if (!options.rawFile.empty()) WriteRawHeights(*tile, options.rawFile);
-  if (!options.textureFile.empty()) WriteTexture(*tile, renderer, options.textureFile);
+              made.name.c_str(), seed, made.fractalSeed, made.amplitude, double(made.roughness));
+  ExportArea area;
+  area.x0 = area.x1 = options.gridX;
+  area.z0 = area.z1 = options.gridZ;
+  area.fromSeed = fromSeed;
+  area.tileSize = maker.LandTileSize();
+  area.textureScale = maker.TextureScale();
+  area.worldSeed = options.worldSeed;
+  area.tiles.push_back({options.gridX, options.gridZ, seed, false});
+  area.heights = made.heights;
+  area.texture = made.texture;
+  area.seaLevel = maker.SeaLevel();
+  area.openSeaHeight = maker.BorderDepth();
+  area.scale = maker.Scale();
+  PrintReport(WriteExports(area, request));
   return 0;
+}
+
+int RunRegion(const ToolOptions& options, const ExportRequest& requestIn) {
+  ExportRequest request = requestIn;
+  if (request.mesh.sea) request.mesh.seaImage = LoadImage(options, cSeaImage);
+  RegionRequest region;
+  region.x0 = options.gridX;
+  region.z0 = options.gridZ;
+  region.x1 = options.gridX1;
+  region.z1 = options.gridZ1;
+  region.withTexture = request.WantsTexture();
+  region.jobs = options.jobs;
+  region.worldSeed = options.worldSeed;
+  region.painter = MakePainter(options);
+  if (region.withTexture && options.painter == Painter::kProgram)
+    region.seaImage = request.mesh.sea ? request.mesh.seaImage : LoadImage(options, cSeaImage);
+  ProgressBar bar(stderr, isatty(fileno(stderr)) == 1);
+  region.onProgress = [&bar](const RegionProgress& p) { bar.Update(p.done, p.total, p.seconds); };
+  ExportArea area = MakeRegion(region);
+  bar.Finish();
+  const int64_t sea = std::count_if(area.tiles.begin(), area.tiles.end(),
+                                    [](const AreaTile& t) { return t.openSea; });
+  std::printf("region (%d, %d) to (%d, %d): %d x %d tiles, %lld islands, %lld open sea, %d jobs\n",
+              area.x0, area.z0, area.x1, area.z1, area.TilesX(), area.TilesZ(),
+              (long long)(int64_t(area.tiles.size()) - sea), (long long)sea, options.jobs);
+  PrintReport(WriteExports(area, request));
+  return 0;
+}
+
+int Run(const ToolOptions& options) {
+  ExportRequest request = options.request;
+  return options.source == Source::kRegion ? RunRegion(options, request)
+                                           : RunTile(options, request);
 }
 
 }  // namespace

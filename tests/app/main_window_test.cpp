@@ -1,7 +1,10 @@
 #include "app/main_window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -9,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/camera.h"
 #include "platform/jpeg.h"
 #include "random_landscape/nesoria_landscape.h"
 #include "random_landscape/random_generator.h"
@@ -43,18 +47,35 @@ public:
   }
 };
 
-// The archipelago's first ring without generation: each tile is only recorded, and
-// `afterTile` runs once it is done, where the message pump would have delivered a close or
-// a key press during the tile.
+// The archipelago's rings without generation: each tile is only recorded (with the world it
+// was asked in), and `afterTile` runs once it is done, where the message pump would have
+// delivered a close, a key press or a click on the panel during the tile.
 class RecordingLandscape : public NesoriaLandscape {
 public:
   std::vector<std::pair<int32_t, int32_t>> tiles;
+  std::vector<int32_t> worlds;
+  int discards = 0;
   std::function<void()> afterTile;
+
+  void Relocate(float x, float z) override {
+    // Rings after the first start with all tiles discarded or some kept; none is held here.
+    discards += LandTiles().empty();
+    NesoriaLandscape::Relocate(x, z);
+  }
 
 protected:
   void CreateAndComputeLandTile(int32_t x, int32_t z) override {
     tiles.push_back({x, z});
+    worlds.push_back(WorldSeed());
     if (afterTile) afterTile();
+  }
+};
+
+// The archipelago's first ring with only its start tile generated, for looking at one tile.
+class StartTileOnlyLandscape : public NesoriaLandscape {
+protected:
+  void CreateAndComputeLandTile(int32_t x, int32_t z) override {
+    if (LandTiles().empty()) NesoriaLandscape::CreateAndComputeLandTile(x, z);
   }
 };
 
@@ -259,6 +280,176 @@ TEST_F(MainWindowTest, AskedToQuitDuringTheFirstRingItStopsAfterTheTileInHand) {
   }
 }
 
+class MainWindowRingTest : public MainWindowTest {
+protected:
+  void Create() {
+    env_.makeLandscape = [this] {
+      auto l = std::make_unique<RecordingLandscape>();
+      land_ = l.get();
+      return std::unique_ptr<NesoriaLandscape>(std::move(l));
+    };
+    MainWindowTest::Create();
+  }
+  // The land tile under frame position (x, z).
+  std::pair<int32_t, int32_t> TileAt(float x, float z) const {
+    int32_t tx, tz;
+    land_->FindLandTile(-x, z, tx, tz);
+    return {tx, tz};
+  }
+  RecordingLandscape* land_ = nullptr;
+};
+
+// --seed and --start: the first ring is made in that world, there, behind the waiting message.
+TEST_F(MainWindowRingTest, TheFirstRingIsMadeInTheChosenWorldWhereAsked) {
+  Create();
+  window_->SetWorldSeed(5);
+  window_->MoveCameraTo(2000, -3500);
+  bool viewShown = true;
+  land_->afterTile = [&] { viewShown = viewShown && window_->Rendering(); };
+  window_->FormActivate();
+  ASSERT_FALSE(land_->tiles.empty());
+  EXPECT_EQ(land_->tiles.front(), TileAt(2000, -3500));
+  EXPECT_EQ(window_->Camera1().Position().x, 2000);
+  EXPECT_EQ(window_->Camera1().Position().z, -3500);
+  for (int32_t w : land_->worlds)
+    EXPECT_EQ(w, 5);
+  EXPECT_EQ(window_->WorldSeed(), 5);
+  EXPECT_FALSE(viewShown);
+  EXPECT_TRUE(window_->Rendering());
+  EXPECT_EQ(window_->Settings().Specified().worldSeed, 0);  // Reset still leads to world 0
+  window_->FormClose();
+}
+
+// A move is made at the next frame, behind the waiting message; new settings keep the view
+// and discard the tiles first. Either cuts a ring in progress short and is made instead.
+TEST_F(MainWindowRingTest, MovesAndNewSettingsMakeTheRingAgainAtTheNextFrame) {
+  Create();
+  window_->FormActivate();
+  land_->tiles.clear();
+  land_->worlds.clear();
+
+  window_->MoveCameraTo(-700, 900);
+  EXPECT_TRUE(window_->RingRequested());
+  EXPECT_TRUE(land_->tiles.empty());  // not in the middle of whatever asked
+  std::vector<bool> viewDuringTiles;
+  land_->afterTile = [&] { viewDuringTiles.push_back(window_->Rendering()); };
+  window_->AsyncTimer1Timer();
+  ASSERT_FALSE(land_->tiles.empty());
+  EXPECT_EQ(window_->Camera1().Position().x, -700);
+  // Its tile is made if it holds an island; open sea stays open sea.
+  const auto at = TileAt(-700, 900);
+  EXPECT_EQ(std::count(land_->tiles.begin(), land_->tiles.end(), at),
+            land_->IsDefaultTile()(at.first, at.second) ? 0 : 1);
+  EXPECT_EQ(viewDuringTiles, std::vector<bool>(viewDuringTiles.size(), false));
+  EXPECT_TRUE(window_->Rendering());
+  EXPECT_FALSE(window_->RingRequested());
+
+  // New settings: the view stays, the tiles go, the ring is made again in the new world. A
+  // second change during that ring stops it after the tile in hand and is made instead.
+  land_->tiles.clear();
+  land_->worlds.clear();
+  viewDuringTiles.clear();
+  WorldSettings s = window_->CurrentSettings();
+  s.worldSeed = 7;
+  window_->ChangeSettings(s);
+  land_->afterTile = [&] {
+    viewDuringTiles.push_back(window_->Rendering());
+    if (land_->tiles.size() == 2) {
+      WorldSettings again = window_->CurrentSettings();
+      again.worldSeed = 8;
+      again.amplitudeMax = 60;
+      window_->ChangeSettings(again);
+    }
+  };
+  const int discardsBefore = land_->discards;
+  window_->AsyncTimer1Timer();
+  EXPECT_EQ(land_->discards - discardsBefore, 2);
+  ASSERT_GT(land_->worlds.size(), 2u);
+  EXPECT_EQ(land_->worlds[0], 7);
+  EXPECT_EQ(land_->worlds[1], 7);
+  EXPECT_EQ(land_->worlds[2], 8);  // the first ring stopped after its second tile
+  EXPECT_EQ(land_->worlds.back(), 8);
+  EXPECT_EQ(land_->AmplitudeMax(), 60);
+  EXPECT_EQ(window_->Painter().Thresholds().covHigh, 54);  // follows the highest amplitude
+  EXPECT_EQ(viewDuringTiles, std::vector<bool>(viewDuringTiles.size(), true));
+  EXPECT_FALSE(window_->RingRequested());
+  EXPECT_FALSE(window_->MakingRing());
+
+  // View-only settings apply at once and make nothing.
+  land_->afterTile = nullptr;
+  land_->tiles.clear();
+  s = window_->CurrentSettings();
+  SetFieldOfView(s, 90);
+  s.viewDistance = 2000;
+  s.seaDynamic = false;
+  s.speedMultiplier = 4;
+  window_->ChangeSettings(s);
+  window_->SetWireframe(true);
+  EXPECT_FALSE(window_->RingRequested());
+  EXPECT_NEAR(FieldOfViewOfFocalLength(window_->Camera1().FocalLength()), 90, 1e-3);
+  EXPECT_EQ(window_->Camera1().DepthOfView(), 2000);
+  EXPECT_EQ(window_->TerrainRenderer1().QualityDistance(), 1000);
+  EXPECT_EQ(window_->Buffer().FogStart(), 1000);
+  EXPECT_FALSE(land_->SeaDynamic());
+  EXPECT_EQ(window_->Flight().SpeedMultiplier(), 4);
+  EXPECT_TRUE(window_->Wireframe());
+  window_->AsyncTimer1Timer();
+  EXPECT_TRUE(land_->tiles.empty());
+
+  // Reset: the specified settings, world 0, made again.
+  window_->ResetSettings();
+  EXPECT_TRUE(window_->RingRequested());
+  window_->AsyncTimer1Timer();
+  EXPECT_EQ(land_->WorldSeed(), 0);
+  EXPECT_EQ(window_->Camera1().DepthOfView(), 1344);
+  EXPECT_EQ(window_->Camera1().FocalLength(), 50);
+  EXPECT_TRUE(land_->SeaDynamic());
+  EXPECT_FALSE(window_->Wireframe());
+  window_->FormClose();
+}
+
+TEST_F(MainWindowRingTest, QuittingDuringARingStopsAfterTheTileInHand) {
+  for (const bool move : {false, true}) {
+    SCOPED_TRACE(move ? "move" : "new settings");
+    host_.closeRequested = false;
+    host_.terminations = 0;
+    Create();
+    window_->FormActivate();
+    land_->tiles.clear();
+    if (move) {
+      window_->MoveCameraTo(1000, 1000);
+    } else {
+      WorldSettings s = window_->CurrentSettings();
+      s.worldSeed = 3;
+      window_->ChangeSettings(s);
+    }
+    land_->afterTile = [&] {
+      if (land_->tiles.size() == 2) host_.closeRequested = true;
+    };
+    window_->AsyncTimer1Timer();
+    EXPECT_EQ(land_->tiles.size(), 2u);
+    EXPECT_EQ(host_.terminations, 1);
+    EXPECT_FALSE(window_->MakingRing());
+    window_->FormClose();
+    window_->FormDestroy();
+    window_.reset();
+  }
+}
+
+// The tile under the camera, its seed and its kind, without disturbing a tile being made.
+TEST_F(MainWindowRingTest, ThePanelsTileUnderTheCamera) {
+  Create();
+  window_->SetWorldSeed(5);
+  window_->FormActivate();
+  SetRandomState(4242);
+  const MainWindow::TileUnderCamera t = window_->CameraTile();
+  EXPECT_EQ(RandomState(), 4242u);
+  EXPECT_EQ(std::pair(t.x, t.z), TileAt(16, 16));
+  EXPECT_EQ(t.seed, land_->LandTileSeed(t.x, t.z));
+  EXPECT_EQ(t.island, !land_->IsDefaultTile()(t.x, t.z));
+  window_->FormClose();
+}
+
 TEST(ImagesReadAhead, ReadsTheSevenAtOnceAndHandsEachOutOnce) {
   std::vector<std::string> loads;
   const auto load = [&](const std::string& file) {
@@ -310,6 +501,51 @@ TEST_F(MainWindowTest, TheCaptionShowsTheStatusLineAndClosingStopsTheFrames) {
   EXPECT_EQ(window_->Nesoria(), nullptr);
   EXPECT_EQ(window_->TerrainRenderer1().HeightDataSource(), nullptr);
   EXPECT_FALSE(window_->TerrainRenderer1().OnHeightDataPostRender());
+}
+
+}  // namespace
+}  // namespace nesoria
+
+namespace nesoria {
+namespace {
+
+TEST_F(MainWindowTest, EExportsTheIslandUnderTheCameraAndSaysWhereOrThatThereIsOnlySea) {
+  env_.makeLandscape = [] { return std::make_unique<StartTileOnlyLandscape>(); };
+  Create();
+  window_->FormActivate();  // the start tile, (-1, 0), under the camera
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      ("nesoria_e_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+
+  const std::string note = window_->ExportLandTile(dir);
+  EXPECT_NE(note.find("Island (-1, 0) exported: "), std::string::npos) << note;
+  EXPECT_NE(note.find((dir / "nesoria-n1p0").string()), std::string::npos) << note;
+  for (const char* file :
+       {"nesoria-n1p0-heights.png", "nesoria-n1p0-heights.json", "nesoria-n1p0-texture.png",
+        "nesoria-n1p0-texture.json", "nesoria-n1p0.glb", "nesoria-n1p0.json"})
+    EXPECT_TRUE(std::filesystem::exists(dir / file)) << file;
+  // The heights are on the fixed range of the archipelago's amplitude limits.
+  std::ifstream sidecar(dir / "nesoria-n1p0-heights.json");
+  const std::string text((std::istreambuf_iterator<char>(sidecar)), {});
+  EXPECT_NE(text.find("\"min_property\": -50.0"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"range\": \"fixed\""), std::string::npos) << text;
+
+  // Over a tile of open sea: nothing is written.
+  NesoriaLandscape& land = *window_->Nesoria();
+  int32_t x = 0;
+  while (!land.IsDefaultTile()(x, 0))
+    ++x;
+  window_->Camera1().SetPosition({-(float(x) * 128 + 64), 6, 64});  // over terrain (x*128+64, 64)
+  const auto before = std::distance(std::filesystem::directory_iterator(dir), {});
+  EXPECT_EQ(window_->ExportLandTile(dir),
+            "No island here: tile (" + std::to_string(x) + ", 0) is open sea");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), before);
+
+  window_->FormClose();
+  window_->FormDestroy();
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

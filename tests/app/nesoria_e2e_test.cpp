@@ -96,10 +96,45 @@ TEST(NesoriaProgram, OptionsHelpAndErrors) {
   RunResult r = RunNesoria(DATA_DIR, {"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("--screenshot"), std::string::npos);
-  r = RunNesoria(DATA_DIR, {"--warp-speed"});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("--warp-speed"), std::string::npos);
-  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  const struct {
+    std::vector<std::string> args;
+    const char* named;
+  } bad[] = {{{"--warp-speed"}, "--warp-speed"},
+             {{"--seed", "abc"}, "--seed"},
+             {{"--start", "1"}, "--start"},
+             {{"--start", "a,b"}, "--start"},
+             {{"--start", "99999,0"}, "--start"}};
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.args.back());
+    r = RunNesoria(DATA_DIR, c.args, ProgramDisplay::Absent);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+// Another world is another picture from the same place.
+TEST(NesoriaProgram, AnotherWorldSeedShowsAnotherWorld) {
+  std::vector<std::vector<Rgb>> pictures;
+  for (const char* seed : {"0", "5"}) {
+    SCOPED_TRACE(seed);
+    const fs::path shot = fs::temp_directory_path() / ("nesoria_world_" + std::string(seed) + "_" +
+                                                       std::to_string(getpid()) + ".png");
+    const RunResult r = RunNesoria(DATA_DIR, {"--seed", seed, "--turn", "-90", "--screenshot",
+                                              shot.string(), "--frames", "3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Png png(shot);
+    ASSERT_TRUE(png.Ok());
+    std::vector<Rgb>& view = pictures.emplace_back();
+    for (int y = 0; y < png.Height() - 25; ++y)
+      for (int x = 0; x < png.Width(); ++x)
+        view.push_back(png.At(x, y));
+    fs::remove(shot);
+  }
+  int differing = 0;
+  for (size_t i = 0; i < pictures[0].size(); ++i)
+    differing += !Near(pictures[0][i], pictures[1][i].r, pictures[1][i].g, pictures[1][i].b, 8);
+  EXPECT_GT(differing, int(pictures[0].size() / 20)) << "the two worlds look alike";
 }
 
 TEST(NesoriaProgram, TheAutopilotFliesAndReportsItsFigures) {

@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 namespace nesoria {
@@ -49,12 +51,52 @@ TEST(Options, CommandLines) {
   }
 }
 
+// The world and the start: good values, and bad ones refused in one line naming the option.
+TEST(Options, WorldSeedAndStart) {
+  EXPECT_EQ(ParseOptions({}).options.worldSeed, 0);
+  EXPECT_FALSE(ParseOptions({}).options.start);
+  const ParsedOptions p = ParseOptions({"--seed", "5", "--start", "2000,-3500"});
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(p.options.worldSeed, 5);
+  EXPECT_EQ(p.options.start, (std::pair{2000.0f, -3500.0f}));
+  EXPECT_EQ(ParseOptions({"--seed", "-2147483648"}).options.worldSeed, INT32_MIN);
+  EXPECT_EQ(ParseOptions({"--start", "-4096,4096"}).options.start, (std::pair{-4096.0f, 4096.0f}));
+  EXPECT_EQ(ParseOptions({"--start", "0.5,1e3"}).options.start, (std::pair{0.5f, 1000.0f}));
+
+  const struct {
+    std::vector<std::string> args;
+    const char* option;
+  } bad[] = {
+      {{"--seed", "abc"}, "--seed"},
+      {{"--seed"}, "--seed"},
+      {{"--seed", "2147483648"}, "--seed"},
+      {{"--seed", "5.5"}, "--seed"},
+      {{"--start", "1"}, "--start"},
+      {{"--start", "a,b"}, "--start"},
+      {{"--start"}, "--start"},
+      {{"--start", "1,"}, "--start"},
+      {{"--start", "4097,0"}, "--start"},
+      {{"--start", "0,-5000"}, "--start"},
+      {{"--start", "nan,0"}, "--start"},
+      {{"--start", "1,2,3"}, "--start"},
+  };
+  for (const auto& c : bad) {
+    const ParsedOptions r = ParseOptions(c.args);
+    SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : c.args[0]);
+    EXPECT_NE(r.error.find(c.option), std::string::npos) << r.error;
+    EXPECT_EQ(r.error.find('\n'), std::string::npos);
+  }
+  EXPECT_NE(ParseOptions({"--start", "4097,0"}).error.find("4096"), std::string::npos);
+  EXPECT_NE(HelpText().find("4096"), std::string::npos);  // the limit is in the help
+}
+
 TEST(Options, UnknownOptionsAreNamed) {
   EXPECT_NE(ParseOptions({"--fly"}).error.find("--fly"), std::string::npos);
 }
 
 TEST(Options, HelpListsEveryOptionForUsers) {
-  for (const char* o : {"--screenshot", "--frames", "--autopilot", "--turn", "--help"})
+  for (const char* o :
+       {"--screenshot", "--frames", "--autopilot", "--turn", "--seed", "--start", "--help"})
     EXPECT_NE(HelpText().find(o), std::string::npos) << o;
   EXPECT_EQ(HelpText().find("--test"), std::string::npos);  // the tests' hooks stay out of it
 }

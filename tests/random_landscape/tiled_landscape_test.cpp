@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/assertion.h"
 #include "platform/camera.h"
 #include "platform/dummy_cube.h"
 #include "terrain/terrain_renderer.h"
@@ -118,6 +119,55 @@ TEST(TiledRndLandscape, SeedsDependOnPositionAndExtentOnly) {
   EXPECT_EQ(land.LandTileSeed(3, -12), -119997);
 }
 
+// World 0 keeps its seeds whatever world was chosen before; any other world is its own:
+// island placement agrees with another world's no more often than chance, and no tile seed
+// of a 64 x 64 block is shared, neither within a world nor between two.
+TEST(TiledRndLandscape, EveryWorldSeedIsAWorldOfItsOwn) {
+  FlatTiles land;
+  land.SetWorldSeed(5);
+  land.SetWorldSeed(0);
+  EXPECT_EQ(land.LandTileSeed(3, -12), -119997);
+  EXPECT_EQ(land.LandTileSeed(10003, -13), -119997);
+
+  land.SetLandTileDensity(0.4f);
+  constexpr int cSide = 64, cCells = cSide * cSide;
+  const auto world = [&](int32_t seed) {
+    land.SetWorldSeed(seed);
+    std::vector<std::pair<int32_t, bool>> cells;  // tile seed, island
+    for (int32_t z = -cSide / 2; z < cSide / 2; ++z)
+      for (int32_t x = -cSide / 2; x < cSide / 2; ++x)
+        cells.push_back({land.LandTileSeed(x, z), !land.IsDefaultTile()(x, z)});
+    return cells;
+  };
+  // Four standard deviations of a binomial count around its expectation.
+  const auto chance = [](double p) {
+    return std::pair{cCells * p, 4 * std::sqrt(cCells * p * (1 - p))};
+  };
+  const struct { int32_t a, b; } pairs[] = {{0, 5}, {5, 6}, {5, -5}, {1, 2147483647}};
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(std::to_string(pair.a) + " vs " + std::to_string(pair.b));
+    const auto a = world(pair.a), b = world(pair.b);
+    int islandsA = 0, islandsB = 0, agree = 0;
+    std::set<int32_t> seeds;
+    for (int i = 0; i < cCells; ++i) {
+      islandsA += a[i].second;
+      islandsB += b[i].second;
+      agree += a[i].second == b[i].second;
+      seeds.insert(a[i].first);
+      seeds.insert(b[i].first);
+    }
+    EXPECT_EQ(seeds.size(), size_t(2 * cCells)) << "a tile seed is shared";
+    const auto [islands, islandsSpread] = chance(0.4);
+    EXPECT_NEAR(islandsA, islands, islandsSpread);
+    EXPECT_NEAR(islandsB, islands, islandsSpread);
+    const auto [agreeing, agreeSpread] = chance(0.4 * 0.4 + 0.6 * 0.6);
+    EXPECT_NEAR(agree, agreeing, agreeSpread);
+  }
+  // Not a shifted copy: world 5's seeds appear nowhere on world 0's diagonal repeat.
+  land.SetWorldSeed(5);
+  EXPECT_NE(land.LandTileSeed(3, -12), land.LandTileSeed(10003, -13));
+}
+
 TEST(TiledRndLandscape, TerrainPointsFallIntoTilesByFloor) {
   FlatTiles land;
   struct Case {
@@ -184,6 +234,60 @@ TEST_F(TiledTest, InitializeStopsBeforeTheNextTileWhenAsked) {
   for (int i = 0; i < 30; ++i)
     land.Update();
   EXPECT_EQ(land.LandTiles().size(), 25u);
+}
+
+// Relocating keeps the tiles still within reach, frees the others and makes only what is
+// missing; the ring reports its progress while it is made.
+TEST_F(TiledTest, RelocateKeepsTilesInReachAndNeverMakesOneTwice) {
+  land.Initialize(-64, 64);  // the 25 tiles around (0, 0)
+  land.created.clear();
+  std::vector<RingProgress> progress;
+  land.duringGeneration = [&](int32_t, int32_t) { progress.push_back(land.Ring()); };
+  CameraOver(2, 0);
+  const Vector3f p = camera.Position();
+  land.Relocate(p.x, p.z);
+  EXPECT_EQ(camera.Position().x, p.x);
+  // Around (2, 0) the disc reaches x = 4: columns 3 and 4 are new, the rest was held.
+  std::set<Cell> made(land.created.begin(), land.created.end());
+  EXPECT_EQ(made.size(), land.created.size()) << "a tile made twice";
+  for (const Cell& c : made)
+    EXPECT_GE(c.first, 3) << c.first << "," << c.second;
+  EXPECT_EQ(made.size(), 10u);
+  // Column -2 is 4 away (more than radius + 1): freed. Column -1, 3 away, stays.
+  const std::set<Cell> held = Held();
+  EXPECT_EQ(held.size(), land.LandTiles().size()) << "two tiles at one position";
+  for (const Cell& c : held)
+    EXPECT_GE(c.first, -1) << c.first << "," << c.second;
+  EXPECT_EQ(held.count({-1, 0}), 1u);
+  ASSERT_EQ(progress.size(), 10u);
+  EXPECT_EQ(progress.front(), (RingProgress{0, 10}));
+  EXPECT_EQ(progress.back(), (RingProgress{9, 10}));
+  EXPECT_EQ(land.Ring(), RingProgress{});
+
+  // Far away nothing is in reach; with every position open sea nothing is made at all,
+  // not even under the camera.
+  land.created.clear();
+  land.SetLandTileDensity(0);
+  land.Relocate(-100 * 128, 100 * 128);
+  EXPECT_TRUE(land.LandTiles().empty());
+  EXPECT_TRUE(land.created.empty());
+}
+
+TEST_F(TiledTest, RelocateAndDiscardStopAndFreeWhenAsked) {
+  land.Initialize(-64, 64);
+  land.DiscardLandTiles();
+  EXPECT_TRUE(land.LandTiles().empty());
+  int asked = 0;
+  land.SetOnStopInitialize([&] { return ++asked > 3; });
+  land.created.clear();
+  land.Relocate(-64, 64);
+  EXPECT_EQ(land.created, (std::vector<Cell>{{0, 0}, {1, 0}, {0, 1}}));  // asked before each
+  land.SetOnStopInitialize({});
+  land.duringGeneration = [&](int32_t, int32_t) {
+    EXPECT_THROW(land.DiscardLandTiles(), AssertionFailure);  // not in the middle of a tile
+  };
+  land.Update();
+  EXPECT_EQ(land.LandTiles().size(), 4u);
 }
 
 TEST_F(TiledTest, MovingOneTileEastGeneratesTheNewColumnAndDropsTheFarTiles) {

@@ -1,20 +1,26 @@
 // Runs the built nesoria_tile program.
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
 #include "archipelago/archipelago_configuration.h"
 #include "archipelago/land_cover_painter.h"
+#include "archipelago/version.h"
 #include "platform/camera.h"
 #include "platform/dummy_cube.h"
 #include "platform/material_library.h"
@@ -121,6 +127,9 @@ TEST_F(TileToolTest, BadOptionsGiveOneLineAndStatusTwo) {
       {{"--texture"}, "--texture"},
       {{"--painter", "oil", "--texture", png}, "oil"},
       {{"--seed", "3"}, "nothing to write"},
+      {{"--world", "x5", "--at", "1,1", "--texture", png}, "x5"},
+      {{"--world", "5", "--texture", png}, "--world goes with --at"},
+      {{"--seed", "3", "--at", "1,1", "--texture", png}, "cannot be combined"},
       {{"--help=yes"}, "--help"},
   };
   for (const auto& c : cases) {
@@ -171,51 +180,266 @@ struct ProgramArchipelago {
   }
 };
 
+// World 0, and another world picked with --world: the program's tile of that world.
 TEST_F(TileToolTest, AtAGridPositionWritesExactlyTheProgramsTile) {
-  ProgramArchipelago program;
-  const auto [x, z] = program.Find(true);
-  program.land.Initialize(-(x * 128.0f + 64), z * 128.0f + 64);  // that tile alone
-  const CustomRandomHDS& tile = *program.land.LandTiles().at(0);
-  ASSERT_EQ(tile.LandTileInfo().x, x);
+  for (const int32_t world : {0, 5}) {
+    SCOPED_TRACE(world);
+    ProgramArchipelago program;
+    program.land.SetWorldSeed(world);
+    const auto [x, z] = program.Find(true);
+    program.land.Initialize(-(x * 128.0f + 64), z * 128.0f + 64);  // that tile alone
+    const CustomRandomHDS& tile = *program.land.LandTiles().at(0);
+    ASSERT_EQ(tile.LandTileInfo().x, x);
 
-  const std::string raw = (dir_ / "h.f32").string(), png = (dir_ / "t.png").string();
-  const std::string at = std::to_string(x) + "," + std::to_string(z);
-  ASSERT_EQ(Run({"--at", at, "--raw", raw, "--texture", png, "--images", DATA_DIR}), 0) << err_;
-  EXPECT_NE(out_.find(tile.Name()), std::string::npos) << out_;
-  // Raw heights: 129 x 129 little-endian floats, first map index outer, bit for bit.
-  const std::string bytes = ReadFile(raw);
-  ASSERT_EQ(bytes.size(), size_t(129 * 129 * 4));
-  size_t i = 0;
-  for (int mx = 0; mx <= 128; ++mx)
-    for (int my = 0; my <= 128; ++my, i += 4) {
-      const uint32_t bits = uint32_t(uint8_t(bytes[i])) | uint32_t(uint8_t(bytes[i + 1])) << 8 |
-                            uint32_t(uint8_t(bytes[i + 2])) << 16 |
-                            uint32_t(uint8_t(bytes[i + 3])) << 24;
-      float h;
-      std::memcpy(&h, &bits, 4);
-      ASSERT_EQ(h, tile.HeightMap()[mx][my]) << mx << "," << my;
-    }
-  // The texture, painted by the program's painter: the tile's 16 bitmaps side by side.
-  const Bitmap24 image = LoadPngForTest(png);
-  ASSERT_EQ(image.Width(), 256);
-  for (int j = 0; j < 4; ++j)
-    for (int k = 0; k < 4; ++k) {
-      const Bitmap24& part =
-          program.library.LibMaterialByName(tile.TileMaterialName(k, j))->TextureImage();
-      for (int py = 0; py < 64; py += 7)
-        for (int px = 0; px < 64; px += 5)
-          ASSERT_EQ(image.Pixel(k * 64 + px, j * 64 + py), part.Pixel(px, py))
-              << k << j << " " << px << "," << py;
-    }
+    const std::string raw = (dir_ / "h.f32").string(), png = (dir_ / "t.png").string();
+    const std::string at = std::to_string(x) + "," + std::to_string(z);
+    ASSERT_EQ(Run({"--world", std::to_string(world), "--at", at, "--raw", raw, "--texture", png,
+                   "--images", DATA_DIR}),
+              0)
+        << err_;
+    EXPECT_NE(out_.find(tile.Name()), std::string::npos) << out_;
+    // Raw heights: 129 x 129 little-endian floats, first map index outer, bit for bit.
+    const std::string bytes = ReadFile(raw);
+    ASSERT_EQ(bytes.size(), size_t(129 * 129 * 4));
+    size_t i = 0;
+    for (int mx = 0; mx <= 128; ++mx)
+      for (int my = 0; my <= 128; ++my, i += 4) {
+        const uint32_t bits = uint32_t(uint8_t(bytes[i])) | uint32_t(uint8_t(bytes[i + 1])) << 8 |
+                              uint32_t(uint8_t(bytes[i + 2])) << 16 |
+                              uint32_t(uint8_t(bytes[i + 3])) << 24;
+        float h;
+        std::memcpy(&h, &bits, 4);
+        ASSERT_EQ(h, tile.HeightMap()[mx][my]) << mx << "," << my;
+      }
+    // The texture, painted by the program's painter: the tile's 16 bitmaps side by side, north
+    // up (the bitmaps' first rows are their southernmost).
+    const Bitmap24 image = LoadPngForTest(png);
+    ASSERT_EQ(image.Width(), 256);
+    for (int j = 0; j < 4; ++j)
+      for (int k = 0; k < 4; ++k) {
+        const Bitmap24& part =
+            program.library.LibMaterialByName(tile.TileMaterialName(k, j))->TextureImage();
+        for (int py = 0; py < 64; py += 7)
+          for (int px = 0; px < 64; px += 5)
+            ASSERT_EQ(image.Pixel(k * 64 + px, 255 - (j * 64 + py)), part.Pixel(px, py))
+                << k << j << " " << px << "," << py;
+      }
+  }
 }
 
-TEST_F(TileToolTest, AtAPositionOfOpenSeaSaysSoAndWritesNothing) {
+TEST_F(TileToolTest, AtAPositionOfOpenSeaSaysSoButTheStartTileAlwaysHasLand) {
   ProgramArchipelago program;
   const auto [x, z] = program.Find(false);
   const std::string raw = (dir_ / "h.f32").string();
   ASSERT_EQ(Run({"--at", std::to_string(x) + "," + std::to_string(z), "--raw", raw}), 0) << err_;
   EXPECT_NE(out_.find("open sea"), std::string::npos) << out_;
   EXPECT_FALSE(fs::exists(raw));
+  // Tile (-1, 0) fails the density test, but start-up generates it without one.
+  ASSERT_TRUE(program.land.IsDefaultTile()(-1, 0));
+  ASSERT_EQ(Run({"--at", "-1,0", "--raw", raw, "--painter", "default"}), 0) << err_;
+  EXPECT_NE(out_.find("Land_n1p0_"), std::string::npos) << out_;
+  EXPECT_TRUE(fs::exists(raw));
+}
+
+// Reads a whole file of little-endian 16-bit samples.
+std::vector<uint16_t> ReadR16(const fs::path& path) {
+  const std::string bytes = ReadFile(path);
+  std::vector<uint16_t> samples(bytes.size() / 2);
+  for (size_t i = 0; i < samples.size(); ++i)
+    samples[i] = uint16_t(uint8_t(bytes[2 * i]) | uint8_t(bytes[2 * i + 1]) << 8);
+  return samples;
+}
+
+// A 16-bit greyscale PNG, row by row (stb_image, from Debian's libstb).
+std::vector<uint16_t> ReadPng16(const fs::path& path, int& width, int& height) {
+  int n = 0;
+  stbi_us* data = stbi_load_16(path.string().c_str(), &width, &height, &n, 1);
+  if (!data) return {};
+  std::vector<uint16_t> samples(data, data + size_t(width) * size_t(height));
+  stbi_image_free(data);
+  return samples;
+}
+
+// Raw float heights, first index x (east) outer, y (north) inner.
+std::vector<float> ReadRaw(const fs::path& path) {
+  const std::string bytes = ReadFile(path);
+  std::vector<float> heights(bytes.size() / 4);
+  std::memcpy(heights.data(), bytes.data(), heights.size() * 4);
+  return heights;
+}
+
+uint16_t Expected16(float h, double lo, double hi) {
+  const double v = std::clamp((double(h) - lo) / (hi - lo), 0.0, 1.0);
+  return uint16_t(std::lrint(v * 65535.0));
+}
+
+nlohmann::json ReadJson(const fs::path& path) { return nlohmann::json::parse(ReadFile(path)); }
+
+TEST_F(TileToolTest, Png16AndR16HoldTheSameNorthUpSamplesOnAFixedRangeAndCountTheClamped) {
+  const fs::path png = dir_ / "h.png", r16 = dir_ / "h.r16", raw = dir_ / "h.f32";
+  // A narrow range, so that the island's heights and its sea floor are clamped.
+  ASSERT_EQ(Run({"--at", "1,0", "--png16", png.string(), "--r16", r16.string(), "--raw",
+                 raw.string(), "--height-range", "-5,2.5", "--painter", "default"}),
+            0)
+      << err_;
+  int w = 0, h = 0;
+  const std::vector<uint16_t> fromPng = ReadPng16(png, w, h);
+  const std::vector<uint16_t> fromR16 = ReadR16(r16);
+  ASSERT_EQ(w, 129);
+  ASSERT_EQ(h, 129);
+  ASSERT_EQ(fromR16.size(), 129u * 129u);
+  EXPECT_TRUE(fromPng == fromR16) << "PNG and R16 samples differ";
+  // Row 0 is the north edge (map y = 128), column 0 the west edge (map x = 0).
+  const std::vector<float> heights = ReadRaw(raw);
+  int64_t clamped = 0;
+  for (int row = 0; row < 129; ++row)
+    for (int col = 0; col < 129; ++col) {
+      const float height = heights[size_t(col) * 129 + size_t(128 - row)];
+      clamped += height < -5 * 128.0f || height > 2.5f * 128.0f;
+      ASSERT_EQ(fromR16[size_t(row) * 129 + size_t(col)], Expected16(height, -640, 320))
+          << row << "," << col;
+    }
+  ASSERT_GT(clamped, 0);
+  EXPECT_NE(out_.find(", " + std::to_string(clamped) + " samples clamped"), std::string::npos)
+      << out_;
+  EXPECT_EQ(ReadJson(dir_ / "h.json")["height_mapping"]["clamped_samples"], clamped);
+}
+
+TEST_F(TileToolTest, TheSidecarNamesTheMappingTheScaleTheTileAndTheVersion) {
+  const fs::path png = dir_ / "isle.png", tex = dir_ / "isle-texture.png";
+  ASSERT_EQ(Run({"--at", "1,0", "--png16", png.string(), "--texture", tex.string(),
+                 "--height-range=-50,50", "--painter", "default"}),
+            0)
+      << err_;
+  const nlohmann::json j = ReadJson(dir_ / "isle.json");
+  EXPECT_EQ(j["program"], "Nesoria");
+  EXPECT_EQ(j["version"], cNesoriaVersion);
+  EXPECT_EQ(j["world_seed"], 0);
+  EXPECT_EQ(j["tile"]["x"], 1);
+  EXPECT_EQ(j["tile"]["z"], 0);
+  EXPECT_EQ(j["tile"]["seed"], 1);  // 1 + 0 * 10000
+  EXPECT_EQ(j["height_mapping"]["range"], "fixed");
+  EXPECT_EQ(j["height_mapping"]["min_property"], -50.0);
+  EXPECT_EQ(j["height_mapping"]["max_property"], 50.0);
+  // One frame unit is 7 world units; heights are drawn 1:1 with the ground in frame units.
+  EXPECT_EQ(j["height_mapping"]["min_world"], -350.0);
+  EXPECT_EQ(j["height_mapping"]["max_world"], 350.0);
+  EXPECT_EQ(j["cell_size_world"], 7.0);
+  EXPECT_EQ(j["samples"]["columns"], 129);
+  ASSERT_EQ(j["files"].size(), 1u);
+  EXPECT_EQ(j["files"][0]["file"], "isle.png");
+  EXPECT_EQ(j["files"][0]["format"], "png16");
+  // Tile 1 spans terrain x 128..256: east is -X in the world.
+  EXPECT_EQ(j["world_bounds"]["west_x"], -896.0);
+  EXPECT_EQ(j["world_bounds"]["east_x"], -1792.0);
+  // The texture has a sidecar of its own name, listing it.
+  EXPECT_EQ(ReadJson(dir_ / "isle-texture.json")["files"][0]["format"], "texture");
+}
+
+TEST_F(TileToolTest, TheMeshPassesTheKhronosGltfValidator) {
+  const fs::path glb = dir_ / "isle.glb";
+  ASSERT_EQ(Run({"--at", "1,0", "--glb", glb.string(), "--simplify", "0.01", "--sea", "--images",
+                 DATA_DIR}),
+            0)
+      << err_;
+  EXPECT_NE(out_.find("triangles 32768 before"), std::string::npos) << out_;
+  const std::string report = (dir_ / "report.json").string();
+  const std::string command = Quoted(NODE_PATH) + " " + Quoted(GLTF_VALIDATE_SCRIPT) + " " +
+                              Quoted(glb.string()) + " >" + Quoted(report);
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+  const nlohmann::json r = nlohmann::json::parse(ReadFile(report));
+  const nlohmann::json& issues = r["issues"];
+  std::printf("glTF validator %s: %d errors, %d warnings, %d infos, %d hints\n",
+              r["validatorVersion"].get<std::string>().c_str(), issues["numErrors"].get<int>(),
+              issues["numWarnings"].get<int>(), issues["numInfos"].get<int>(),
+              issues["numHints"].get<int>());
+  EXPECT_EQ(issues["numErrors"], 0) << issues["messages"].dump(1);
+  EXPECT_EQ(r["info"]["materialCount"], 2);  // the island and the sea
+}
+
+TEST_F(TileToolTest, ARegionIsItsSingleTilesJoinedWithEachSeamFromTheTileEastOrNorthOfIt) {
+  // Region (0, 0)..(2, 1) holds islands and open sea; all exports share one height range.
+  const std::vector<std::string> common = {"--height-range", "-50,50", "--images", DATA_DIR};
+  const auto run = [&](std::vector<std::string> args) {
+    args.insert(args.end(), common.begin(), common.end());
+    return Run(args);
+  };
+  ASSERT_EQ(run({"--region", "0,0,2,1", "--jobs", "2", "--r16", (dir_ / "region.r16").string(),
+                 "--texture", (dir_ / "region.png").string()}),
+            0)
+      << err_;
+  const nlohmann::json sidecar = ReadJson(dir_ / "region.json");
+  const std::vector<uint16_t> region = ReadR16(dir_ / "region.r16");
+  const Bitmap24 regionTexture = LoadPngForTest((dir_ / "region.png").string());
+  const int width = 3 * 128 + 1, height = 2 * 128 + 1;
+  ASSERT_EQ(region.size(), size_t(width) * height);
+  ASSERT_EQ(regionTexture.Width(), 3 * 256);
+
+  // Each island alone, as single exports.
+  std::map<std::pair<int, int>, std::vector<uint16_t>> single;
+  std::map<std::pair<int, int>, Bitmap24> singleTexture;
+  int islands = 0;
+  for (const auto& t : sidecar["region"]["tiles"]) {
+    if (t["open_sea"]) continue;
+    ++islands;
+    const int x = t["x"], z = t["z"];
+    const fs::path r16 = dir_ / ("tile.r16"), png = dir_ / "tile.png";
+    ASSERT_EQ(run({"--at", std::to_string(x) + "," + std::to_string(z), "--r16", r16.string(),
+                   "--texture", png.string()}),
+              0)
+        << err_;
+    single[{x, z}] = ReadR16(r16);
+    singleTexture[{x, z}] = LoadPngForTest(png.string());
+  }
+  ASSERT_GT(islands, 0);
+  ASSERT_LT(islands, 6);  // open sea too
+  // Open sea lies at the islands' border depth, -10 property units.
+  const uint16_t openSea = Expected16(-10 * 128.0f, -50 * 128.0, 50 * 128.0);
+
+  // Sample (gx, gy) belongs to the tile that holds it without it being that tile's last row or
+  // column, except on the region's own east and north edges.
+  for (int gy = 0; gy < height; ++gy)
+    for (int gx = 0; gx < width; ++gx) {
+      const int ti = std::min(gx / 128, 2), tj = std::min(gy / 128, 1);
+      const int c = gx - ti * 128, r = gy - tj * 128;
+      const uint16_t got = region[size_t(height - 1 - gy) * width + size_t(gx)];
+      const auto it = single.find({ti, tj});
+      const uint16_t expected =
+          it == single.end() ? openSea : it->second[size_t(128 - r) * 129 + size_t(c)];
+      ASSERT_EQ(got, expected) << "sample " << gx << "," << gy;
+    }
+  // The texture: each island's own, in its place, north up.
+  for (const auto& [at, texture] : singleTexture)
+    for (int y = 0; y < 256; y += 3)
+      for (int x = 0; x < 256; x += 3)
+        ASSERT_EQ(regionTexture.Pixel(at.first * 256 + x, (1 - at.second) * 256 + y),
+                  texture.Pixel(x, y))
+            << at.first << "," << at.second << " texel " << x << "," << y;
+}
+
+TEST_F(TileToolTest, RefusesARegionBeyondItsLimitsInOneLineBeforeAnyWork) {
+  const std::string png = (dir_ / "r.png").string(), glb = (dir_ / "r.glb").string();
+  const struct {
+    std::vector<std::string> args;
+    const char* expected;
+  } cases[] = {
+      {{"--region", "0,0,64,0", "--png16", png}, "65 x 1 tiles; at most 64 x 64"},
+      {{"--region", "-5,-70,5,-6", "--png16", png}, "11 x 65 tiles"},
+      {{"--region", "0,0,16,0", "--glb", glb}, "17 x 1 tiles; at most 16 x 16 with --glb"},
+      {{"--region", "2,0,1,0", "--png16", png}, "X1 must not be below X0"},
+      {{"--region", "0,0,1", "--png16", png}, "is not X0,Z0,X1,Z1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(Run(c.args), 2);
+    EXPECT_NE(err_.find(c.expected), std::string::npos) << err_;
+    ASSERT_FALSE(err_.empty());
+    EXPECT_EQ(err_.find('\n'), err_.size() - 1) << err_;
+    EXPECT_EQ(out_, "");
+  }
+  EXPECT_FALSE(fs::exists(png));
+  EXPECT_FALSE(fs::exists(glb));
 }
 
 }  // namespace

@@ -1,0 +1,101 @@
+// The export library: the 16-bit height mapping, and land tiles made on worker threads.
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "archipelago/land_cover_painter.h"
+#include "random_landscape/texture_synthesis.h"
+#include "tile_export/height_grid.h"
+#include "tile_export/tile_maker.h"
+
+namespace nesoria {
+namespace {
+
+TEST(HeightMapping, AFixedRangeMapsItsEndsToTheFullScaleAndClampsAndCountsTheRest) {
+  // -10 .. 30 property units are -1280 .. 3840 internal units.
+  const HeightMapping m = HeightMapping::FixedRange(-10, 30);
+  const struct {
+    float h;
+    uint16_t sample;
+    bool clamped;
+  } cases[] = {
+      {-1280, 0, false},   {3840, 65535, false}, {1280, 32768, false},  // 32767.5, to even
+      {-1280.5f, 0, true}, {3841, 65535, true},  {-1e6f, 0, true},
+      {1e6f, 65535, true}, {0, 16384, false},  // 16383.75
+  };
+  for (const auto& c : cases) {
+    bool clamped = false;
+    EXPECT_EQ(m.Sample(c.h, clamped), c.sample) << c.h;
+    EXPECT_EQ(clamped, c.clamped) << c.h;
+  }
+  // A grid: the rows come north first for terrain tools, and every clamped height counts.
+  HeightGrid grid(2, 2);
+  grid.At(0, 0) = -2000;  // south-west, below the range
+  grid.At(1, 0) = 3840;
+  grid.At(0, 1) = 5000;  // north-west, above it
+  grid.At(1, 1) = -1280;
+  const Samples16 north = m.Apply(grid, RowOrder::kNorthFirst);
+  EXPECT_EQ(north.values, (std::vector<uint16_t>{65535, 0, 0, 65535}));
+  EXPECT_EQ(north.clamped, 2);
+  EXPECT_EQ(m.Apply(grid, RowOrder::kSouthFirst).values,
+            (std::vector<uint16_t>{0, 65535, 65535, 0}));
+
+  EXPECT_THROW(HeightMapping::FixedRange(5, 5), std::invalid_argument);
+  EXPECT_THROW(HeightMapping::FixedRange(6, 5), std::invalid_argument);
+}
+
+TEST(HeightMapping, TheOwnRangeSpansTheGridAndAFlatGridIsAllZero) {
+  HeightGrid grid(3, 1);
+  grid.samples = {-64, 0, 192};
+  const HeightMapping own = HeightMapping::OwnRange(grid);
+  EXPECT_EQ(own.Apply(grid, RowOrder::kNorthFirst).values,
+            (std::vector<uint16_t>{0, 16384, 65535}));  // 16383.75 rounds up
+  const HeightGrid flat(3, 2, 77);
+  const Samples16 s = HeightMapping::OwnRange(flat).Apply(flat, RowOrder::kNorthFirst);
+  EXPECT_EQ(s.values, std::vector<uint16_t>(6, 0));
+  EXPECT_EQ(s.clamped, 0);
+}
+
+OnDrawTextureEvent ProgramPainterFromData() {
+  return ProgramPainter(LoadLandCoverImages(
+      [](const char* name) { return LoadJPGtexture(std::string(DATA_DIR) + "/" + name); }));
+}
+
+TEST(TileMaker, TilesMadeOnWorkerThreadsEqualTheSameTilesMadeOnTheMainThreadBitForBit) {
+  const OnDrawTextureEvent painter = ProgramPainterFromData();
+  TileMaker here(painter);
+  const struct { int32_t x, z; } at[] = {{1, 0}, {2, 1}};
+  // The reference: each tile alone, on this thread.
+  std::vector<MadeTile> reference;
+  for (const auto& p : at)
+    reference.push_back(here.Make(p.x, p.z, here.TileSeed(p.x, p.z), true));
+
+  // The same tiles on two workers at once while this thread makes a third: were the random
+  // generator shared, their draws would interleave and the tiles would differ.
+  std::vector<MadeTile> worker(2);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < 2; ++i)
+    threads.emplace_back([&, i] {
+      TileMaker maker(painter);
+      worker[i] = maker.Make(at[i].x, at[i].z, maker.TileSeed(at[i].x, at[i].z), true);
+    });
+  const MadeTile third = here.Make(3, 5, here.TileSeed(3, 5), true);
+  for (std::thread& t : threads)
+    t.join();
+
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(reference[i].name);
+    EXPECT_EQ(worker[i].name, reference[i].name);
+    // Compared whole, not printed: the maps are 16641 heights and 196608 texture bytes.
+    EXPECT_TRUE(worker[i].heights.samples == reference[i].heights.samples) << "heights differ";
+    ASSERT_FALSE(worker[i].texture.Empty());
+    EXPECT_TRUE(worker[i].texture.Bytes() == reference[i].texture.Bytes()) << "texture differs";
+  }
+  EXPECT_FALSE(third.heights.samples == reference[0].heights.samples);
+}
+
+}  // namespace
+}  // namespace nesoria

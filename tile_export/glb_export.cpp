@@ -1,0 +1,284 @@
+#include "tile_export/glb_export.h"
+
+#include <meshoptimizer.h>
+#include <tiny_gltf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "archipelago/version.h"
+#include "platform/image_file.h"
+#include "tile_export/heightmap_files.h"
+
+namespace nesoria {
+
+namespace {
+
+// The program's sea texture repeats every 100 terrain units.
+constexpr double cSeaTextureRepeat = 100;
+// The program's sea in shallow water: a light blue, half transparent.
+const std::vector<double> cSeaColour = {0.7125, 0.7125, 1.0, 0.5};
+
+struct Vertex3 {
+  float x, y, z;
+};
+struct Vertex2 {
+  float u, v;
+};
+
+// Vertices and triangles of one mesh, as glTF takes them.
+struct MeshData {
+  std::vector<Vertex3> positions;
+  std::vector<Vertex3> normals;
+  std::vector<Vertex2> uvs;
+  std::vector<uint32_t> indices;
+};
+
+// Appends `bytes` to the buffer as a new buffer view (4-byte aligned) and returns its index.
+int AddView(tinygltf::Model& model, const void* bytes, size_t size, int target) {
+  std::vector<unsigned char>& data = model.buffers[0].data;
+  data.resize((data.size() + 3) & ~size_t(3), 0);
+  tinygltf::BufferView view;
+  view.buffer = 0;
+  view.byteOffset = data.size();
+  view.byteLength = size;
+  view.target = target;
+  const auto* b = static_cast<const unsigned char*>(bytes);
+  data.insert(data.end(), b, b + size);
+  model.bufferViews.push_back(view);
+  return int(model.bufferViews.size() - 1);
+}
+
+int AddAccessor(tinygltf::Model& model, int view, int componentType, size_t count, int type) {
+  tinygltf::Accessor a;
+  a.bufferView = view;
+  a.componentType = componentType;
+  a.count = count;
+  a.type = type;
+  model.accessors.push_back(a);
+  return int(model.accessors.size() - 1);
+}
+
+// A PNG image with a sampler and a texture; returns the texture's index.
+int AddTexture(tinygltf::Model& model, const Bitmap24& image, const std::string& name, int wrap) {
+  const std::vector<uint8_t> png = EncodePng(image, name);
+  tinygltf::Image img;
+  img.name = name;
+  img.mimeType = "image/png";
+  img.bufferView = AddView(model, png.data(), png.size(), 0);
+  model.images.push_back(img);
+  tinygltf::Sampler sampler;
+  sampler.magFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
+  sampler.minFilter = TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR;
+  sampler.wrapS = sampler.wrapT = wrap;
+  model.samplers.push_back(sampler);
+  tinygltf::Texture texture;
+  texture.name = name;
+  texture.sampler = int(model.samplers.size() - 1);
+  texture.source = int(model.images.size() - 1);
+  model.textures.push_back(texture);
+  return int(model.textures.size() - 1);
+}
+
+// One primitive of `mesh` with `material` in a node of the scene.
+void AddMesh(tinygltf::Model& model, const MeshData& mesh, int material, const std::string& name) {
+  tinygltf::Primitive primitive;
+  const int positions =
+      AddAccessor(model,
+                  AddView(model, mesh.positions.data(), mesh.positions.size() * sizeof(Vertex3),
+                          TINYGLTF_TARGET_ARRAY_BUFFER),
+                  TINYGLTF_COMPONENT_TYPE_FLOAT, mesh.positions.size(), TINYGLTF_TYPE_VEC3);
+  std::vector<double> lo(3, std::numeric_limits<double>::max()),
+      hi(3, std::numeric_limits<double>::lowest());
+  for (const Vertex3& p : mesh.positions) {
+    const double c[3] = {p.x, p.y, p.z};
+    for (int k = 0; k < 3; ++k) {
+      lo[size_t(k)] = std::min(lo[size_t(k)], c[k]);
+      hi[size_t(k)] = std::max(hi[size_t(k)], c[k]);
+    }
+  }
+  model.accessors[size_t(positions)].minValues = lo;
+  model.accessors[size_t(positions)].maxValues = hi;
+  primitive.attributes["POSITION"] = positions;
+  primitive.attributes["NORMAL"] =
+      AddAccessor(model,
+                  AddView(model, mesh.normals.data(), mesh.normals.size() * sizeof(Vertex3),
+                          TINYGLTF_TARGET_ARRAY_BUFFER),
+                  TINYGLTF_COMPONENT_TYPE_FLOAT, mesh.normals.size(), TINYGLTF_TYPE_VEC3);
+  primitive.attributes["TEXCOORD_0"] =
+      AddAccessor(model,
+                  AddView(model, mesh.uvs.data(), mesh.uvs.size() * sizeof(Vertex2),
+                          TINYGLTF_TARGET_ARRAY_BUFFER),
+                  TINYGLTF_COMPONENT_TYPE_FLOAT, mesh.uvs.size(), TINYGLTF_TYPE_VEC2);
+  if (mesh.positions.size() <= 65535) {
+    std::vector<uint16_t> shortIndices(mesh.indices.begin(), mesh.indices.end());
+    primitive.indices = AddAccessor(model,
+                                    AddView(model, shortIndices.data(), shortIndices.size() * 2,
+                                            TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
+                                    TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, shortIndices.size(),
+                                    TINYGLTF_TYPE_SCALAR);
+  } else {
+    primitive.indices = AddAccessor(model,
+                                    AddView(model, mesh.indices.data(), mesh.indices.size() * 4,
+                                            TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
+                                    TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, mesh.indices.size(),
+                                    TINYGLTF_TYPE_SCALAR);
+  }
+  primitive.material = material;
+  primitive.mode = TINYGLTF_MODE_TRIANGLES;
+  tinygltf::Mesh m;
+  m.name = name;
+  m.primitives.push_back(primitive);
+  model.meshes.push_back(m);
+  tinygltf::Node node;
+  node.name = name;
+  node.mesh = int(model.meshes.size() - 1);
+  model.nodes.push_back(node);
+  model.scenes[0].nodes.push_back(int(model.nodes.size() - 1));
+}
+
+// Two triangles per cell, counter-clockwise seen from above: (i, j), (i+1, j), (i, j+1) and
+// (i+1, j), (i+1, j+1), (i, j+1), with i east (world -X) and j north (world +Z).
+void GridTriangles(int32_t w, int32_t h, std::vector<uint32_t>& indices) {
+  indices.reserve(size_t(w - 1) * size_t(h - 1) * 6);
+  for (int32_t j = 0; j + 1 < h; ++j)
+    for (int32_t i = 0; i + 1 < w; ++i) {
+      const uint32_t a = uint32_t(j * w + i), b = a + 1, c = a + uint32_t(w), d = c + 1;
+      indices.insert(indices.end(), {a, b, c, b, d, c});
+    }
+}
+
+MeshData TerrainMesh(const ExportArea& area) {
+  const HeightGrid& g = area.heights;
+  const double cell = area.scale.cellSize, unit = area.scale.heightUnit;
+  const double ci = (g.width - 1) / 2.0, cj = (g.height - 1) / 2.0;
+  MeshData mesh;
+  mesh.positions.reserve(g.samples.size());
+  mesh.normals.reserve(g.samples.size());
+  mesh.uvs.reserve(g.samples.size());
+  const auto y = [&](int32_t i, int32_t j) { return double(g.At(i, j)) * unit; };
+  for (int32_t j = 0; j < g.height; ++j)
+    for (int32_t i = 0; i < g.width; ++i) {
+      mesh.positions.push_back({float(-cell * (i - ci)), float(y(i, j)), float(cell * (j - cj))});
+      // Height differences across two cells (one at the edges, doubled), in world units: the
+      // normal of the surface through (-cell i, y, cell j) is (dy/di, 2 cell, -dy/dj).
+      const int32_t i0 = std::max(i - 1, 0), i1 = std::min(i + 1, g.width - 1);
+      const int32_t j0 = std::max(j - 1, 0), j1 = std::min(j + 1, g.height - 1);
+      const double di = (y(i1, j) - y(i0, j)) * 2 / (i1 - i0);
+      const double dj = (y(i, j1) - y(i, j0)) * 2 / (j1 - j0);
+      const double nx = di, ny = 2 * cell, nz = -dj;
+      const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
+      mesh.normals.push_back({float(nx / len), float(ny / len), float(nz / len)});
+      // The texture is stored north up: v = 0 is the north edge.
+      mesh.uvs.push_back({float(double(i) / (g.width - 1)), float(1 - double(j) / (g.height - 1))});
+    }
+  GridTriangles(g.width, g.height, mesh.indices);
+  return mesh;
+}
+
+// Simplifies to `error` with the border kept (tiles exported alike still meet), then drops the
+// vertices no triangle uses any more.
+void Simplify(MeshData& mesh, double error, float& reached) {
+  std::vector<uint32_t> simplified(mesh.indices.size());
+  const size_t count =
+      meshopt_simplify(simplified.data(), mesh.indices.data(), mesh.indices.size(),
+                       &mesh.positions[0].x, mesh.positions.size(), sizeof(Vertex3), 0,
+                       float(error), meshopt_SimplifyLockBorder, &reached);
+  simplified.resize(count);
+  std::vector<uint32_t> remap(mesh.positions.size());
+  const size_t vertices = meshopt_optimizeVertexFetchRemap(
+      remap.data(), simplified.data(), simplified.size(), mesh.positions.size());
+  meshopt_remapIndexBuffer(simplified.data(), simplified.data(), simplified.size(), remap.data());
+  MeshData out;
+  out.positions.resize(vertices);
+  out.normals.resize(vertices);
+  out.uvs.resize(vertices);
+  meshopt_remapVertexBuffer(out.positions.data(), mesh.positions.data(), mesh.positions.size(),
+                            sizeof(Vertex3), remap.data());
+  meshopt_remapVertexBuffer(out.normals.data(), mesh.normals.data(), mesh.normals.size(),
+                            sizeof(Vertex3), remap.data());
+  meshopt_remapVertexBuffer(out.uvs.data(), mesh.uvs.data(), mesh.uvs.size(), sizeof(Vertex2),
+                            remap.data());
+  out.indices = std::move(simplified);
+  mesh = std::move(out);
+}
+
+// A flat quad over the whole area at sea level, textured as the program lays its sea.
+MeshData SeaMesh(const ExportArea& area) {
+  const HeightGrid& g = area.heights;
+  const double cell = area.scale.cellSize;
+  const double ci = (g.width - 1) / 2.0, cj = (g.height - 1) / 2.0;
+  const float y = float(double(area.seaLevel) * area.scale.heightUnit);
+  // The program's sea texture coordinates are 0.01 per terrain unit; it grows north, where
+  // glTF's v grows towards the image's bottom. Whole repeats are taken off the origin.
+  const double x0 = double(area.x0) * area.tileSize, z0 = double(area.z0) * area.tileSize;
+  const double u0 = x0 / cSeaTextureRepeat - std::floor(x0 / cSeaTextureRepeat);
+  const double v0 = -z0 / cSeaTextureRepeat - std::floor(-z0 / cSeaTextureRepeat);
+  MeshData mesh;
+  for (int32_t j : {0, g.height - 1})
+    for (int32_t i : {0, g.width - 1}) {
+      mesh.positions.push_back({float(-cell * (i - ci)), y, float(cell * (j - cj))});
+      mesh.normals.push_back({0, 1, 0});
+      mesh.uvs.push_back({float(u0 + i / cSeaTextureRepeat), float(v0 - j / cSeaTextureRepeat)});
+    }
+  GridTriangles(2, 2, mesh.indices);
+  return mesh;
+}
+
+}  // namespace
+
+MeshFigures WriteGlb(const std::string& path, const ExportArea& area, const MeshOptions& options) {
+  if (area.heights.width < 2 || area.heights.height < 2 || area.texture.Empty())
+    throw std::invalid_argument(path + ": a mesh needs the area's heights and texture");
+  if (options.sea && options.seaImage.Empty())
+    throw std::invalid_argument(path + ": the sea needs its texture image");
+  MeshFigures figures;
+  MeshData terrain = TerrainMesh(area);
+  figures.gridTriangles = int64_t(terrain.indices.size() / 3);
+  if (options.simplifyError > 0) Simplify(terrain, options.simplifyError, figures.simplifiedError);
+  figures.triangles = int64_t(terrain.indices.size() / 3);
+  figures.vertices = int64_t(terrain.positions.size());
+
+  tinygltf::Model model;
+  model.asset.version = "2.0";
+  model.asset.generator = std::string("Nesoria ") + cNesoriaVersion;
+  model.buffers.resize(1);
+  model.scenes.resize(1);
+  model.defaultScene = 0;
+
+  tinygltf::Material ground;
+  ground.name = "island";
+  ground.pbrMetallicRoughness.baseColorTexture.index =
+      AddTexture(model, FlippedRows(area.texture), "island", TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE);
+  ground.pbrMetallicRoughness.metallicFactor = 0;
+  ground.pbrMetallicRoughness.roughnessFactor = 1;
+  model.materials.push_back(ground);
+  AddMesh(model, terrain, 0, "island");
+
+  if (options.sea) {
+    tinygltf::Material sea;
+    sea.name = "sea";
+    sea.pbrMetallicRoughness.baseColorTexture.index =
+        AddTexture(model, options.seaImage, "sea", TINYGLTF_TEXTURE_WRAP_REPEAT);
+    sea.pbrMetallicRoughness.baseColorFactor = cSeaColour;
+    sea.pbrMetallicRoughness.metallicFactor = 0;
+    sea.pbrMetallicRoughness.roughnessFactor = 0.5;
+    sea.alphaMode = "BLEND";
+    model.materials.push_back(sea);
+    AddMesh(model, SeaMesh(area), 1, "sea");
+  }
+
+  std::ostringstream bytes;
+  tinygltf::TinyGLTF writer;
+  if (!writer.WriteGltfSceneToStream(&model, bytes, false, true))
+    throw std::runtime_error(path + ": cannot encode the glTF model");
+  const std::string data = bytes.str();
+  WriteFileBytes(path, data.data(), data.size());
+  return figures;
+}
+
+}  // namespace nesoria

@@ -1,0 +1,210 @@
+#include "tile_export/region_export.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "tile_export/tile_maker.h"
+
+namespace nesoria {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the calling thread reports progress while workers make tiles.
+constexpr auto cProgressPeriod = std::chrono::milliseconds(250);
+// The program's sea texture repeats every 100 terrain units (its texture coordinate is 0.01
+// per sample).
+constexpr double cSeaTextureRepeat = 100;
+
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+double Fraction(double v) { return v - std::floor(v); }
+
+// Writes one made tile into the mosaic. Tiles write disjoint samples and texels: each writes
+// its own first row and column and, only at the mosaic's east and north edges, its last.
+void Place(ExportArea& area, int32_t ti, int32_t tj, const MadeTile& tile) {
+  const int32_t s = area.tileSize;
+  const int32_t columns = ti == area.TilesX() - 1 ? s + 1 : s;
+  const int32_t rows = tj == area.TilesZ() - 1 ? s + 1 : s;
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = 0; c < columns; ++c)
+      area.heights.At(ti * s + c, tj * s + r) = tile.heights.At(c, r);
+  if (area.texture.Empty()) return;
+  const int32_t side = tile.texture.Width();
+  for (int32_t y = 0; y < side; ++y)
+    std::memcpy(area.texture.ScanLine(tj * side + y) + size_t(ti) * size_t(side) * 3,
+                tile.texture.ScanLine(y), size_t(side) * 3);
+}
+
+// The texels of an open-sea tile: the sea image as the program's sea lays it, or plain blue.
+void PaintSea(ExportArea& area, int32_t ti, int32_t tj, const Bitmap24& sea) {
+  const int32_t t = area.textureScale, side = area.tileSize * t;
+  for (int32_t y = 0; y < side; ++y) {
+    const int32_t gy = tj * side + y;
+    uint8_t* line = area.texture.ScanLine(gy);
+    int32_t row = 0;
+    if (!sea.Empty()) {
+      const double v =
+          Fraction((double(area.z0) * area.tileSize + double(gy) / t) / cSeaTextureRepeat);
+      // Textures upload with their first row at the top (t = 1); the sea's t grows north.
+      row = sea.Height() - 1 - std::min(sea.Height() - 1, int32_t(v * sea.Height()));
+    }
+    for (int32_t x = 0; x < side; ++x) {
+      const int32_t gx = ti * side + x;
+      Color32 c = RGB(0, 0, 255);
+      if (!sea.Empty()) {
+        const double u =
+            Fraction((double(area.x0) * area.tileSize + double(gx) / t) / cSeaTextureRepeat);
+        c = sea.Pixel(std::min(sea.Width() - 1, int32_t(u * sea.Width())), row);
+      }
+      uint8_t* p = line + size_t(gx) * 3;
+      p[0] = GetBValue(c);
+      p[1] = GetGValue(c);
+      p[2] = GetRValue(c);
+    }
+  }
+}
+
+}  // namespace
+
+std::string RegionRefusal(int32_t x0, int32_t z0, int32_t x1, int32_t z1, bool withMesh) {
+  const auto text = [&] {
+    return std::to_string(x0) + "," + std::to_string(z0) + "," + std::to_string(x1) + "," +
+           std::to_string(z1);
+  };
+  if (x1 < x0 || z1 < z0)
+    return "--region " + text() + ": X1 must not be below X0, nor Z1 below Z0";
+  const int64_t nx = int64_t(x1) - x0 + 1, nz = int64_t(z1) - z0 + 1;
+  const int64_t limit = withMesh ? cMaxMeshRegionTiles : cMaxRegionTiles;
+  if (nx > limit || nz > limit)
+    return "--region " + text() + " is " + std::to_string(nx) + " x " + std::to_string(nz) +
+           " tiles; at most " + std::to_string(limit) + " x " + std::to_string(limit) +
+           (withMesh ? " with --glb" : "") + " (see --help)";
+  return "";
+}
+
+ExportArea MakeRegion(const RegionRequest& request) {
+  const Clock::time_point start = Clock::now();
+  // Also makes every tile when there are no workers.
+  TileMaker planner(request.painter, request.worldSeed);
+  ExportArea area;
+  area.worldSeed = request.worldSeed;
+  area.x0 = request.x0;
+  area.z0 = request.z0;
+  area.x1 = request.x1;
+  area.z1 = request.z1;
+  area.tileSize = planner.LandTileSize();
+  area.textureScale = planner.TextureScale();
+  area.seaLevel = planner.SeaLevel();
+  area.openSeaHeight = planner.BorderDepth();
+  area.scale = planner.Scale();
+  const int32_t nx = area.TilesX(), nz = area.TilesZ(), s = area.tileSize;
+  area.heights = HeightGrid(nx * s + 1, nz * s + 1, area.openSeaHeight);
+  if (request.withTexture) {
+    const int32_t side = s * area.textureScale;
+    area.texture = Bitmap24(nx * side, nz * side);
+  }
+
+  std::vector<size_t> islands;
+  // 64-bit counters: a region may end at the largest grid position.
+  for (int64_t zz = area.z0; zz <= area.z1; ++zz)
+    for (int64_t xx = area.x0; xx <= area.x1; ++xx) {
+      const int32_t x = int32_t(xx), z = int32_t(zz);
+      const AreaTile tile{x, z, planner.TileSeed(x, z), planner.ShowsOpenSea(x, z)};
+      if (!tile.openSea)
+        islands.push_back(area.tiles.size());
+      else if (request.withTexture)
+        PaintSea(area, x - area.x0, z - area.z0, request.seaImage);
+      area.tiles.push_back(tile);
+    }
+
+  RegionProgress progress{0, int64_t(islands.size()), 0};
+  const auto report = [&](int64_t done) {
+    progress.done = done;
+    progress.seconds = Seconds(start);
+    if (request.onProgress) request.onProgress(progress);
+  };
+  const auto makeOne = [&](TileMaker& maker, size_t index) {
+    const AreaTile& tile = area.tiles[index];
+    const MadeTile made = maker.Make(tile.x, tile.z, tile.seed, request.withTexture);
+    Place(area, tile.x - area.x0, tile.z - area.z0, made);
+  };
+
+  report(0);
+  const size_t workers = std::min(size_t(std::max(request.jobs, 1)), islands.size());
+  if (workers <= 1) {
+    for (size_t i = 0; i < islands.size(); ++i) {
+      makeOne(planner, islands[i]);
+      report(int64_t(i + 1));
+    }
+    return area;
+  }
+
+  std::atomic<size_t> next{0};
+  std::atomic<bool> stop{false};
+  std::mutex mutex;
+  std::condition_variable changed;
+  int64_t done = 0;
+  size_t finished = 0;
+  std::exception_ptr error;
+  std::vector<std::thread> threads;
+  // However this function is left, the workers stop and are joined first.
+  struct Joiner {
+    std::vector<std::thread>& threads;
+    std::atomic<bool>& stop;
+    ~Joiner() {
+      stop = true;
+      for (std::thread& t : threads)
+        if (t.joinable()) t.join();
+    }
+  } joiner{threads, stop};
+  for (size_t w = 0; w < workers; ++w)
+    threads.emplace_back([&] {
+      try {
+        TileMaker maker(request.painter, request.worldSeed);
+        for (size_t i = next++; i < islands.size() && !stop; i = next++) {
+          makeOne(maker, islands[i]);
+          std::lock_guard lock(mutex);
+          ++done;
+          changed.notify_one();
+        }
+      } catch (...) {
+        std::lock_guard lock(mutex);
+        if (!error) error = std::current_exception();
+        stop = true;
+      }
+      std::lock_guard lock(mutex);
+      ++finished;
+      changed.notify_one();
+    });
+  {
+    std::unique_lock lock(mutex);
+    int64_t reported = 0;
+    while (finished < workers) {
+      changed.wait_for(lock, cProgressPeriod);
+      if (done != reported && !error) {
+        reported = done;
+        lock.unlock();
+        report(reported);
+        lock.lock();
+      }
+    }
+  }
+  for (std::thread& t : threads)
+    t.join();
+  if (error) std::rethrow_exception(error);
+  return area;
+}
+
+}  // namespace nesoria

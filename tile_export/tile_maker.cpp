@@ -1,0 +1,80 @@
+#include "tile_export/tile_maker.h"
+
+#include "archipelago/archipelago_configuration.h"
+#include "platform/material_library.h"
+#include "random_landscape/nesoria_landscape.h"
+#include "terrain/terrain_renderer.h"
+
+namespace nesoria {
+
+TileMaker::TileMaker(OnDrawTextureEvent painter, int32_t worldSeed)
+    : library_(std::make_unique<MaterialLibrary>()),
+      renderer_(std::make_unique<TerrainRenderer>()),
+      land_(std::make_unique<NesoriaLandscape>()) {
+  renderer_->SetTileSize(32);
+  renderer_->SetMaterialLibrary(library_.get());
+  land_->SetTerrainRenderer(renderer_.get());
+  ConfigureArchipelago(*land_);
+  land_->SetWorldSeed(worldSeed);
+  SetPainter(std::move(painter));
+}
+
+void TileMaker::SetPainter(OnDrawTextureEvent painter) {
+  land_->SetOnDrawTexture(std::move(painter));  // empty: the built-in painter
+}
+
+TileMaker::~TileMaker() {
+  // The landscape goes before the renderer and the library it refers to.
+  land_.reset();
+}
+
+int32_t TileMaker::TileSeed(int32_t x, int32_t z) const { return land_->LandTileSeed(x, z); }
+
+bool TileMaker::ShowsOpenSea(int32_t x, int32_t z) const {
+  return nesoria::ShowsOpenSea(*land_, x, z);
+}
+
+MadeTile TileMaker::Make(int32_t x, int32_t z, int32_t seed, bool withTexture) {
+  // Made and generated as the archipelago makes its tiles; it goes (with its materials) when
+  // this returns.
+  FractalHDS tile(land_.get(), AsSlave);
+  land_->AttachLandTile(tile, x, z);
+  land_->fOnCreateLandTile(x, z, seed, tile);
+  MadeTile made;
+  made.heights = GridOfMap(tile.HeightMap());
+  if (withTexture) made.texture = LandTileTexture(tile, *library_, renderer_->TileSize());
+  made.name = tile.Name();
+  made.fractalSeed = tile.Seed();
+  made.amplitude = tile.Amplitude();
+  made.roughness = tile.Roughness();
+  return made;
+}
+
+float TileMaker::BorderDepth() const {
+  return land_->InternalSeaLevel() - land_->InternalSeaTransparency();
+}
+
+float TileMaker::SeaLevel() const { return land_->InternalSeaLevel(); }
+int32_t TileMaker::LandTileSize() const { return land_->LandTileSize(); }
+int32_t TileMaker::TextureScale() const { return land_->TextureScale(); }
+
+WorldScale TileMaker::Scale() const {
+  // Every land tile sets the renderer's height scale to its size over 128: the same for all.
+  WorldScale s = WorldScaleOf(*renderer_);
+  s.heightUnit = double(cFrameScale) * (double(LandTileSize()) / VerticalScalingFactor) /
+                 VerticalScalingFactor;
+  return s;
+}
+
+OnDrawTextureEvent ProgramPainter(LandCoverImages images) {
+  auto painter = std::make_shared<LandCoverPainter>();
+  painter->SetImages(std::move(images));
+  NesoriaLandscape configured;
+  ConfigureArchipelago(configured);
+  painter->SetThresholds(ArchipelagoCoverThresholds(configured));
+  return [painter](BaseRandomHDS& sender, int32_t x, int32_t y, double z, const Vector4f& n) {
+    return painter->OnDrawTexture(sender, x, y, z, n);
+  };
+}
+
+}  // namespace nesoria

@@ -1,0 +1,76 @@
+// Makes land tiles exactly as the program makes them, without a window: its own material
+// library, terrain renderer and archipelago, configured as the program configures them,
+// painting with the painter it is given. A TileMaker belongs to one thread: the exporter
+// gives each worker its own, and since every tile re-seeds the (per-thread) random generator
+// first, a tile made on a worker equals the same tile made on the main thread, bit for bit.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "archipelago/land_cover_painter.h"
+#include "platform/bitmap.h"
+#include "random_landscape/landscape_types.h"
+#include "tile_export/export_area.h"
+
+namespace nesoria {
+
+class MaterialLibrary;
+class NesoriaLandscape;
+class TerrainRenderer;
+
+// A land tile as the exporter takes it.
+struct MadeTile {
+  HeightGrid heights;  // the tile's map, (Size + 1)^2 samples
+  Bitmap24 texture;    // first row southernmost; empty unless asked for
+  std::string name;    // "Land_p3n12_"
+  int32_t fractalSeed = 0;
+  int32_t amplitude = 0;
+  float roughness = 0;
+};
+
+class TileMaker {
+public:
+  // `painter` paints every texel (an empty one: the landscape's built-in painter). It may be
+  // shared between makers on several threads if it draws only from the random generator
+  // (per thread) and reads nothing that changes. `worldSeed` is the world the tile seeds and
+  // the open sea come from (0: the program's default world).
+  explicit TileMaker(OnDrawTextureEvent painter = {}, int32_t worldSeed = 0);
+  ~TileMaker();
+  TileMaker(const TileMaker&) = delete;
+  TileMaker& operator=(const TileMaker&) = delete;
+
+  // Paints the tiles made from now on with `painter` (empty: the built-in one).
+  void SetPainter(OnDrawTextureEvent painter);
+
+  // The program's archipelago, configured.
+  const NesoriaLandscape& Landscape() const { return *land_; }
+  // Tile seed of grid position (x, z).
+  int32_t TileSeed(int32_t x, int32_t z) const;
+  // Open sea where the program, started at its start position, shows open sea.
+  bool ShowsOpenSea(int32_t x, int32_t z) const;
+
+  // Generates the land tile at (x, z) from `seed` (normally TileSeed(x, z)) in the program's
+  // order of steps. The texture is copied out only when asked for.
+  MadeTile Make(int32_t x, int32_t z, int32_t seed, bool withTexture);
+
+  // Border depth of the islands (sea level less the sea's transparency depth), internal units.
+  float BorderDepth() const;
+  float SeaLevel() const;  // internal units
+  int32_t LandTileSize() const;
+  int32_t TextureScale() const;
+  // The world scale of the tiles made (as the program draws them).
+  WorldScale Scale() const;
+
+private:
+  std::unique_ptr<MaterialLibrary> library_;
+  std::unique_ptr<TerrainRenderer> renderer_;
+  std::unique_ptr<NesoriaLandscape> land_;
+};
+
+// The program's land-cover painter over `images` at the program's thresholds, shareable by
+// makers on several threads.
+OnDrawTextureEvent ProgramPainter(LandCoverImages images);
+
+}  // namespace nesoria
