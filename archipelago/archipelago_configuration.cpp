@@ -44,15 +44,8 @@ LandCoverThresholds ArchipelagoCoverThresholds(const NesoriaLandscape& n) {
           .covSteep = 65.0f};
 }
 
-void ArchipelagoStartTile(const NesoriaLandscape& n, int32_t& tileX, int32_t& tileZ) {
-  // A frame position (X, Y, Z) lies above terrain (-X, Z).
-  n.FindLandTile(-cStartFrameX, cStartFrameZ, tileX, tileZ);
-}
-
 bool ShowsOpenSea(const NesoriaLandscape& n, int32_t x, int32_t z) {
-  int32_t startX = 0, startZ = 0;
-  ArchipelagoStartTile(n, startX, startZ);
-  return !(x == startX && z == startZ) && n.IsDefaultTile()(x, z);
+  return n.IsDefaultTile()(x, z);
 }
 
 }  // namespace nesoria

@@ -26,11 +26,10 @@ void ConfigureArchipelago(NesoriaLandscape& n);
 // covLow at the beach height, covHigh at 0.9 of the highest amplitude, 2 and 65 degrees.
 LandCoverThresholds ArchipelagoCoverThresholds(const NesoriaLandscape& n);
 
-// The land tile start-up generates first: the one under the start position. It always has
-// land, whatever the density test says there.
-void ArchipelagoStartTile(const NesoriaLandscape& n, int32_t& tileX, int32_t& tileZ);
-// Whether the program, started at the start position, shows open sea at grid position (x, z):
-// a default tile other than the start tile. Draws from this thread's random generator.
+// Whether the program shows open sea at grid position (x, z): a default tile of the density
+// test. The renderer asks that test before it looks for a land tile, so the island start-up
+// makes on the camera's tile without the test stays unseen where the test says sea (tile
+// (-1, 0) of world 0). Draws from this thread's random generator.
 bool ShowsOpenSea(const NesoriaLandscape& n, int32_t x, int32_t z);
 
 }  // namespace nesoria

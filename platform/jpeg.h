@@ -15,7 +15,8 @@ class ImageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Decodes the JPEG file at `path`.
+// Decodes the JPEG file at `path`. Images over 64 Mpixel are refused, and so is, before it
+// is read, a file larger than any such image can be encoded in.
 Bitmap24 LoadJpegFile(const std::string& path);
 // Decodes a JPEG held in memory; `name` is used in error messages.
 Bitmap24 DecodeJpeg(const unsigned char* data, size_t size, const std::string& name);

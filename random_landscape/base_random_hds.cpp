@@ -7,8 +7,32 @@
 #include "random_landscape/landscape_module.h"
 #include "random_landscape/random_generator.h"
 #include "random_landscape/texture_colors.h"
+#include "terrain/terrain_renderer.h"
 
 namespace nesoria {
+
+class BaseRandomHDS::RendererWatch : public Component {
+public:
+  explicit RendererWatch(BaseRandomHDS& landscape) : landscape_(landscape) {}
+  void Watch(nesoria::TerrainRenderer* renderer) {
+    if (watched_) RemoveFreeNotification(watched_);
+    watched_ = renderer;
+    if (renderer) FreeNotification(renderer);
+  }
+
+protected:
+  void Notification(Component* component, Operation operation) override {
+    if (operation == Operation::opRemove && component == watched_) {
+      watched_ = nullptr;
+      if (landscape_.terrainRenderer_ == component) landscape_.terrainRenderer_ = nullptr;
+    }
+    Component::Notification(component, operation);
+  }
+
+private:
+  BaseRandomHDS& landscape_;
+  Component* watched_ = nullptr;
+};
 
 BaseRandomHDS::BaseRandomHDS(Component* owner) : HeightDataSource(owner) {
   SetName("RandomLandscape" + std::to_string(NextLandscapeNumber()));
@@ -17,6 +41,20 @@ BaseRandomHDS::BaseRandomHDS(Component* owner) : HeightDataSource(owner) {
 }
 
 BaseRandomHDS::~BaseRandomHDS() = default;
+
+void BaseRandomHDS::SetMaxThreads(int32_t n) {
+  if (n > 0)
+    throw std::invalid_argument(
+        "MaxThreads: a landscape prepares its tiles on the thread that asks for them, got " +
+        std::to_string(n));
+  HeightDataSource::SetMaxThreads(n);
+}
+
+void BaseRandomHDS::WatchTerrainRenderer(nesoria::TerrainRenderer* renderer) {
+  terrainRenderer_ = renderer;
+  if (!rendererWatch_) rendererWatch_ = std::make_unique<RendererWatch>(*this);
+  rendererWatch_->Watch(renderer);
+}
 
 void BaseRandomHDS::SetLightDirection(const Vector4f& v) {
   const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "random_landscape/landscape_types.h"
@@ -28,6 +29,12 @@ public:
 
   virtual void SetTerrainRenderer(nesoria::TerrainRenderer* value) = 0;
   virtual void SetCyclic(bool value) = 0;
+
+  // Landscapes prepare tiles on the thread that asks for them: preparing reads the land
+  // tiles that Update changes, reseeds the shared random generator, and would otherwise
+  // run on the source's thread while the landscape is being destroyed. Values above 0 are
+  // refused (std::invalid_argument).
+  void SetMaxThreads(int32_t n) override;
 
   nesoria::TerrainRenderer* TerrainRenderer() const { return terrainRenderer_; }
   bool Cyclic() const { return cyclic_; }
@@ -93,6 +100,10 @@ public:
                                 const Vector4f& normal);
 
 protected:
+  // Stores the renderer and watches it, so that a renderer destroyed first is forgotten
+  // (terrainRenderer_ becomes null) rather than left dangling.
+  void WatchTerrainRenderer(nesoria::TerrainRenderer* renderer);
+
   StepsInfo steps_;
   bool landCover_ = false;
   int32_t seed_ = 0;
@@ -118,6 +129,12 @@ protected:
   bool primerLandscape_ = false;
   LandTileRecord landTileInfo_;
   OnDrawTextureEvent onDrawTexture_;
+
+private:
+  class RendererWatch;
+  // A link of its own: the renderer drops its link with its height data source before it
+  // goes, so that one cannot tell us.
+  std::unique_ptr<RendererWatch> rendererWatch_;
 };
 
 }  // namespace nesoria

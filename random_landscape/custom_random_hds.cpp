@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/material_library.h"
+#include "platform/saturating_cast.h"
 #include "terrain/terrain_renderer.h"
 
 namespace nesoria {
@@ -30,42 +31,7 @@ struct TerrainBoundsOf {
   }
 };
 
-// Truncation toward zero that saturates instead of overflowing (NaN gives 0): coordinates far
-// outside any map are brought back by the constraint anyway.
-int32_t TruncToInt(float v) {
-  if (!(v > -1073741824.0f)) return v != v ? 0 : -1073741824;
-  if (!(v < 1073741824.0f)) return 1073741824;
-  return int32_t(v);
-}
-
-int32_t Saturate(int64_t v) {
-  return v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : int32_t(v));
-}
-
 }  // namespace
-
-class CustomRandomHDS::RendererWatch : public Component {
-public:
-  explicit RendererWatch(CustomRandomHDS& map) : map_(map) {}
-  void Watch(nesoria::TerrainRenderer* renderer) {
-    if (watched_) RemoveFreeNotification(watched_);
-    watched_ = renderer;
-    if (renderer) FreeNotification(renderer);
-  }
-
-protected:
-  void Notification(Component* component, Operation operation) override {
-    if (operation == Operation::opRemove && component == watched_) {
-      watched_ = nullptr;
-      if (map_.terrainRenderer_ == component) map_.terrainRenderer_ = nullptr;
-    }
-    Component::Notification(component, operation);
-  }
-
-private:
-  CustomRandomHDS& map_;
-  Component* watched_ = nullptr;
-};
 
 CustomRandomHDS::CustomRandomHDS(Component* owner) : BaseRandomHDS(owner) { Construct(); }
 
@@ -108,12 +74,15 @@ CustomRandomHDS::~CustomRandomHDS() {
     if (bounds && bounds->source == this) terrainRenderer_->SetOnGetTerrainBounds({});
   }
   if (slave_) {
-    if (auto* owner = dynamic_cast<HeightDataSource*>(Owner())) {
-      const int64_t s = size_, x = landTileInfo_.x, z = landTileInfo_.z;
-      owner->MarkDirty(Saturate(x * s), Saturate(z * s), Saturate((x + 1) * s - 1),
-                       Saturate((z + 1) * s - 1));
-    }
+    if (auto* owner = dynamic_cast<HeightDataSource*>(Owner()))
+      owner->MarkDirty(LandTileArea(landTileInfo_.x, landTileInfo_.z, size_));
   }
+}
+
+HeightDataSource::Rect CustomRandomHDS::LandTileArea(int32_t x, int32_t z, int32_t size) {
+  const int64_t s = size;
+  return {SaturateToInt32(x * s), SaturateToInt32(z * s), SaturateToInt32((x + 1) * s - 1),
+          SaturateToInt32((z + 1) * s - 1)};
 }
 
 void CustomRandomHDS::SetSize(int32_t aSize) {
@@ -139,9 +108,7 @@ void CustomRandomHDS::SetSize(int32_t aSize) {
 }
 
 void CustomRandomHDS::SetTerrainRenderer(nesoria::TerrainRenderer* value) {
-  terrainRenderer_ = value;
-  if (!rendererWatch_) rendererWatch_ = std::make_unique<RendererWatch>(*this);
-  rendererWatch_->Watch(value);
+  WatchTerrainRenderer(value);
   if (!value) return;
   if (!slave_) {
     InstallTerrainBounds();
@@ -170,13 +137,13 @@ void CustomRandomHDS::BoundaryClamp(float& x, float& y) const {
 }
 
 void CustomRandomHDS::CyclicClamp(float& x, float& y) const {
-  const int32_t ix = TruncToInt(x), iy = TruncToInt(y);
+  const int32_t ix = SaturatingTrunc(x), iy = SaturatingTrunc(y);
   x = float(Wrap(ix)) + (x - float(ix));
   y = float(Wrap(iy)) + (y - float(iy));
 }
 
 float CustomRandomHDS::Interpolate(float x, float y) const {
-  const int32_t ix = TruncToInt(x), iy = TruncToInt(y);
+  const int32_t ix = SaturatingTrunc(x), iy = SaturatingTrunc(y);
   const double fx = x - float(ix), fy = y - float(iy);  // exact: the fraction of a single
   if (fx > fy) {
     const double h1 = GetHeight(ix + 1, iy), h2 = GetHeight(ix, iy), h3 = GetHeight(ix + 1, iy + 1);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/assertion.h"
 #include "random_landscape/base_random_hds.h"
 
 namespace nesoria {
@@ -37,6 +38,8 @@ inline constexpr const char* cTaskLightSmoothing = "Light-map smoothing";
 inline constexpr const char* cTaskTexture = "Texture creation";
 // Message of the operations that need a terrain renderer and have none.
 inline constexpr const char* cNoTerrainRenderer = "No TerrainRenderer defined";
+// Message of the checks that stop a map from being read before SetSize has made one.
+inline constexpr const char* cNoHeightMap = "CustomRandomHDS: no height map (Size is 0)";
 
 // Neighbour tables: entries 0..7 are the eight neighbours in ring order (entry k + 4 mod 8
 // is opposite entry k), entry 8 the point itself; weights 1 for edge neighbours, 1/1.4142
@@ -66,8 +69,10 @@ public:
 
   // Coordinate constraints (S = Size()): clamp into [0, S], or wrap with period S (S itself
   // maps to 0). The wrap is a full modulo, so coordinates below -S land in 0 .. S-1 too
-  // (shadow rays reach 1.4 map widths). The wrap requires Size() >= 1.
+  // (shadow rays reach 1.4 map widths). Both need a map: without one they throw
+  // AssertionFailure(cNoHeightMap).
   void BoundaryClamp(int32_t& x, int32_t& y) const {
+    NESORIA_ASSERT_MSG(size_ > 0, cNoHeightMap);
     x = x < 0 ? 0 : (x > size_ ? size_ : x);
     y = y < 0 ? 0 : (y > size_ ? size_ : y);
   }
@@ -128,6 +133,10 @@ public:
   // library, TextureScale() >= 1, and the normal and light maps of the current map.
   void BuildTexture();
 
+  // The terrain area of land tile (x, z) of `size` units a side, right and bottom inclusive,
+  // saturated at the int32_t range (tiles at the far edge of the grid).
+  static HeightDataSource::Rect LandTileArea(int32_t x, int32_t z, int32_t size);
+
   // Name of the material of texture tile (i, j): "%s%d%d" of the component name, i and j.
   std::string TileMaterialName(int32_t i, int32_t j) const;
 
@@ -164,6 +173,7 @@ protected:
   // The wrap-around constraint on one coordinate; the common in-map case costs one compare.
   int32_t Wrap(int32_t v) const {
     if (uint32_t(v) < uint32_t(size_)) return v;
+    NESORIA_ASSERT_MSG(size_ > 0, cNoHeightMap);
     const int32_t r = v % size_;
     return r < 0 ? r + size_ : r;
   }
@@ -183,15 +193,9 @@ protected:
   MapOfVector normal_;
 
 private:
-  class RendererWatch;
-
   void Construct();
   // Hands the renderer this map's terrain bounds.
   void InstallTerrainBounds();
-
-  // Forgets the renderer when it is destroyed. A link of its own: the renderer drops its
-  // link with its height data source (a master) before it goes.
-  std::unique_ptr<RendererWatch> rendererWatch_;
 };
 
 }  // namespace nesoria

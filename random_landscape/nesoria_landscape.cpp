@@ -19,6 +19,7 @@ NesoriaLandscape::NesoriaLandscape(Component* owner) : TiledRndLandscape(owner) 
 
 NesoriaLandscape::~NesoriaLandscape() {
   // The renderer keeps our sea drawing as its post-render event; it must not outlive us.
+  // (A renderer destroyed first has cleared terrainRenderer_ through the watch.)
   if (terrainRenderer_) terrainRenderer_->SetOnHeightDataPostRender({});
 }
 

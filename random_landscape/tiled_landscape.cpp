@@ -7,6 +7,7 @@
 #include "platform/assertion.h"
 #include "platform/camera.h"
 #include "platform/message_pump.h"
+#include "platform/saturating_cast.h"
 #include "random_landscape/random_generator.h"
 #include "random_landscape/world_tile_seed.h"
 #include "terrain/terrain_renderer.h"
@@ -47,7 +48,7 @@ TiledRndLandscape::~TiledRndLandscape() {
 }
 
 void TiledRndLandscape::SetTerrainRenderer(nesoria::TerrainRenderer* value) {
-  terrainRenderer_ = value;
+  WatchTerrainRenderer(value);
   if (value) value->SetHeightDataSource(this);
 }
 
@@ -108,8 +109,9 @@ void TiledRndLandscape::ConstrainTileIndex(int32_t& x, int32_t& z) const {
 
 void TiledRndLandscape::FindLandTile(float x, float z, int32_t& tileX, int32_t& tileZ) const {
   const float s = float(landTileSize_);
-  tileX = int32_t(std::floor(x / s));
-  tileZ = int32_t(std::floor(z / s));
+  // Saturated: the camera may be anywhere, and the grid ends at +-2^30 tiles.
+  tileX = SaturatingFloor(x / s);
+  tileZ = SaturatingFloor(z / s);
   ConstrainTileIndex(tileX, tileZ);
 }
 
@@ -195,8 +197,7 @@ void TiledRndLandscape::ComputeLandTile(int32_t aX, int32_t aZ,
   info.State = hdsReady;
   tile.SetLandTileInfo(info);
   // The renderer asks for this area again at the next frame and gets the new land.
-  const int32_t s = landTileSize_;
-  MarkDirty(aX * s, aZ * s, (aX + 1) * s - 1, (aZ + 1) * s - 1);
+  MarkDirty(CustomRandomHDS::LandTileArea(aX, aZ, landTileSize_));
   computedLandTile_ = nullptr;
   landTileComputing_ = false;
   landTiles_.push_back(std::move(newLandTile));

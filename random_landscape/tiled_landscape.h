@@ -47,7 +47,8 @@ public:
   // Frees the land tiles first (each marks its area dirty here), then the source.
   ~TiledRndLandscape() override;
 
-  // Becomes the renderer's height data source; the terrain-bounds event is left alone.
+  // Becomes the renderer's height data source; the terrain-bounds event is left alone. The
+  // renderer is watched: one destroyed first is forgotten.
   void SetTerrainRenderer(nesoria::TerrainRenderer* value) override;
   // Cyclic: tile indices and coordinates unconstrained, no terrain bounds. Bounded: clamped
   // to the extent, and the renderer gets GetTerrainBounds.

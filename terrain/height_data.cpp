@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/saturating_cast.h"
 #include "terrain/height_data_source.h"
 
 namespace nesoria {
@@ -122,7 +123,10 @@ void HeightData::Allocate(HeightDataType val) {
   NESORIA_ASSERT(dataSize_ == 0);
   NESORIA_ASSERT(val != hdtDefault && val <= hdtDefault);
   const size_t samples = size_t(std::max(size_, 0)) * size_t(std::max(size_, 0));
-  dataSize_ = int32_t(samples * size_t(BytesPerSample(val)));
+  const size_t bytes = samples * size_t(BytesPerSample(val));
+  NESORIA_ASSERT_MSG(bytes <= size_t(INT32_MAX),
+                     "HeightData::Allocate: the samples would exceed 2^31 - 1 bytes");
+  dataSize_ = int32_t(bytes);
   block_.reset(AllocateBlock(size_t(dataSize_)));
   BuildRasterOf(val);
   dataType_ = val;
@@ -133,6 +137,7 @@ void HeightData::FreeSamples() {
   smallIntRaster_.reset();
   singleRaster_.reset();
   block_.reset();
+  dataSize_ = 0;
 }
 
 void HeightData::SetDataType(HeightDataType val) {
@@ -215,7 +220,8 @@ float HeightData::Height(int32_t x, int32_t y) const {
 
 float HeightData::InterpolatedHeight(float x, float y) const {
   if (DataState() == hdsNone) return 0;
-  const int32_t ix = int32_t(x), iy = int32_t(y);
+  // Saturated: a point far outside fails the samples' bounds check like a near one.
+  const int32_t ix = SaturatingTrunc(x), iy = SaturatingTrunc(y);
   const float fx = x - float(ix), fy = y - float(iy);
   if (fx > fy) {
     const float h1 = Height(ix + 1, iy), h2 = Height(ix, iy), h3 = Height(ix + 1, iy + 1);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <stdexcept>
 
 #include "platform/clock.h"
+#include "platform/saturating_cast.h"
 
 namespace nesoria {
 
@@ -41,7 +43,12 @@ void HeightDataSource::ThreadExecute() {
           if (tile->Thread()) ++busy;
         for (auto it = data_.begin(); it != data_.end() && busy < maxThreads; ++it) {
           if ((*it)->DataState() == hdsQueued) {
-            StartPreparingData(it->get());
+            // Nobody to throw to here: the tile is left empty and dirty, the request that
+            // waits for it gets an empty tile, and the next request prepares it anew.
+            try {
+              Prepare(it->get());
+            } catch (...) {
+            }
             isIdle = false;
             ++busy;
           }
@@ -100,8 +107,21 @@ HeightData* HeightDataSource::PreLoad(int32_t xLeft, int32_t yTop, int32_t size,
     tile->listPos_ = std::prev(data_.end());
     dataHash_[HashKey(xLeft, yTop)].push_back(tile);
   }
-  if (MaxThreads() == 0) StartPreparingData(tile);
+  if (MaxThreads() == 0) Prepare(tile);
   return tile;
+}
+
+void HeightDataSource::Prepare(HeightData* tile) {
+  try {
+    StartPreparingData(tile);
+  } catch (...) {
+    // Left queued, the tile would hold every later request for it in GetData's wait.
+    std::lock_guard lk(lock_);
+    tile->FreeSamples();
+    tile->SetDataState(hdsNone);
+    tile->MarkDirty();
+    throw;
+  }
 }
 
 void HeightDataSource::StartPreparingData(HeightData* heightData) {
@@ -160,6 +180,9 @@ void HeightDataSource::Clear() {
 }
 
 float HeightDataSource::InterpolatedHeight(float x, float y, int32_t tileSize) {
+  // Beyond the addressable grid (and for NaN) there is no terrain to ask for.
+  if (!(std::fabs(x) < float(cCoordinateLimit) && std::fabs(y) < float(cCoordinateLimit)))
+    return defaultHeight_;
   HeightData* found = nullptr;
   {
     std::lock_guard lk(lock_);
@@ -173,7 +196,7 @@ float HeightDataSource::InterpolatedHeight(float x, float y, int32_t tileSize) {
     }
   }
   if (!found || found->Dirty())
-    found = GetData(int32_t(x) - 1, int32_t(y) - 1, tileSize, hdtDefault);
+    found = GetData(SaturatingTrunc(x) - 1, SaturatingTrunc(y) - 1, tileSize, hdtDefault);
   if (found->DataState() == hdsNone) return defaultHeight_;
   return found->InterpolatedHeight(x - float(found->XLeft()), y - float(found->YTop()));
 }

@@ -42,6 +42,8 @@ public:
   virtual HeightData* GetData(int32_t xLeft, int32_t yTop, int32_t size, HeightDataType dataType);
   // Creates a tile for these keys, registers it at the end of the list and, when
   // MaxThreads is 0, prepares it at once (outside the lock). Returns without waiting.
+  // A preparation that throws leaves the tile empty (hdsNone) and dirty, so that nothing
+  // waits on it and the next request prepares it again, and the exception goes on.
   virtual HeightData* PreLoad(int32_t xLeft, int32_t yTop, int32_t size, HeightDataType dataType);
   // The provider's hook. Called with a tile in hdsQueued; must leave it in hdsReady or
   // hdsNone (with samples of the requested type when ready). The base marks it ready.
@@ -67,13 +69,18 @@ public:
 
   // Height at a fractional grid position: from the first tile in list order that covers
   // it (last row and column excluded), or from a tile of `tileSize` requested one sample
-  // up and left of the point. DefaultHeight where the provider has no terrain.
+  // up and left of the point. DefaultHeight where the provider has no terrain, and beyond
+  // +-cCoordinateLimit (2^30), where no tile can be addressed.
   virtual float InterpolatedHeight(float x, float y, int32_t tileSize);
 
   HeightDataClass GetHeightDataClass() const { return heightDataClass_; }
   void SetHeightDataClass(HeightDataClass c) { heightDataClass_ = c; }
   int32_t MaxThreads() const { return maxThreads_.load(std::memory_order_relaxed); }
-  void SetMaxThreads(int32_t n) { maxThreads_.store(n < 0 ? 0 : n, std::memory_order_relaxed); }
+  // Tiles prepared in parallel by the source's thread (negative counts as 0). A subclass whose
+  // preparation cannot run there refuses values above 0.
+  virtual void SetMaxThreads(int32_t n) {
+    maxThreads_.store(n < 0 ? 0 : n, std::memory_order_relaxed);
+  }
   int32_t MaxPoolSize() const { return maxPoolSize_; }
   void SetMaxPoolSize(int32_t bytes) { maxPoolSize_ = bytes; }
   float DefaultHeight() const { return defaultHeight_; }
@@ -99,6 +106,8 @@ private:
   using TileList = std::list<std::unique_ptr<HeightData>>;
 
   HeightData* FindMatchInList(int32_t xLeft, int32_t yTop, int32_t size, HeightDataType type);
+  // StartPreparingData, leaving a tile it fails on empty and dirty before rethrowing.
+  void Prepare(HeightData* tile);
   // Removes the tile from its bucket and the list and frees it; caller holds the lock.
   TileList::iterator FreeTile(TileList::iterator it);
   void ThreadExecute();

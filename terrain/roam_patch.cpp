@@ -11,6 +11,7 @@
 
 #include "platform/assertion.h"
 #include "platform/list_handle.h"
+#include "platform/saturating_cast.h"
 #include "terrain/height_data.h"
 
 namespace nesoria {
@@ -31,9 +32,6 @@ int32_t tessObserverPosY = 0;
 int32_t tessFrameVarianceDelta = 0;
 
 constexpr float c1Div100 = 0.01f;
-
-// Round to nearest, ties to even.
-inline int32_t RoundToInt(double v) { return int32_t(std::nearbyint(v)); }
 
 }  // namespace
 
@@ -123,7 +121,7 @@ uint32_t RecursComputeVariance(uint32_t* variance, int32_t maxDepth, int16_t* co
   h.Y = (l.Y + r.Y) >> 1;
   h.Z = int32_t(raster[h.Y][h.X]) * 256;
   const int32_t diff = std::abs((l.Z + r.Z) / 2 - h.Z);
-  uint32_t v = uint32_t(RoundToInt(double(diff) * double(inv)));
+  uint32_t v = uint32_t(SaturatingRound(double(diff) * double(inv), INT32_MAX));
   if (2 * n < maxDepth) {
     const uint32_t v1 = RecursComputeVariance(variance, maxDepth, raster, inv, 2 * n, a, l, h);
     const uint32_t v2 = RecursComputeVariance(variance, maxDepth, raster, inv, 2 * n + 1, r, a, h);
@@ -244,9 +242,11 @@ void FullBaseTess(ROAMTriangleNode* t, int32_t n) {
 // Distance estimate of a vertex from the observer: exact at the root corners, averaged
 // further down, so that the recursion needs no square roots.
 uint32_t VertexDist(int32_t x, int32_t y) {
-  const int32_t dx = x - tessObserverPosX, dy = y - tessObserverPosY;
+  // In 64 bits: an observer far away or high above squares past the int32_t range. A
+  // distance that large saturates, which splits nothing, as it should.
+  const int64_t dx = int64_t(x) - tessObserverPosX, dy = int64_t(y) - tessObserverPosY;
   const float d = float(dx * dx + dy * dy + tessFrameVarianceDelta);
-  return uint32_t(RoundToInt(double(std::sqrt(d)) + double(d * c1Div100)));
+  return uint32_t(SaturatingRound(double(std::sqrt(d)) + double(d * c1Div100), INT32_MAX));
 }
 
 void RecursTessellate(ROAMTriangleNode* t, int32_t n, uint32_t l, uint32_t r, uint32_t a) {
@@ -263,8 +263,8 @@ void RecursTessellate(ROAMTriangleNode* t, int32_t n, uint32_t l, uint32_t r, ui
 void ROAMPatch::Tesselate() {
   if (highRes_ || !tlNode_) return;
   tessMaxDepth = maxDepth_;
-  tessObserverPosX = RoundToInt(observerPosition_.x);
-  tessObserverPosY = RoundToInt(observerPosition_.y);
+  tessObserverPosX = SaturatingRound(observerPosition_.x);
+  tessObserverPosY = SaturatingRound(observerPosition_.y);
 
   if (north_ && north_->highRes_) FullRightTess(tlNode_, 1);
   if (south_ && south_->highRes_) FullRightTess(brNode_, 1);
@@ -273,7 +273,7 @@ void ROAMPatch::Tesselate() {
 
   if (observerPosition_.z > 0) {
     const float z = observerPosition_.z * 0.0625f;
-    tessFrameVarianceDelta = RoundToInt(double(z) * double(z));
+    tessFrameVarianceDelta = SaturatingRound(double(z) * double(z), INT32_MAX);
   } else {
     tessFrameVarianceDelta = 0;
   }

@@ -6,6 +6,7 @@
 
 #include "platform/material_library.h"
 #include "platform/render_context.h"
+#include "platform/saturating_cast.h"
 #include "terrain/terrain_draw_target.h"
 
 namespace nesoria {
@@ -54,16 +55,22 @@ void TerrainRenderer::SetDrawTarget(std::shared_ptr<TerrainDrawTarget> target) {
 void TerrainRenderer::SetHeightDataSource(nesoria::HeightDataSource* source) {
   if (source == heightDataSource_) return;
   nesoria::HeightDataSource* old = heightDataSource_;
-  if (old) old->RemoveFreeNotification(this);
   ReleaseAllTiles();
-  heightDataSource_ = source;  // before Clear: the old source may be dying and call back
+  // Clear refuses while someone else still holds a tile. Until it has succeeded nothing
+  // else changes, so a refusal leaves the old source in place and watched; the tiles we
+  // let go are fetched again by the next frame.
   if (old) old->Clear();
   if (source) source->FreeNotification(this);
+  if (old) old->RemoveFreeNotification(this);
+  heightDataSource_ = source;
   StructureChanged();
 }
 
 void TerrainRenderer::SetTileSize(int32_t value) {
   if (value == tileSize_) return;
+  if (value > cMaxTileSize)
+    throw std::invalid_argument("TileSize must be at most " + std::to_string(cMaxTileSize) +
+                                ", got " + std::to_string(value));
   int32_t t = 8;
   while (t < value)
     t *= 2;
@@ -101,7 +108,8 @@ void TerrainRenderer::SetMaterialLibrary(nesoria::MaterialLibrary* library) {
 // Held tiles
 
 int32_t TerrainRenderer::TileOrigin(float centre) const {
-  return int32_t(RoundF(centre * invTileSize_ - 0.5f)) * tileSize_;
+  // Saturated so that the origin stays within +-2^30 whatever the centre.
+  return SaturatingRound(centre * invTileSize_ - 0.5f, cCoordinateLimit / tileSize_) * tileSize_;
 }
 
 HeightData* TerrainRenderer::HashedTile(int32_t xLeft, int32_t yTop, bool canAllocate) {
@@ -279,6 +287,14 @@ void TerrainRenderer::BuildList(RenderContextInfo& rci) {
     minTilePosX = std::max(minTilePosX, l);
     minTilePosY = std::max(minTilePosY, b);
   }
+  // Only whole tiles inside the addressable terrain: beyond it the steps below would no
+  // longer move from one tile to the next. Both limits are tile centres on the scan's grid.
+  const float lowestCentre = -cMaxTerrainCoordinate + t / 2;
+  const float highestCentre = cMaxTerrainCoordinate - t / 2;
+  minTilePosX = std::max(minTilePosX, lowestCentre);
+  minTilePosY = std::max(minTilePosY, lowestCentre);
+  maxTilePosX = std::min(maxTilePosX, highestCentre);
+  maxTilePosY = std::min(maxTilePosY, highestCentre);
 
   auto drawPatch = [&](ROAMPatch* patch) {
     ApplyTileMaterial(patch->HeightData()->MaterialName(), rci);
@@ -323,7 +339,10 @@ void TerrainRenderer::BuildList(RenderContextInfo& rci) {
 
   // A bintree is drawn only once the patches a full row after it are tessellated, so the
   // splits they force across its borders are in place.
-  const size_t rpIdxDelta = size_t(RoundF(2 * f / t)) + 2;
+  // A delta past the list's end draws the same way, all after all: capped, so that an
+  // enormous scan square costs no empty iterations.
+  const size_t rpIdxDelta =
+      std::min(size_t(SaturatingRound(2 * f / t, INT32_MAX - 2)) + 2, patchList_.size());
   for (size_t idx = 0; idx < patchList_.size() + rpIdxDelta; ++idx) {
     if (idx < patchList_.size()) patchList_[idx]->Tesselate();
     if (idx >= rpIdxDelta) drawPatch(patchList_[idx - rpIdxDelta]);

@@ -38,15 +38,22 @@ using HeightDataPostRenderEvent =
 
 class TerrainRenderer : public SceneObject {
 public:
+  // The largest tile side, as large as the largest height map: the frame's vertex buffers,
+  // 2 (T + 1)^2 entries, and a tile's sample block must stay countable in 32 bits.
+  static constexpr int32_t cMaxTileSize = 16384;
+  // Terrain is drawn within +-cMaxTerrainCoordinate local units of the origin: beyond
+  // 2^24, single precision no longer tells one sample from the next.
+  static constexpr float cMaxTerrainCoordinate = float(1 << 24);
+
   explicit TerrainRenderer(SceneObject* parent = nullptr);
   ~TerrainRenderer() override;
 
   nesoria::HeightDataSource* HeightDataSource() const { return heightDataSource_; }
   // A new source: the old one's tiles are released and its cache cleared.
   void SetHeightDataSource(nesoria::HeightDataSource* source);
-  // Samples per tile side T: below 8 becomes 8, otherwise the next power of two. Tiles are
-  // requested with T + 1 samples so that neighbours share their border samples. A change
-  // releases every held tile.
+  // Samples per tile side T: below 8 becomes 8, otherwise the next power of two, at most
+  // cMaxTileSize (std::invalid_argument beyond). Tiles are requested with T + 1 samples so
+  // that neighbours share their border samples. A change releases every held tile.
   int32_t TileSize() const { return tileSize_; }
   void SetTileSize(int32_t value);
   // Tiles covered by one texture repeat for tiles with world texture coordinates.

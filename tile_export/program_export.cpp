@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "archipelago/archipelago_configuration.h"
 #include "random_landscape/nesoria_landscape.h"
 #include "terrain/terrain_renderer.h"
 #include "tile_export/export_set.h"
@@ -19,16 +20,19 @@ TileExportResult ExportLandTileUnderCamera(const NesoriaLandscape& land, const B
   int32_t x = 0, z = 0;
   land.CameraPosition(x, z);
   const std::string where = "(" + std::to_string(x) + ", " + std::to_string(z) + ")";
+  // What the program shows decides: the start tile's island stays unseen on a default tile.
+  // The density test draws from the random generator; a generation under way keeps its
+  // sequence, because the message pump restores the state around whatever it runs.
+  if (ShowsOpenSea(land, x, z)) {
+    result.note = "No island here: tile " + where + " is open sea";
+    return result;
+  }
   const CustomRandomHDS* tile = nullptr;
   for (const auto& t : land.LandTiles())
     if (t->LandTileInfo().x == x && t->LandTileInfo().z == z && t->LandTileInfo().State == hdsReady)
       tile = t.get();
   if (!tile) {
-    // The density test draws from the random generator; a generation under way keeps its
-    // sequence, because the message pump restores the state around whatever it runs.
-    result.note = land.IsDefaultTile()(x, z)
-                      ? "No island here: tile " + where + " is open sea"
-                      : "The island of tile " + where + " is not made yet; try again shortly";
+    result.note = "The island of tile " + where + " is not made yet; try again shortly";
     return result;
   }
 

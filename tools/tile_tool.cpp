@@ -118,9 +118,10 @@ const std::vector<OptionSpec>& Options() {
          o.worldGiven = true;
        }},
       {"--at", "X,Z",
-       "grid position of one land tile: exactly the tile the program shows there when started "
-       "at its start position, frame (16, 16) over tile (-1, 0); that start tile always has "
-       "land, and a position of open sea is reported as such",
+       "grid position of one land tile: exactly the tile the program shows there (started at "
+       "its start position or anywhere else); a position of open sea is reported as such. "
+       "The program also makes an island under its start position, tile (-1, 0), but shows "
+       "open sea there, as the density test says, and so does this tool",
        [](ToolOptions& o, const std::string& v) {
          SetSource(o, Source::kAt);
          const auto p = Split("--at", v, 2, "X,Z");

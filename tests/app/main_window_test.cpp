@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "archipelago/archipelago_configuration.h"
 #include "platform/camera.h"
 #include "platform/jpeg.h"
 #include "random_landscape/nesoria_landscape.h"
@@ -512,35 +513,47 @@ namespace {
 TEST_F(MainWindowTest, EExportsTheIslandUnderTheCameraAndSaysWhereOrThatThereIsOnlySea) {
   env_.makeLandscape = [] { return std::make_unique<StartTileOnlyLandscape>(); };
   Create();
-  window_->FormActivate();  // the start tile, (-1, 0), under the camera
+  // Start over island (x, 0), found by the density test, so that the start tile is shown.
+  NesoriaLandscape& land = *window_->Nesoria();
+  ConfigureArchipelago(land);
+  int32_t island = 0;
+  while (land.IsDefaultTile()(island, 0))
+    ++island;
+  const auto over = [](int32_t x) { return -(float(x) * 128 + 64); };  // frame x over tile x
+  window_->MoveCameraTo(over(island), 64);
+  window_->FormActivate();
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() /
       ("nesoria_e_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
 
+  const std::string name = "nesoria-p" + std::to_string(island) + "p0";
   const std::string note = window_->ExportLandTile(dir);
-  EXPECT_NE(note.find("Island (-1, 0) exported: "), std::string::npos) << note;
-  EXPECT_NE(note.find((dir / "nesoria-n1p0").string()), std::string::npos) << note;
-  for (const char* file :
-       {"nesoria-n1p0-heights.png", "nesoria-n1p0-heights.json", "nesoria-n1p0-texture.png",
-        "nesoria-n1p0-texture.json", "nesoria-n1p0.glb", "nesoria-n1p0.json"})
-    EXPECT_TRUE(std::filesystem::exists(dir / file)) << file;
+  EXPECT_NE(note.find("Island (" + std::to_string(island) + ", 0) exported: "), std::string::npos)
+      << note;
+  EXPECT_NE(note.find((dir / name).string()), std::string::npos) << note;
+  for (const std::string suffix :
+       {"-heights.png", "-heights.json", "-texture.png", "-texture.json", ".glb", ".json"})
+    EXPECT_TRUE(std::filesystem::exists(dir / (name + suffix))) << suffix;
   // The heights are on the fixed range of the archipelago's amplitude limits.
-  std::ifstream sidecar(dir / "nesoria-n1p0-heights.json");
+  std::ifstream sidecar(dir / (name + "-heights.json"));
   const std::string text((std::istreambuf_iterator<char>(sidecar)), {});
   EXPECT_NE(text.find("\"min_property\": -50.0"), std::string::npos) << text;
   EXPECT_NE(text.find("\"range\": \"fixed\""), std::string::npos) << text;
 
-  // Over a tile of open sea: nothing is written.
-  NesoriaLandscape& land = *window_->Nesoria();
-  int32_t x = 0;
-  while (!land.IsDefaultTile()(x, 0))
-    ++x;
-  window_->Camera1().SetPosition({-(float(x) * 128 + 64), 6, 64});  // over terrain (x*128+64, 64)
+  // Over open sea nothing is written: a default tile, and tile (-1, 0), whose island a
+  // default start makes but the renderer never shows.
+  int32_t sea = island + 1;
+  while (!land.IsDefaultTile()(sea, 0))
+    ++sea;
+  ASSERT_TRUE(land.IsDefaultTile()(-1, 0));
   const auto before = std::distance(std::filesystem::directory_iterator(dir), {});
-  EXPECT_EQ(window_->ExportLandTile(dir),
-            "No island here: tile (" + std::to_string(x) + ", 0) is open sea");
+  for (const int32_t x : {sea, -1}) {
+    window_->Camera1().SetPosition({over(x), 6, 64});
+    EXPECT_EQ(window_->ExportLandTile(dir),
+              "No island here: tile (" + std::to_string(x) + ", 0) is open sea");
+  }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), before);
 
   window_->FormClose();

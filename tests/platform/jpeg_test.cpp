@@ -170,6 +170,21 @@ TEST_F(JpegTest, ADirectoryInPlaceOfTheFileNamesTheFile) {
   }
 }
 
+// A file bigger than the largest picture the loader accepts could be is refused before it
+// is read (the file here is sparse: it takes no disk and, refused, no memory).
+TEST_F(JpegTest, AFileTooLargeForAnyAcceptedImageIsRefusedUnread) {
+  const std::string path = (dir_ / "huge.jpg").string();
+  SaveJpegFile(path, Gradient(64, 64));
+  fs::resize_file(path, uintmax_t(1) << 30);
+  try {
+    LoadJpegFile(path);
+    FAIL();
+  } catch (const ImageError& e) {
+    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+  }
+}
+
 TEST_F(JpegTest, SavingAnEmptyBitmapFails) {
   EXPECT_THROW(SaveJpegFile((dir_ / "e.jpg").string(), Bitmap24()), ImageError);
 }

@@ -63,6 +63,19 @@ TEST(CustomRandomHDS, ConstraintsClampOrWrapCoordinates) {
   }
 }
 
+TEST(CustomRandomHDS, ReadingWithoutAMapIsAClearError) {
+  TestMap map;
+  for (bool cyclic : {true, false}) {
+    map.SetCyclic(cyclic);
+    try {
+      map.GetHeight(5, 7);
+      ADD_FAILURE() << "no error, cyclic " << cyclic;
+    } catch (const AssertionFailure& e) {
+      EXPECT_NE(std::string(e.what()).find("no height map"), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(CustomRandomHDS, RealConstraintsClampOrWrapKeepingTheFraction) {
   struct Case {
     bool cyclic;

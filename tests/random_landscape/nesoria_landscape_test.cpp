@@ -104,6 +104,17 @@ TEST(NesoriaLandscape, SeaHandlerIsInstalledWithTheRenderer) {
   EXPECT_EQ(renderer.HeightDataSource(), nullptr);
 }
 
+TEST(NesoriaLandscape, ARendererThatGoesFirstIsForgotten) {
+  NesoriaLandscape land;
+  {
+    TerrainRenderer renderer;
+    land.SetTerrainRenderer(&renderer);
+  }
+  EXPECT_EQ(land.TerrainRenderer(), nullptr);
+  land.SetSeaDynamic(true);  // nothing left to install the sea on
+  land.SetCyclic(false);
+}  // and the landscape's destructor touches no renderer
+
 TEST(NesoriaLandscape, TwoLandscapesConfiguredAlikeMakeIdenticalTiles) {
   World a, b;
   a.GenerateAround(3, -2);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "platform/assertion.h"
 #include "platform/camera.h"
 #include "platform/dummy_cube.h"
+#include "platform/saturating_cast.h"
 #include "terrain/terrain_renderer.h"
 
 namespace nesoria {
@@ -183,6 +186,42 @@ TEST(TiledRndLandscape, TerrainPointsFallIntoTilesByFloor) {
   }
 }
 
+TEST(TiledRndLandscape, FarTerrainPointsSaturateAtTheEdgeOfTheGrid) {
+  FlatTiles land;
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float x;
+    int32_t tile;
+  };
+  for (Case c :
+       {Case{1e12f, cCoordinateLimit}, Case{-1e12f, -cCoordinateLimit}, Case{inf, cCoordinateLimit},
+        Case{-inf, -cCoordinateLimit}, Case{std::nanf(""), 0}, Case{-1.28e9f, -10000000}}) {
+    int32_t tx, tz;
+    land.FindLandTile(c.x, -c.x, tx, tz);
+    EXPECT_EQ(tx, c.tile) << c.x;
+    EXPECT_EQ(tz, c.tile == 0 ? 0 : -c.tile) << c.x;
+  }
+}
+
+TEST(TiledRndLandscape, ParallelPreparationIsRefused) {
+  // Preparing a tile reads the land tiles that Update changes and reseeds the generator:
+  // it belongs on the thread that asks.
+  FlatTiles land;
+  try {
+    land.SetMaxThreads(1);
+    ADD_FAILURE() << "no error";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("MaxThreads"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(land.MaxThreads(), 0);
+  land.SetMaxThreads(0);
+  FlatTile tile(nullptr);
+  EXPECT_THROW(tile.SetMaxThreads(2), std::invalid_argument);
+  HeightDataSource& asSource = tile;
+  EXPECT_THROW(asSource.SetMaxThreads(2), std::invalid_argument);
+  EXPECT_EQ(tile.MaxThreads(), 0);
+}
+
 TEST_F(TiledTest, StartingCameraIsOverTileMinusOneZero) {
   land.SetGenerationRadius(0);
   land.Initialize(16, 16);
@@ -190,6 +229,16 @@ TEST_F(TiledTest, StartingCameraIsOverTileMinusOneZero) {
   EXPECT_EQ(land.LandTiles()[0]->Name(), "Land_n1p0_");
   EXPECT_EQ(land.LandTiles()[0]->Seed(), -1);
   EXPECT_EQ(land.LandTiles()[0]->LandTileInfo().State, hdsReady);
+}
+
+TEST_F(TiledTest, CameraBeyondTheGridStillGeneratesAndServes) {
+  // Tile indices saturate; the land tile there marks its area dirty without overflowing.
+  land.SetGenerationRadius(1);
+  land.Initialize(-1e12f, 1e12f);
+  EXPECT_EQ(land.created.front(), (Cell{cCoordinateLimit, cCoordinateLimit}));
+  land.Update();
+  HeightData* hd = land.GetData(0, 0, 33, hdtSmallInt);
+  EXPECT_EQ(hd->DataState(), hdsNone);
 }
 
 TEST_F(TiledTest, TileNamesCarryTheSignsAndMagnitudes) {

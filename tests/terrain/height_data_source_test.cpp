@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -229,6 +230,51 @@ TEST(HeightDataSource, BackgroundThreadPreparesQueuedTilesWhenAllowed) {
   HeightData* tile = source.GetData(0, 0, 9, hdtSmallInt);  // waits for the thread
   EXPECT_EQ(tile->DataState(), hdsReady);
   EXPECT_NE(source.preparedOn, std::this_thread::get_id());
+  EXPECT_EQ(tile->SmallIntHeight(3, 2), 3 + 4);
+}
+
+// A provider that fails its first preparations, as one that runs out of memory might.
+class FailingSource : public PlaneSource {
+public:
+  int failuresLeft = 1;
+  void StartPreparingData(HeightData* hd) override {
+    if (failuresLeft > 0) {
+      --failuresLeft;
+      hd->SetDataState(hdsPreparing);
+      hd->Allocate(hdtSmallInt);
+      throw std::runtime_error("preparation failed");
+    }
+    PlaneSource::StartPreparingData(hd);
+  }
+};
+
+TEST(HeightDataSource, AFailedPreparationReachesTheCallerAndALaterRequestTriesAgain) {
+  FailingSource source;
+  EXPECT_THROW(source.GetData(0, 0, 9, hdtSmallInt), std::runtime_error);
+  // Left behind empty and dirty: nothing waits on it, nothing hands it out again.
+  ASSERT_EQ(source.TileCount(), 1u);
+  HeightData* failed = source.Data()[0];
+  ASSERT_EQ(failed->DataState(), hdsNone);  // a queued tile would hold the next request
+  EXPECT_TRUE(failed->Dirty());
+  EXPECT_EQ(failed->DataSize(), 0);
+  HeightData* tile = source.GetData(0, 0, 9, hdtSmallInt);
+  EXPECT_NE(tile, failed);
+  EXPECT_EQ(tile->DataState(), hdsReady);
+  EXPECT_EQ(tile->SmallIntHeight(3, 2), 3 + 4);
+  source.SetMaxPoolSize(1 << 20);
+  source.CleanUp();  // the failed tile goes
+  EXPECT_EQ(source.Data(), std::vector<HeightData*>{tile});
+}
+
+TEST(HeightDataSource, AFailedPreparationOnTheThreadLeavesAnEmptyDirtyTile) {
+  FailingSource source;
+  source.SetMaxThreads(1);
+  // The thread has nobody to throw to: the waiting request gets the empty tile.
+  HeightData* failed = source.GetData(0, 0, 9, hdtSmallInt);
+  EXPECT_EQ(failed->DataState(), hdsNone);
+  EXPECT_TRUE(failed->Dirty());
+  HeightData* tile = source.GetData(0, 0, 9, hdtSmallInt);
+  EXPECT_EQ(tile->DataState(), hdsReady);
   EXPECT_EQ(tile->SmallIntHeight(3, 2), 3 + 4);
 }
 

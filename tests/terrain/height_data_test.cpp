@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -55,6 +56,19 @@ TEST(HeightData, AllocateRefusesSecondBlockAndDefaultType) {
   } catch (const AssertionFailure& e) {
     EXPECT_STREQ(e.what(), "Assertion failure");
   }
+}
+
+TEST(HeightData, AllocateRefusesABlockItsSizeFieldCannotCount) {
+  // 65536^2 single samples are 2^34 bytes: DataSize, 32 bits, would wrap to 0.
+  for (auto [size, type] : {std::pair{65536, hdtSingle}, std::pair{46341, hdtByte}}) {
+    HeightData tile(nullptr, 0, 0, size, hdtDefault);
+    EXPECT_THROW(tile.Allocate(type), AssertionFailure) << size;
+    EXPECT_EQ(tile.DataSize(), 0);
+    EXPECT_EQ(tile.DataType(), hdtDefault);
+  }
+  HeightData tile(nullptr, 0, 0, 1000, hdtDefault);
+  tile.Allocate(hdtSingle);
+  EXPECT_EQ(tile.DataSize(), 4000000);
 }
 
 TEST(HeightData, ByteSamplesReadAsScaledHeights) {
@@ -184,6 +198,9 @@ TEST(HeightData, InterpolatedHeightUsesTheCellsTwoTriangles) {
   // Diagonal uses the lower-left triangle: (0,1), (1,1), (0,0).
   EXPECT_FLOAT_EQ(tile->InterpolatedHeight(0.5f, 0.5f), 20 + (40 - 20) * 0.5f + (0 - 20) * 0.5f);
   EXPECT_THROW(tile->InterpolatedHeight(2, 0.5f), AssertionFailure);  // x = Size - 1, fy > 0
+  // Far outside, even beyond the int32_t range: the same checked error.
+  for (float x : {1e12f, -1e12f, 3e9f})
+    EXPECT_THROW(tile->InterpolatedHeight(x, 0.5f), AssertionFailure) << x;
   tile->SetDataState(hdsNone);
   EXPECT_EQ(tile->InterpolatedHeight(0.5f, 0.5f), 0);
 }

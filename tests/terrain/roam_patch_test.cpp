@@ -186,6 +186,22 @@ TEST_F(RoamTest, NearerObserverSplitsMore) {
   EXPECT_EQ(previous, 2);  // far enough: the two roots only
 }
 
+TEST_F(RoamTest, ObserverFarAwayOrHighAboveLeavesTheRootsWithoutOverflow) {
+  auto tile = MakeTile(0, 0, 32, Rough);
+  ROAMPatch patch;
+  patch.SetHeightData(tile.get());
+  patch.ComputeVariance(20);
+  // Squared distances past the int32_t range, heights whose square is, and beyond.
+  for (Vector3f observer :
+       {Vector3f{60000, 0, 10}, Vector3f{0, 0, 1e6f}, Vector3f{1e12f, -1e12f, 1e30f}}) {
+    SetROAMTrianglesCapacity(65536);
+    patch.ResetTessellation();
+    patch.SetObserverPosition(observer);
+    patch.Tesselate();
+    EXPECT_EQ(ROAMTrianglesUsed(), 2) << observer.x << "," << observer.y << "," << observer.z;
+  }
+}
+
 TEST_F(RoamTest, SplitForcesTheCoarserBaseNeighbourIntoADiamond) {
   auto a = MakeTile(0, 0, 8, Rough), b = MakeTile(8, 0, 8, Rough);
   ROAMPatch west, east;

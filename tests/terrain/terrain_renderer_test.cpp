@@ -4,6 +4,7 @@
 #include "terrain/terrain_renderer.h"
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -296,6 +297,35 @@ TEST_F(RendererTest, SourceDestructionLeavesTheRendererWithoutSource) {
   EXPECT_EQ(r.InterpolatedHeight({0, 0, 0, 1}), 0);
 }
 
+TEST_F(RendererTest, ASourceThatCannotBeClearedIsKeptAndStillWatched) {
+  auto old = std::make_unique<HillSource>();
+  HillSource next;
+  TerrainRenderer r;
+  r.SetDrawTarget(target);
+  r.SetHeightDataSource(old.get());
+  // Someone else still holds a tile of the old source, so its Clear refuses.
+  HeightData* held = old->GetData(0, 0, 33, hdtSmallInt);
+  held->RegisterUse();
+  EXPECT_THROW(r.SetHeightDataSource(&next), std::runtime_error);
+  EXPECT_EQ(r.HeightDataSource(), old.get());
+  RenderContextInfo rci = LookingAlongX({16, 16, 10}, 100);
+  r.BuildList(rci);  // the old source still serves
+  EXPECT_GT(r.HeldTileCount(), 0u);
+  held->Release();
+  old.reset();  // and still tells the renderer when it goes
+  EXPECT_EQ(r.HeightDataSource(), nullptr);
+  EXPECT_EQ(r.HeldTileCount(), 0u);
+}
+
+TEST_F(RendererTest, TileSizesBeyondTheLargestMapAreRefused) {
+  renderer.SetTileSize(16384);
+  EXPECT_EQ(renderer.TileSize(), 16384);
+  for (int32_t v : {16385, (1 << 30) + 1, INT32_MAX}) {
+    EXPECT_THROW(renderer.SetTileSize(v), std::invalid_argument) << v;
+    EXPECT_EQ(renderer.TileSize(), 16384);
+  }
+}
+
 // Flat ground at height 0 in a frame where world y is the height axis, as in the program.
 class FlatSource : public HeightDataSource {
 public:
@@ -321,6 +351,30 @@ TEST(TerrainRendererRay, RayDownOntoFlatGroundConvergesAndRayUpMisses) {
   EXPECT_NEAR(std::fabs(normal.y), 1, 1e-4f);
   EXPECT_FALSE(r.RayCastIntersect({5, 50, 7, 1}, {0, 1, 0, 0}));
   r.SetHeightDataSource(nullptr);
+}
+
+// Far from the origin single precision cannot tell tiles apart, and beyond the int32_t range
+// coordinates cannot even be converted: frames and height queries there must stay defined
+// (the sanitizer build checks) and end, drawing no terrain past what can be addressed.
+TEST_F(RendererTest, FramesAndHeightQueriesFarFromTheOriginStayDefined) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  for (Vector3f eye : {Vector3f{1e12f, -1e12f, 10}, Vector3f{-3e38f, 3e38f, 10},
+                       Vector3f{inf, 16, 10}, Vector3f{16, -inf, 1e30f}}) {
+    SCOPED_TRACE(testing::Message() << eye.x << "," << eye.y << "," << eye.z);
+    target->drawn.clear();
+    Frame(LookingAlongX(eye, 200));
+    EXPECT_TRUE(target->drawn.empty());
+    EXPECT_EQ(renderer.InterpolatedHeight({eye.x, eye.y, 0, 1}), 0);
+  }
+  // Beyond the addressable grid there is no terrain, even from a source that serves every
+  // tile it is asked for.
+  FlatSource flat;
+  flat.SetDefaultHeight(-7);
+  renderer.SetHeightDataSource(&flat);
+  for (float x : {1e12f, -1e10f, std::nanf("")})
+    EXPECT_EQ(renderer.InterpolatedHeight({x, 5, 0, 1}), -7 * renderer.Scale().z / 128) << x;
+  EXPECT_EQ(renderer.InterpolatedHeight({5, 5, 0, 1}), 0);
+  renderer.SetHeightDataSource(&source);
 }
 
 }  // namespace

@@ -227,18 +227,19 @@ TEST_F(TileToolTest, AtAGridPositionWritesExactlyTheProgramsTile) {
   }
 }
 
-TEST_F(TileToolTest, AtAPositionOfOpenSeaSaysSoButTheStartTileAlwaysHasLand) {
+TEST_F(TileToolTest, AtAPositionOfOpenSeaSaysSoAsTheProgramShowsIt) {
   ProgramArchipelago program;
   const auto [x, z] = program.Find(false);
   const std::string raw = (dir_ / "h.f32").string();
   ASSERT_EQ(Run({"--at", std::to_string(x) + "," + std::to_string(z), "--raw", raw}), 0) << err_;
   EXPECT_NE(out_.find("open sea"), std::string::npos) << out_;
   EXPECT_FALSE(fs::exists(raw));
-  // Tile (-1, 0) fails the density test, but start-up generates it without one.
+  // Start-up makes an island on tile (-1, 0) without the density test, but the renderer asks
+  // the test first and shows open sea there: so does the tool.
   ASSERT_TRUE(program.land.IsDefaultTile()(-1, 0));
   ASSERT_EQ(Run({"--at", "-1,0", "--raw", raw, "--painter", "default"}), 0) << err_;
-  EXPECT_NE(out_.find("Land_n1p0_"), std::string::npos) << out_;
-  EXPECT_TRUE(fs::exists(raw));
+  EXPECT_NE(out_.find("open sea"), std::string::npos) << out_;
+  EXPECT_FALSE(fs::exists(raw));
 }
 
 // Reads a whole file of little-endian 16-bit samples.

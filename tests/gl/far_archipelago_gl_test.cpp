@@ -1,0 +1,139 @@
+// The program's archipelago far from the origin, where a start position or a click on the
+// map can put the camera: configured as the program configures it, generated around the
+// camera at +-10^5 and +-10^7 frame units, drawn for a few frames on a real context and
+// asked for heights, and once more far beyond the terrain the renderer can address. The
+// sanitizer build turns an undefined conversion or overflow into a failure.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "archipelago/archipelago_configuration.h"
+#include "platform/camera.h"
+#include "platform/dummy_cube.h"
+#include "platform/material_library.h"
+#include "platform/render_target.h"
+#include "platform/scene_buffer.h"
+#include "random_landscape/nesoria_landscape.h"
+#include "terrain/terrain_renderer.h"
+#include "tests/gl/gl_fixture.h"
+
+namespace nesoria {
+namespace {
+
+constexpr int cSize = 128;
+
+// The program's scene around an archipelago, without the window.
+struct FarWorld {
+  Scene scene;
+  DummyCube cube{&scene.Root()};
+  Camera camera{&cube};
+  TerrainRenderer renderer{&cube};
+  MaterialLibrary library;
+  NesoriaLandscape land;
+  SceneBuffer buffer;
+
+  FarWorld() {
+    cube.SetScale({7, 7, 7});
+    camera.SetFocalLength(50);
+    camera.SetDirection({0, 0, 1});
+    camera.SetUp({0, 1, 0});
+    renderer.SetDirection({0, 1, 0});
+    renderer.SetUp({0, 0, 1});
+    renderer.OwnMaterial().SetFrontEmission({1, 1, 1, 1});
+    renderer.SetTileSize(32);
+    renderer.SetCLODPrecision(20);
+    renderer.SetMaterialLibrary(&library);
+    land.SetTerrainRenderer(&renderer);
+    ConfigureArchipelago(land);
+    // The camera's tile and its eight neighbours are enough to cross tile borders.
+    land.SetGenerationRadius(1);
+    library.AddTextureMaterial("Sea", Bitmap24(8, 8)).SetBlending(BlendingMode::bmTransparency);
+    land.SetCamera(&camera);
+    const float depthOfView = float(land.LandTileSize()) * cube.Scale().x * 1.5f;
+    camera.SetDepthOfView(depthOfView);
+    renderer.SetQualityDistance(depthOfView / 2);
+  }
+  ~FarWorld() {
+    scene.DestroyHandles();
+    library.DestroyHandles();
+  }
+  // What the flight does every frame: keep the camera 6 units above ground or sea.
+  void KeepAboveGround() {
+    const Vector3f a = camera.AbsolutePosition();
+    Vector3f p = camera.Position();
+    p.y = std::max(renderer.InterpolatedHeight({a.x, a.y, a.z, 1}), land.SeaLevel()) + 6;
+    camera.SetPosition(p);
+  }
+};
+
+class FarArchipelagoGLTest : public GLFixture {
+protected:
+  void SetUp() override {
+    GLFixture::SetUp();
+    if (HasFatalFailure()) return;
+    target_ = std::make_unique<RenderTarget>(cSize, cSize);
+    target_->Bind();
+  }
+  void TearDown() override {
+    if (target_) target_->Unbind();
+    target_.reset();
+    GLFixture::TearDown();
+  }
+  std::unique_ptr<RenderTarget> target_;
+};
+
+TEST_F(FarArchipelagoGLTest, GeneratesDrawsAndAnswersHeightsFarFromTheOrigin) {
+  struct Case {
+    float x, z;     // frame units
+    bool drawable;  // within the terrain the renderer can address
+  };
+  for (Case c : {Case{1e5f, -1e5f, true}, Case{-1e5f, 1e5f, true}, Case{1e7f, -1e7f, true},
+                 Case{-1e7f, 1e7f, true}, Case{1e12f, -1e12f, false}}) {
+    SCOPED_TRACE(testing::Message() << "frame " << c.x << ", " << c.z);
+    FarWorld w;
+    w.land.Initialize(c.x, c.z);
+    ASSERT_FALSE(w.land.LandTiles().empty());
+    const CustomRandomHDS& home = *w.land.LandTiles().front();  // the camera's tile
+
+    for (int frame = 0; frame < 3; ++frame) {
+      w.KeepAboveGround();
+      w.buffer.Render(w.scene, w.camera, cSize, cSize);
+      w.camera.Turn(60);
+      w.camera.Move(20);
+      w.land.Update();
+    }
+    if (!c.drawable) {
+      // Land tiles are still made (at the grid's saturated edge), but nothing is drawn and
+      // there is no ground to stand on.
+      EXPECT_EQ(w.renderer.LastTriangleCount(), 0);
+      const Vector3f a = w.camera.AbsolutePosition();
+      EXPECT_EQ(w.renderer.InterpolatedHeight({a.x, a.y, a.z, 1}), 0);
+      continue;
+    }
+    EXPECT_GT(w.renderer.LastTriangleCount(), 0);
+
+    // Heights inside the camera's tile, away from its edges, come from that tile's map.
+    float lo = 1e30f, hi = -1e30f;
+    for (int x = 0; x <= home.Size(); ++x)
+      for (int y = 0; y <= home.Size(); ++y) {
+        lo = std::min(lo, home.HeightMap()[x][y]);
+        hi = std::max(hi, home.HeightMap()[x][y]);
+      }
+    const float s = float(w.land.LandTileSize());
+    const float scale = w.renderer.Scale().z / 128;
+    for (float u : {20.0f, 64.0f, 108.0f}) {
+      const float tx = (float(home.LandTileInfo().x) * s + u);
+      const float tz = (float(home.LandTileInfo().z) * s + s - u);
+      const Vector3f world = w.cube.LocalToAbsolute({-tx, 0, tz});
+      const float h = w.renderer.InterpolatedHeight({world.x, world.y, world.z, 1});
+      EXPECT_TRUE(std::isfinite(h)) << u;
+      EXPECT_GE(h, (lo - 1) * scale) << u;
+      EXPECT_LE(h, (hi + 1) * scale) << u;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace nesoria
