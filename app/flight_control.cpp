@@ -12,6 +12,12 @@ namespace nesoria {
 namespace {
 // The landscape grows at most four times a second: this many ms must have passed, strictly.
 constexpr uint32_t cUpdatePeriodMs = 250;
+// Flight per second of the frame's time step.
+constexpr float cFlySpeed = 10;    // frame units forward or back (arrows up and down)
+constexpr float cClimbSpeed = 10;  // frame units up or down (Page Up, Page Down)
+constexpr float cTurnRate = 50;    // degrees (arrows left and right)
+// Shift held makes all of them this many times faster.
+constexpr double cShiftFactor = 5;
 }  // namespace
 
 FlightControl::FlightControl(Camera& camera, TerrainRenderer& renderer, FlightHooks hooks)
@@ -42,14 +48,14 @@ void FlightControl::Frame() {
 }
 
 void FlightControl::ProcessKeyboard(double deltaTime) {
-  const float speed = float(KeyDown(VK_SHIFT) ? 5 * deltaTime : deltaTime);
-  if (KeyDown(VK_RIGHT)) camera_.Turn(50 * speed);
-  if (KeyDown(VK_LEFT)) camera_.Turn(-50 * speed);
+  const float speed = float(KeyDown(VK_SHIFT) ? cShiftFactor * deltaTime : deltaTime);
+  if (KeyDown(VK_RIGHT)) camera_.Turn(cTurnRate * speed);
+  if (KeyDown(VK_LEFT)) camera_.Turn(-cTurnRate * speed);
   const float flight = float(speed * speedMultiplier_);  // exactly `speed` at 1
-  if (KeyDown(VK_UP)) camera_.Move(10 * flight);
-  if (KeyDown(VK_DOWN)) camera_.Move(-10 * flight);
-  if (KeyDown(VK_PRIOR)) camHeight_ += 10 * speed;
-  if (KeyDown(VK_NEXT)) camHeight_ -= 10 * speed;
+  if (KeyDown(VK_UP)) camera_.Move(cFlySpeed * flight);
+  if (KeyDown(VK_DOWN)) camera_.Move(-cFlySpeed * flight);
+  if (KeyDown(VK_PRIOR)) camHeight_ += cClimbSpeed * speed;
+  if (KeyDown(VK_NEXT)) camHeight_ -= cClimbSpeed * speed;
   if (KeyDown(VK_ESCAPE)) {
     if (hooks_.terminate) hooks_.terminate();
     return;

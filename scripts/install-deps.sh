@@ -10,7 +10,7 @@ packages=(
   libimgui-dev libstb-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0
-  libx11-dev  # the end-to-end tests' own X client (closing the window)
+  libx11-dev  # the tests' own X clients (closing the window, holding the display)
   libpng-dev  # PNG images, 16-bit height maps among them
   # glTF export: tinygltf's header needs nlohmann's JSON, which its package does not pull in
   libtinygltf-dev nlohmann-json3-dev libmeshoptimizer-dev
