@@ -19,6 +19,7 @@
 #include "app/level_view.h"
 #include "app/monitor_choice.h"
 #include "app/screenshot_name.h"
+#include "platform/gl_state_scope.h"
 #include "platform/image_file.h"
 #include "platform/render_target.h"
 #include "random_landscape/nesoria_landscape.h"
@@ -337,9 +338,17 @@ void AppWindow::Paint() {
   const int barPx = int(std::lround(double(cBarHeight) * fbH / winH));
   const int viewHeight = fbH - barPx;
 
+  // The frame: what it sets itself is saved here and put back at its end. The view (the
+  // scene's frame, with the terrain and sea passes in it) and the overlay nest inside and put
+  // back what they set.
+  const GLStateScope saved(GL_ENABLE_BIT | GL_SCISSOR_BIT | GL_VIEWPORT_BIT | GL_COLOR_BUFFER_BIT |
+                           GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, fbW, fbH);
-  glClearColor(0, 0, 0, 1);  // the window's own colour: black
+  glClearColor(0, 0, 0, 1);                         // the window's own colour: black
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);  // clears obey the write masks
+  glDepthMask(GL_TRUE);
+  glStencilMask(0xFF);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   const bool view = mainWindow_ && mainWindow_->Rendering() && viewHeight > 0;
   if (view) {
@@ -406,6 +415,20 @@ void AppWindow::DrawOverlay(int) {
   if (helpShown_) DrawHelpOverlay(size.x, size.y, float(cBarHeight), barFont_);
   DrawNote(size.x, size.y);
   ImGui::Render();
+
+  // The overlay pass. ImGui's backend saves and puts back most of what it sets; around it we
+  // save what it leaves changed (the client arrays off, the current colour) and set what it
+  // takes for granted: unit 0 only, no fog, all colours written.
+  const GLStateScope saved(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT,
+                           GL_CLIENT_VERTEX_ARRAY_BIT);
+  const GLTextureUnitScope unit0;
+  if (HasMultitexture()) {
+    ActiveTexture(GL_TEXTURE1);
+    glDisable(GL_TEXTURE_2D);
+    ActiveTexture(GL_TEXTURE0);
+  }
+  glDisable(GL_FOG);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
 }
 

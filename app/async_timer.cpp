@@ -4,7 +4,7 @@
 
 namespace nesoria {
 
-AsyncTimer::AsyncTimer(MainThreadQueue& queue) : queue_(queue) {}
+AsyncTimer::AsyncTimer(MainThreadQueue& queue, TimerClock& clock) : queue_(queue), clock_(clock) {}
 
 AsyncTimer::~AsyncTimer() {
   enabled_ = false;
@@ -50,20 +50,22 @@ void AsyncTimer::Suspend() {
 }
 
 void AsyncTimer::Execute() {
-  using Clock = std::chrono::steady_clock;
+  using TimePoint = TimerClock::TimePoint;
   const auto interval = [this] { return std::chrono::milliseconds(Interval()); };
+  const std::function<bool()> resumed = [this] { return terminate_ || !suspended_; };
+  const std::function<bool()> suspendedAgain = [this] { return terminate_ || suspended_; };
 
   std::unique_lock lock(mutex_);
-  Clock::time_point lastTick = Clock::now();
-  Clock::time_point nextTick = lastTick + interval();
+  TimePoint lastTick = clock_.Now();
+  TimePoint nextTick = lastTick + interval();
   while (!terminate_) {
     // Wait until the tick is due, staying put while suspended.
     for (;;) {
-      wake_.wait(lock, [this] { return terminate_ || !suspended_; });
+      clock_.WaitUntil(lock, wake_, std::nullopt, resumed);
       if (terminate_) break;
-      lastTick = Clock::now();
+      lastTick = clock_.Now();
       if (lastTick >= nextTick) break;
-      wake_.wait_until(lock, nextTick, [this] { return terminate_ || suspended_; });
+      clock_.WaitUntil(lock, wake_, nextTick, suspendedAgain);
     }
     if (terminate_) break;
 
@@ -71,7 +73,7 @@ void AsyncTimer::Execute() {
     queue_.RunAndWait([this] { DoTimer(); });
     lock.lock();
 
-    const Clock::time_point curTick = Clock::now();
+    const TimePoint curTick = clock_.Now();
     nextTick = lastTick + interval();
     if (nextTick <= curTick) nextTick = curTick + interval();
   }

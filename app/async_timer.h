@@ -3,7 +3,8 @@
 // thread through a MainThreadQueue, waiting until the handler has run, so handler calls never
 // overlap and never queue up. Scheduling: the next tick is due one interval after this one was
 // released; if the handler ran past that moment, one interval after it returned. Missed ticks
-// are dropped, never caught up in a burst.
+// are dropped, never caught up in a burst. The thread reads the time and waits through a
+// TimerClock: the steady clock in the program, a clock of the test's own in tests.
 #pragma once
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "app/main_thread_queue.h"
+#include "app/timer_clock.h"
 
 namespace nesoria {
 
@@ -23,9 +25,10 @@ using NotifyEvent = std::function<void()>;
 
 class AsyncTimer {
 public:
-  // Ticks are handed over through `queue`, which must outlive the timer. Disabled, interval
-  // cDEFAULT_TIMER_INTERVAL. The thread starts with the first enabling.
-  explicit AsyncTimer(MainThreadQueue& queue);
+  // Ticks are handed over through `queue`, and the thread measures time and waits with
+  // `clock`; both must outlive the timer. Disabled, interval cDEFAULT_TIMER_INTERVAL. The
+  // thread starts with the first enabling.
+  explicit AsyncTimer(MainThreadQueue& queue, TimerClock& clock = SteadyTimerClock());
   // Disables the timer, ends its thread and waits for it on the calling (main) thread while
   // serving any tick it has handed over, so neither side can block the other. That tick finds
   // the timer disabled: no handler runs once the destructor has started.
@@ -54,6 +57,7 @@ private:
   void Execute();
 
   MainThreadQueue& queue_;
+  TimerClock& clock_;
   bool enabled_ = false;  // main thread only
   NotifyEvent onTimer_;
   std::atomic<uint16_t> interval_{cDEFAULT_TIMER_INTERVAL};

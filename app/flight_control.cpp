@@ -18,6 +18,12 @@ namespace nesoria {
 namespace {
 // The landscape grows at most four times a second: this many ms must have passed, strictly.
 constexpr uint32_t cUpdatePeriodMs = 250;
+// Flight per second of the frame's time step.
+constexpr float cFlySpeed = 10;    // frame units forward or back (arrows up and down)
+constexpr float cClimbSpeed = 10;  // frame units up or down (Page Up, Page Down)
+constexpr float cTurnRate = 50;    // degrees (arrows left and right)
+// Shift held makes all of them this many times faster.
+constexpr double cShiftFactor = 5;
 }  // namespace
 
 FlightControl::FlightControl(Camera& camera, TerrainRenderer& renderer, FlightHooks hooks)
@@ -49,15 +55,14 @@ void FlightControl::Frame() {
 
 void FlightControl::ProcessKeyboard(double deltaTime) {
   shiftHeld_ = KeyDown(VK_SHIFT);
-  const float speed = float(shiftHeld_ ? 5 * deltaTime : deltaTime);
-  // At the default multiplier of 1 the product is exactly the designed 10 * speed.
-  const float flight = 10 * speed * float(speedMultiplier_);
-  if (KeyDown(VK_RIGHT)) Turn(50 * speed);
-  if (KeyDown(VK_LEFT)) Turn(-50 * speed);
-  if (KeyDown(VK_UP)) camera_.Move(flight);
-  if (KeyDown(VK_DOWN)) camera_.Move(-flight);
-  if (KeyDown(VK_PRIOR)) camHeight_ += 10 * speed;
-  if (KeyDown(VK_NEXT)) camHeight_ -= 10 * speed;
+  const float speed = float(shiftHeld_ ? cShiftFactor * deltaTime : deltaTime);
+  if (KeyDown(VK_RIGHT)) Turn(cTurnRate * speed);
+  if (KeyDown(VK_LEFT)) Turn(-cTurnRate * speed);
+  const float flight = float(speed * speedMultiplier_);  // exactly `speed` at 1
+  if (KeyDown(VK_UP)) camera_.Move(cFlySpeed * flight);
+  if (KeyDown(VK_DOWN)) camera_.Move(-cFlySpeed * flight);
+  if (KeyDown(VK_PRIOR)) camHeight_ += cClimbSpeed * speed;
+  if (KeyDown(VK_NEXT)) camHeight_ -= cClimbSpeed * speed;
   if (KeyDown(VK_ESCAPE)) {
     if (hooks_.terminate) hooks_.terminate();
     return;
@@ -118,7 +123,7 @@ void FlightControl::StepSpeed(int steps) {
 }
 
 double FlightControl::FlightSpeed() const {
-  return cFlightSpeed * speedMultiplier_ * (shiftHeld_ ? 5 : 1);
+  return cFlySpeed * speedMultiplier_ * (shiftHeld_ ? cShiftFactor : 1);
 }
 
 void FlightControl::SetKeepHorizonLevel(bool value) {

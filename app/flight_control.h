@@ -48,8 +48,6 @@ struct FlightHooks {
 inline constexpr double cMinSpeedMultiplier = 0.1;
 inline constexpr double cMaxSpeedMultiplier = 100.0;
 inline constexpr double cSpeedStep = 1.25;
-// Frame units per second flown forward without Shift at multiplier 1.
-inline constexpr double cFlightSpeed = 10.0;
 
 class FlightControl {
 public:

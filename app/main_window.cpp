@@ -71,11 +71,10 @@ MainWindow::MainWindow(WindowHost& host, MainThreadQueue& queue, MainWindowEnvir
   renderer_.SetCLODPrecision(20);
   buffer_.SetBackgroundColor(ColorToVector(RGB(166, 202, 240)));
   buffer_.SetLighting(false);
-  buffer_.SetFogEnable(true);
+  // The fog's distances follow from the view distance, known at activation: the fog is
+  // switched on with them (ApplyViewDistance). Until then nothing is drawn, and there is no fog.
   buffer_.SetFogColor({0.694f, 0.878f, 0.988f, 1.0f});
   buffer_.SetFogDistanceMode(FogDistance::fdEyeRadial);
-  buffer_.SetFogStart(700);
-  buffer_.SetFogEnd(1200);
   asyncTimer1_.SetInterval(1);
   asyncTimer1_.SetOnTimer([this] { AsyncTimer1Timer(); });
   // The status timer runs from the window's creation on.
@@ -198,8 +197,9 @@ void MainWindow::ApplyViewSettings() {
 void MainWindow::ApplyViewDistance(float depthOfView) {
   camera_.SetDepthOfView(depthOfView);
   renderer_.SetQualityDistance(depthOfView / 2);
-  buffer_.SetFogEnd(depthOfView);
   buffer_.SetFogStart(depthOfView / 2);
+  buffer_.SetFogEnd(depthOfView);
+  buffer_.SetFogEnable(true);
 }
 
 void MainWindow::SetWorldSeed(int32_t seed) {

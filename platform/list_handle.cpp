@@ -17,10 +17,14 @@ int ListHandle::LiveHandleCount() {
   return gLiveLists;
 }
 
+GLuint ListHandle::HandleInCurrentContext() {
+  if (handle_ != 0 && contextSerial_ != CurrentGLContextSerial()) DestroyHandle();
+  return handle_;
+}
+
 GLuint ListHandle::AllocateHandle() {
   NESORIA_ASSERT_MSG(HasCurrentGLContext(), "ListHandle::AllocateHandle: no current context");
-  if (handle_ != 0 && contextSerial_ != CurrentGLContextSerial()) DestroyHandle();
-  if (handle_ == 0) {
+  if (HandleInCurrentContext() == 0) {
     const GLuint name = glGenLists(1);
     if (name == 0) throw GLError("ListHandle::AllocateHandle: glGenLists gave no name");
     handle_ = name;

@@ -18,6 +18,10 @@ class ListHandle {
 
   // The display-list name, 0 when none has been allocated.
   GLuint Handle() const { return handle_; }
+  // The name if it belongs to the current context. A list made in another context means
+  // nothing here (or another list): it is forgotten and 0 returned, so the caller compiles
+  // it again. No OpenGL call, cheap enough for every draw.
+  GLuint HandleInCurrentContext();
   // Allocates a name if there is none (glGenLists) and returns it. Requires a current
   // context (AssertionFailure otherwise); throws GLError if OpenGL gives no name.
   GLuint AllocateHandle();

@@ -75,4 +75,8 @@ bool Material::UnApply(RenderContextInfo&) {
   return false;
 }
 
+void Material::UnApplyAllPasses(RenderContextInfo& rci) {
+  if (applied_) Material::UnApply(rci);
+}
+
 }  // namespace nesoria

@@ -41,6 +41,9 @@ class Material {
   GLuint TextureHandle() const { return texture_.Handle(); }
   TextureWrap Wrap() const { return texture_.Wrap(); }
   void SetWrap(TextureWrap wrap) { texture_.SetWrap(wrap); }
+  // The texture's minification filter (Texture::MinFilter).
+  TextureMinFilter MinFilter() const { return texture_.MinFilter(); }
+  void SetMinFilter(TextureMinFilter filter) { texture_.SetMinFilter(filter); }
 
   BlendingMode Blending() const { return blending_; }
   void SetBlending(BlendingMode mode) { blending_ = mode; }
@@ -58,6 +61,9 @@ class Material {
   // again (another pass; Apply has then been done again): a plain material never does.
   // Requires the material applied (AssertionFailure otherwise).
   virtual bool UnApply(RenderContextInfo& rci);
+  // Restores the state Apply changed and drops the passes still to come, so nothing is
+  // applied again: for leaving a drawing early. Does nothing when the material is not applied.
+  virtual void UnApplyAllPasses(RenderContextInfo& rci);
   bool IsApplied() const { return applied_; }
 
   // Frees the OpenGL texture; the next Apply uploads it again from the kept image.
@@ -83,6 +89,28 @@ class Material {
   std::string libMaterialName_;
   SavedState saved_;
   bool applied_ = false;
+};
+
+// A material applied for a scope of drawing, taken off at the scope's end whatever passes it
+// still wanted, also when the drawing throws:
+//
+//   ScopedMaterial material(object.OwnMaterial(), rci);
+//   do { Draw(); } while (material.NextPass());
+class ScopedMaterial {
+public:
+  ScopedMaterial(Material& material, RenderContextInfo& rci) : material_(material), rci_(rci) {
+    material.Apply(rci);
+  }
+  ~ScopedMaterial() { material_.UnApplyAllPasses(rci_); }
+  ScopedMaterial(const ScopedMaterial&) = delete;
+  ScopedMaterial& operator=(const ScopedMaterial&) = delete;
+
+  // Ends a pass (UnApply): true when the material has been applied again for another one.
+  bool NextPass() { return material_.UnApply(rci_); }
+
+private:
+  Material& material_;
+  RenderContextInfo& rci_;
 };
 
 }  // namespace nesoria

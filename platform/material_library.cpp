@@ -1,6 +1,7 @@
 #include "platform/material_library.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "platform/assertion.h"
 #include "platform/jpeg.h"
@@ -28,6 +29,11 @@ bool LibMaterial::UnApply(RenderContextInfo& rci) {
   Material::Apply(rci);
   ++pass_;
   return true;
+}
+
+void LibMaterial::UnApplyAllPasses(RenderContextInfo& rci) {
+  Material::UnApplyAllPasses(rci);
+  pass_ = 0;
 }
 
 MaterialLibrary::~MaterialLibrary() { BeginDestroy(); }
@@ -79,9 +85,16 @@ bool MaterialLibrary::ApplyMaterial(const std::string& name, RenderContextInfo& 
 
 bool MaterialLibrary::UnApplyMaterial(RenderContextInfo& rci) {
   if (!current_) return false;
-  const bool again = current_->UnApply(rci);
-  if (!again) current_ = nullptr;
-  return again;
+  // Not current while it is between passes, so that a throw from applying it again leaves
+  // the library free for the next frame.
+  LibMaterial* material = std::exchange(current_, nullptr);
+  if (!material->UnApply(rci)) return false;
+  current_ = material;
+  return true;
+}
+
+void MaterialLibrary::UnApplyAllPasses(RenderContextInfo& rci) {
+  if (LibMaterial* material = std::exchange(current_, nullptr)) material->UnApplyAllPasses(rci);
 }
 
 bool MaterialLibrary::RemoveMaterial(const std::string& name) {

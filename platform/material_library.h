@@ -1,9 +1,10 @@
 // A library of named materials: texture materials are added from JPEG files or images (no
 // OpenGL context needed; textures upload on first use), looked up by name in constant average
-// time, and applied and unapplied by name over one or more rendering passes:
+// time, and applied and unapplied by name over one or more rendering passes, best through
+// ScopedLibraryMaterial (below), which takes the material off however the drawing ends:
 //
-//   if (library.ApplyMaterial("Sea", rci)) ...;   // false: no such material, state unchanged
-//   do { DrawSea(); } while (library.UnApplyMaterial(rci));
+//   ScopedLibraryMaterial sea(&library, "Sea", rci);  // no such material: state unchanged
+//   do { DrawSea(); } while (sea.NextPass());
 #pragma once
 
 #include <memory>
@@ -32,6 +33,7 @@ public:
 
   void Apply(RenderContextInfo& rci) override;
   bool UnApply(RenderContextInfo& rci) override;
+  void UnApplyAllPasses(RenderContextInfo& rci) override;
 
 private:
   std::string name_;
@@ -61,8 +63,12 @@ public:
   // still applied (AssertionFailure otherwise).
   bool ApplyMaterial(const std::string& name, RenderContextInfo& rci);
   // Unapplies the material last applied by ApplyMaterial and returns its answer: true when
-  // it has been applied again for another pass. False when none is applied.
+  // it has been applied again for another pass. False when none is applied. Should applying
+  // it again throw, no material is current afterwards.
   bool UnApplyMaterial(RenderContextInfo& rci);
+  // Takes off the material last applied by ApplyMaterial whatever passes it still wanted
+  // (nothing is applied again); nothing when none is applied.
+  void UnApplyAllPasses(RenderContextInfo& rci);
   // The material applied by ApplyMaterial and not yet finished, or nullptr.
   LibMaterial* CurrentMaterial() const { return current_; }
 
@@ -83,6 +89,36 @@ private:
 
   std::unordered_map<std::string, std::unique_ptr<LibMaterial>> materials_;
   LibMaterial* current_ = nullptr;
+};
+
+// A library material applied by name for a scope of drawing and taken off at the scope's end
+// whatever passes it still wanted, also when the drawing throws. Without a library or without
+// a material of that name nothing is applied, and the drawing is done once:
+//
+//   ScopedLibraryMaterial sea(library, "Sea", rci);
+//   do { DrawSea(); } while (sea.NextPass());
+class ScopedLibraryMaterial {
+public:
+  ScopedLibraryMaterial(MaterialLibrary* library, const std::string& name, RenderContextInfo& rci)
+      : library_(library), rci_(rci), applied_(library && library->ApplyMaterial(name, rci)) {}
+  ~ScopedLibraryMaterial() {
+    if (applied_) library_->UnApplyAllPasses(rci_);
+  }
+  ScopedLibraryMaterial(const ScopedLibraryMaterial&) = delete;
+  ScopedLibraryMaterial& operator=(const ScopedLibraryMaterial&) = delete;
+
+  // Whether a material was found and is applied now.
+  bool Applied() const { return applied_; }
+  // Ends a pass: true when the material has been applied again for another one.
+  bool NextPass() {
+    applied_ = applied_ && library_->UnApplyMaterial(rci_);
+    return applied_;
+  }
+
+private:
+  MaterialLibrary* library_;
+  RenderContextInfo& rci_;
+  bool applied_;
 };
 
 }  // namespace nesoria

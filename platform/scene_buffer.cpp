@@ -6,10 +6,27 @@
 
 #include "platform/assertion.h"
 #include "platform/gl.h"
+#include "platform/gl_state_scope.h"
+#include "platform/material.h"
 
 namespace nesoria {
 
 namespace {
+
+// The eye-radial fog switch is not one of OpenGL's attribute groups: saved with a query.
+class SavedFogDistance {
+public:
+  SavedFogDistance() {
+    if (HasFogDistance()) glGetIntegerv(GL_FOG_DISTANCE_MODE_NV, &mode_);
+  }
+  ~SavedFogDistance() {
+    if (HasFogDistance()) glFogi(GL_FOG_DISTANCE_MODE_NV, mode_);
+  }
+
+private:
+  GLint mode_ = GL_EYE_PLANE_ABSOLUTE_NV;
+};
+
 void CheckDistance(float d, const char* what) {
   if (!(d >= 0) || !std::isfinite(d))
     throw std::invalid_argument(std::string(what) + ": must be a finite distance >= 0, got " +
@@ -27,10 +44,18 @@ void SceneBuffer::SetFogEnd(float distance) {
   fogEnd_ = distance;
 }
 
-void SceneBuffer::Render(Scene& scene, const Camera& camera, int width, int height, int x,
-                         int y) {
+void SceneBuffer::Render(Scene& scene, const Camera& camera, int width, int height, int x, int y) {
   NESORIA_ASSERT_MSG(HasCurrentGLContext(), "SceneBuffer::Render: no current OpenGL context");
   RenderContextInfo rci = MakeRenderContextInfo(camera, width, height);  // checks the size
+
+  // Everything this pass sets below is saved here and put back when it ends, also when an
+  // object's drawing throws. The objects' own passes (terrain, sea) nest inside and put back
+  // what they change themselves.
+  const GLStateScope saved(GL_VIEWPORT_BIT | GL_SCISSOR_BIT | GL_COLOR_BUFFER_BIT |
+                           GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_ENABLE_BIT |
+                           GL_FOG_BIT | GL_TRANSFORM_BIT);
+  const SavedFogDistance savedFogDistance;
+  const GLMatrixScope projection(GL_PROJECTION), view(GL_MODELVIEW);
 
   glViewport(x, y, width, height);
   // The clear would otherwise reach whatever the window draws around the view.
@@ -39,7 +64,7 @@ void SceneBuffer::Render(Scene& scene, const Camera& camera, int width, int heig
   glClearColor(backgroundColor_.x, backgroundColor_.y, backgroundColor_.z, backgroundColor_.w);
   glClearDepth(1.0);
   glClearStencil(0);
-  // Clears obey the write masks; whatever the last frame left, clear everything.
+  // Clears obey the write masks; whatever the caller set, clear everything.
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_TRUE);
   glStencilMask(0xFF);
@@ -48,6 +73,11 @@ void SceneBuffer::Render(Scene& scene, const Camera& camera, int width, int heig
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);  // later passes of a multi-pass material redraw the same depths
+  // Tests the objects do not ask for themselves are off, whatever the caller left on.
+  glDisable(GL_STENCIL_TEST);
+  glDisable(GL_ALPHA_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
   if (lighting_)
     glEnable(GL_LIGHTING);
   else
@@ -59,7 +89,6 @@ void SceneBuffer::Render(Scene& scene, const Camera& camera, int width, int heig
   for (SceneObject* child : scene.Root().Children())
     RenderObject(*child, rci);
 
-  glDisable(GL_FOG);
   frameRate_.CountFrame();
 }
 
@@ -69,10 +98,20 @@ void SceneBuffer::RenderWireframe(Scene& scene, const Camera& camera, int width,
                      "SceneBuffer::RenderWireframe: no current OpenGL context");
   RenderContextInfo rci = MakeRenderContextInfo(camera, width, height);  // checks the size
 
+  // The same nesting as the shaded pass: everything set here is put back at the end, also
+  // when an object's drawing throws.
+  const GLStateScope saved(GL_VIEWPORT_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT |
+                           GL_ENABLE_BIT | GL_FOG_BIT | GL_POLYGON_BIT | GL_TRANSFORM_BIT);
+  const GLMatrixScope projection(GL_PROJECTION), view(GL_MODELVIEW);
+
   glViewport(x, y, width, height);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);  // the lines lie on the shaded surfaces; they hide nothing
+  glDisable(GL_STENCIL_TEST);
+  glDisable(GL_ALPHA_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
   if (lighting_)
     glEnable(GL_LIGHTING);
   else
@@ -89,12 +128,6 @@ void SceneBuffer::RenderWireframe(Scene& scene, const Camera& camera, int width,
 
   for (SceneObject* child : scene.Root().Children())
     RenderObject(*child, rci);
-
-  glLogicOp(GL_COPY);
-  glDisable(GL_COLOR_LOGIC_OP);
-  glDisable(GL_POLYGON_OFFSET_LINE);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  glDepthMask(GL_TRUE);
 }
 
 void SceneBuffer::LoadCameraMatrices(const RenderContextInfo& rci) {
@@ -121,14 +154,14 @@ void SceneBuffer::SetUpFog() {
 }
 
 void SceneBuffer::RenderObject(SceneObject& object, RenderContextInfo& rci) {
-  glPushMatrix();
-  glMultMatrixf(object.AbsoluteMatrix().Data());
-  Material& material = object.OwnMaterial();
-  material.Apply(rci);
-  do {
-    object.BuildList(rci);
-  } while (material.UnApply(rci));
-  glPopMatrix();
+  {
+    const GLMatrixScope placed(GL_MODELVIEW);
+    glMultMatrixf(object.AbsoluteMatrix().Data());
+    ScopedMaterial material(object.OwnMaterial(), rci);
+    do {
+      object.BuildList(rci);
+    } while (material.NextPass());
+  }
   // By index: drawing may attach children.
   const auto& children = object.Children();
   for (size_t i = 0; i < children.size(); ++i)

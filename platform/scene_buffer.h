@@ -2,7 +2,8 @@
 // background, the depth and stencil buffers cleared, the camera's projection and view loaded,
 // linear fog, and every object of the tree drawn depth-first in its absolute frame with its
 // own material applied around its BuildList (repeated while the material asks for another
-// pass). It also measures frames per second.
+// pass). The frame saves the OpenGL state it sets and puts it back at its end; the objects'
+// own drawing passes nest inside. It also measures frames per second.
 #pragma once
 
 #include "platform/camera.h"
@@ -43,8 +44,10 @@ class SceneBuffer {
   // Draws one frame of `scene` seen by `camera` into a viewport of width x height pixels
   // (positive; std::invalid_argument otherwise) whose lower-left corner is (x, y) in the bound
   // framebuffer (a window keeps a bar below the view this way). Only the viewport is cleared.
-  // Requires a current context. Leaves the projection and view loaded and fog off, so overlays
-  // drawn afterwards are not fogged.
+  // Requires a current context. Whatever state the caller left, the objects are drawn on the
+  // same state (stencil, alpha and blend tests off, depth test on); every OpenGL state the
+  // frame changes is put back as it was (viewport, scissor, clear values, write masks, tests,
+  // fog, both matrices), also when an object's drawing throws.
   void Render(Scene& scene, const Camera& camera, int width, int height, int x = 0, int y = 0);
 
   // Draws `scene` again over the frame Render has just drawn into the same viewport, every

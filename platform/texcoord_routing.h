@@ -2,7 +2,8 @@
 // which texture units should receive it (the main unit, or the main and the detail unit when
 // multitexturing exists), then enables, disables and points the texture-coordinate array
 // through the routed versions below, which act on every routed unit. The routing is saved and
-// restored around a drawing step with PushTexCoordRouting / PopTexCoordRouting.
+// restored around a drawing step with PushTexCoordRouting / PopTexCoordRouting, or a
+// TexCoordRoutingScope.
 //
 // Routing itself is bookkeeping and needs no context; the routed GL calls need one.
 #pragma once
@@ -22,6 +23,15 @@ inline constexpr TexCoordUnits cMainAndDetailTexCoordUnits = 3;
 void PushTexCoordRouting();
 // Restores the routing saved by the matching push (AssertionFailure without one).
 void PopTexCoordRouting();
+
+// The routing saved for a scope and restored at its end, also when the scope throws.
+class TexCoordRoutingScope {
+public:
+  TexCoordRoutingScope() { PushTexCoordRouting(); }
+  ~TexCoordRoutingScope() { PopTexCoordRouting(); }
+  TexCoordRoutingScope(const TexCoordRoutingScope&) = delete;
+  TexCoordRoutingScope& operator=(const TexCoordRoutingScope&) = delete;
+};
 
 // Routes to texture unit 0 only (the default).
 void RouteTexCoordsToMainUnit();

@@ -1,6 +1,9 @@
 #include "platform/texture.h"
 
 #include <cstring>
+#include <iterator>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/assertion.h"
@@ -19,6 +22,14 @@ GLint WrapS(TextureWrap w) {
 GLint WrapT(TextureWrap w) {
   return w == TextureWrap::twBoth || w == TextureWrap::twVertical ? GL_REPEAT : GL_CLAMP_TO_EDGE;
 }
+
+// OpenGL's minification filters, in the order of TextureMinFilter.
+constexpr GLint cMinFilters[] = {GL_NEAREST,
+                                 GL_LINEAR,
+                                 GL_NEAREST_MIPMAP_NEAREST,
+                                 GL_LINEAR_MIPMAP_NEAREST,
+                                 GL_NEAREST_MIPMAP_LINEAR,
+                                 GL_LINEAR_MIPMAP_LINEAR};
 
 }  // namespace
 
@@ -45,6 +56,7 @@ void Texture::Bind() {
   } else {
     glBindTexture(GL_TEXTURE_2D, handle_);
     if (appliedWrap_ != wrap_) ApplyWrap();
+    if (appliedMinFilter_ != minFilter_) ApplyMinFilter();
   }
 }
 
@@ -54,9 +66,7 @@ void Texture::Upload() {
   ++gLiveHandles;
   glBindTexture(GL_TEXTURE_2D, handle_);
   ApplyWrap();
-  // Bilinear within the nearest mipmap level: on a software rasterizer, blending two levels
-  // per texel costs about a quarter of a frame and shows no difference at flying height.
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+  ApplyMinFilter();
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   // Automatic mipmap generation (OpenGL 1.4) keeps the upload in one call on any context.
   glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
@@ -79,6 +89,19 @@ void Texture::ApplyWrap() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, WrapS(wrap_));
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, WrapT(wrap_));
   appliedWrap_ = wrap_;
+}
+
+void Texture::SetMinFilter(TextureMinFilter filter) {
+  const auto index = size_t(filter);
+  if (index >= std::size(cMinFilters))
+    throw std::invalid_argument("Texture::SetMinFilter: no such minification filter: " +
+                                std::to_string(index));
+  minFilter_ = filter;
+}
+
+void Texture::ApplyMinFilter() {
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, cMinFilters[size_t(minFilter_)]);
+  appliedMinFilter_ = minFilter_;
 }
 
 void Texture::DestroyHandle() {

@@ -13,6 +13,18 @@ namespace nesoria {
 // Which texture coordinates repeat; the others clamp to the edge texels.
 enum class TextureWrap { twBoth, twNone, twVertical, twHorizontal };
 
+// How a texel is chosen where the texture is drawn smaller than its image, as OpenGL's
+// minification filters: nearest texel or bilinear, within the base image only or within the
+// nearest mipmap level, or blended between the two nearest levels.
+enum class TextureMinFilter {
+  tmfNearest,
+  tmfLinear,
+  tmfNearestMipmapNearest,
+  tmfLinearMipmapNearest,
+  tmfNearestMipmapLinear,
+  tmfLinearMipmapLinear,
+};
+
 class Texture {
  public:
   Texture() = default;
@@ -31,10 +43,16 @@ class Texture {
 
   TextureWrap Wrap() const { return wrap_; }
   void SetWrap(TextureWrap wrap) { wrap_ = wrap; }
+  // Bilinear within the nearest mipmap level by default: on a software rasterizer, blending
+  // two levels per texel (tmfLinearMipmapLinear) costs about a quarter of a frame and shows
+  // no difference at flying height. A change takes effect at the next Bind; a value outside
+  // the enumeration throws std::invalid_argument.
+  TextureMinFilter MinFilter() const { return minFilter_; }
+  void SetMinFilter(TextureMinFilter filter);
 
   // Binds the texture to GL_TEXTURE_2D of the active unit, uploading the image first if the
-  // current context has no texture made from it: mipmapped, with linear-mipmap-linear
-  // minification and linear magnification, the image's top row at t = 1. Requires an image
+  // current context has no texture made from it: mipmapped, with the minification filter
+  // MinFilter() and linear magnification, the image's top row at t = 1. Requires an image
   // and a current context (AssertionFailure otherwise).
   void Bind();
   // OpenGL name of the uploaded texture, 0 when there is none.
@@ -49,12 +67,15 @@ class Texture {
  private:
   void Upload();
   void ApplyWrap();
+  void ApplyMinFilter();
 
   Bitmap24 image_;
   TextureWrap wrap_ = TextureWrap::twBoth;
   GLuint handle_ = 0;
   uint64_t contextSerial_ = 0;  // context the handle belongs to
   TextureWrap appliedWrap_ = TextureWrap::twBoth;
+  TextureMinFilter minFilter_ = TextureMinFilter::tmfLinearMipmapNearest;
+  TextureMinFilter appliedMinFilter_ = TextureMinFilter::tmfLinearMipmapNearest;
 };
 
 }  // namespace nesoria

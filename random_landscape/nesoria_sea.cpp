@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/gl.h"
+#include "platform/gl_state_scope.h"
 #include "platform/material_library.h"
 #include "random_landscape/landscape_module.h"
 #include "random_landscape/nesoria_landscape.h"
@@ -20,17 +21,20 @@ using VertexFn = SeaVertex (*)(const HeightData&, int32_t, int32_t, float, const
 void DrawSea(nesoria::TerrainRenderer* renderer, const std::string& materialName,
              RenderContextInfo& rci, const std::vector<HeightData*>& tiles, float t,
              const SeaSettings& sea, VertexFn vertex) {
-  MaterialLibrary* library = renderer ? renderer->MaterialLibrary() : nullptr;
-  if (library) library->ApplyMaterial(materialName, rci);
+  ScopedLibraryMaterial material(renderer ? renderer->MaterialLibrary() : nullptr, materialName,
+                                 rci);
   do {
-    // Enables and the blend function are restored by the pop; the stencil function and
-    // mask stay as set, which nothing else in the program relies on.
-    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
+    // The sea pass: what it sets is saved here and put back at the end of each pass (enables,
+    // blend function, stencil function, ops and mask, current colour, normal and texture
+    // coordinates); the material puts back its own.
+    const GLStateScope saved(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT |
+                             GL_CURRENT_BIT);
     glDisable(GL_LIGHTING);
     glDisable(GL_NORMALIZE);
     // The vertex alpha is the water's depth: blend so that shallow sea lets the ground show.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Every sea fragment that passes the depth test marks the stencil buffer with 1.
     glStencilFunc(GL_ALWAYS, 1, 0xFF);
     glStencilMask(0xFF);
     glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
@@ -47,9 +51,7 @@ void DrawSea(nesoria::TerrainRenderer* renderer, const std::string& materialName
       }
       glEnd();
     }
-    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-    glPopAttrib();
-  } while (library && library->UnApplyMaterial(rci));
+  } while (material.NextPass());
 }
 
 }  // namespace

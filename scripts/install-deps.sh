@@ -10,7 +10,7 @@ packages=(
   libimgui-dev libstb-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0
-  libx11-dev  # the end-to-end tests' own X client (closing the window)
+  libx11-dev  # the tests' own X clients (closing the window, holding the display)
   openbox     # a window manager in an end-to-end test's own X server (minimising)
   libpng-dev  # PNG images, 16-bit height maps among them
   # glTF export: tinygltf's header needs nlohmann's JSON, which its package does not pull in

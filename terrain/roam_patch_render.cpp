@@ -22,7 +22,8 @@ void ROAMPatch::Render(AffineVectorList& vertices, IntegerList& vertexIndices,
   }
 
   if (highRes_) {
-    if (listHandle_->Handle() == 0) {
+    // Compiled once per context: a list from another context is not called here.
+    if (listHandle_->HandleInCurrentContext() == 0) {
       EmitStrip(vertices, vertexIndices, texCoords);
       const GLuint list = listHandle_->AllocateHandle();
       glNewList(list, GL_COMPILE);

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "platform/gl_state_scope.h"
 #include "platform/vector_lists.h"
 
 namespace nesoria {
@@ -19,7 +21,8 @@ class TerrainDrawTarget {
 public:
   virtual ~TerrainDrawTarget() = default;
   // Sets up the frame: modelview pushed, scaled (1, 1, 1/128) and shifted (-T/2, -T/2, 0);
-  // vertex and texture coordinate arrays bound to the shared buffers and enabled.
+  // vertex and texture coordinate arrays bound to the shared buffers and enabled. The
+  // renderer calls EndFrame for every BeginFrame, also when the frame throws in between.
   virtual void BeginFrame(TerrainRenderer& renderer, AffineVectorList& vertices,
                           TexPointList& texCoords) = 0;
   // Switches from material `current` to `next` (library names; empty means the renderer's
@@ -31,7 +34,7 @@ public:
                          TexPointList& texCoords) = 0;
   // Turns the arrays off; the terrain transform stays for the post-render handlers.
   virtual void EndPatches(TerrainRenderer& renderer) = 0;
-  // Pops the modelview matrix pushed by BeginFrame.
+  // Puts back what BeginFrame changed: the modelview matrix and the arrays as they were.
   virtual void EndFrame(TerrainRenderer& renderer) = 0;
 };
 
@@ -51,6 +54,9 @@ private:
   // Whether the renderer's own material was applied when the frame began (by the scene),
   // so that it is put back exactly as found.
   bool ownMaterialWasApplied_ = false;
+  // The terrain pass's saved state, from BeginFrame to EndFrame.
+  std::optional<GLStateScope> savedArrays_;
+  std::optional<GLMatrixScope> terrainTransform_;
 };
 
 }  // namespace nesoria

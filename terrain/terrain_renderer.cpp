@@ -192,6 +192,42 @@ void TerrainRenderer::DestroyHandle() {
 // ---------------------------------------------------------------------------------------
 // The frame
 
+// The draw target's frame, opened with BeginFrame and closed with EndFrame however the frame
+// ends. EndPatches turns the arrays off and puts the renderer's own material back for the
+// post-render handlers; a frame that throws before it gets there is ended the same way, so
+// no tile material stays applied and nothing stays pushed into the next frame.
+class TerrainRenderer::DrawFrameScope {
+public:
+  DrawFrameScope(TerrainRenderer& renderer, RenderContextInfo& rci)
+      : renderer_(renderer), rci_(rci), target_(*renderer.drawTarget_) {
+    target_.BeginFrame(renderer, renderer.bufferVertices_, renderer.bufferTexPoints_);
+  }
+  ~DrawFrameScope() { End(); }
+  DrawFrameScope(const DrawFrameScope&) = delete;
+  DrawFrameScope& operator=(const DrawFrameScope&) = delete;
+
+  TerrainDrawTarget& Target() { return target_; }
+  void EndPatches() {
+    if (patchesEnded_) return;
+    patchesEnded_ = true;
+    target_.EndPatches(renderer_);
+    renderer_.ApplyTileMaterial(std::string(), rci_);
+  }
+  void End() {
+    if (ended_) return;
+    ended_ = true;
+    EndPatches();
+    target_.EndFrame(renderer_);
+  }
+
+private:
+  TerrainRenderer& renderer_;
+  RenderContextInfo& rci_;
+  TerrainDrawTarget& target_;
+  bool patchesEnded_ = false;
+  bool ended_ = false;
+};
+
 ROAMPatch* TerrainRenderer::GetPreparedPatch(const Vector3f& tilePos, const Vector3f& eyePos,
                                              float texFactor, std::vector<HeightData*>* hdList) {
   HeightData* tile = HashedTile(tilePos, true);
@@ -260,8 +296,10 @@ void TerrainRenderer::BuildList(RenderContextInfo& rci) {
   bufferVertices_.SetCapacity(bufferCapacity);
   bufferTexPoints_.SetCapacity(bufferCapacity);
 
-  TerrainDrawTarget& target = *drawTarget_;
-  target.BeginFrame(*this, bufferVertices_, bufferTexPoints_);
+  // The draw target's frame is open from here to frame.End(); the scope ends it also when a
+  // tile request, a patch or a handler throws.
+  DrawFrameScope frame(*this, rci);
+  TerrainDrawTarget& target = frame.Target();
 
   lastTriangleCount_ = 0;
   patchList_.clear();
@@ -348,13 +386,12 @@ void TerrainRenderer::BuildList(RenderContextInfo& rci) {
     if (idx >= rpIdxDelta) drawPatch(patchList_[idx - rpIdxDelta]);
   }
 
-  target.EndPatches(*this);
-  ApplyTileMaterial(std::string(), rci);
+  frame.EndPatches();
 
   if (onPatchPostRender_) onPatchPostRender_(rci, postRenderPatchList_);
   if (onHeightDataPostRender_) onHeightDataPostRender_(rci, postRenderHeightDataList_);
+  frame.End();
 
-  target.EndFrame(*this);
   ReleaseAllUnusedTiles();
   heightDataSource_->CleanUp();
 }

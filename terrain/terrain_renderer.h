@@ -123,6 +123,8 @@ protected:
   void Notification(Component* component, Operation operation) override;
 
 private:
+  class DrawFrameScope;
+
   HeightData* HashedTile(int32_t xLeft, int32_t yTop, bool canAllocate);
   HeightData* HashedTile(const Vector3f& tilePos, bool canAllocate);
   void MarkAllTilesAsUnused();

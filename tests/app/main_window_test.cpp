@@ -134,7 +134,7 @@ TEST_F(MainWindowTest, TheSceneIsBuiltAsDesigned) {
   EXPECT_EQ(w.TerrainRenderer1().CLODPrecision(), 20);
   EXPECT_EQ(w.TerrainRenderer1().OwnMaterial().FrontEmission().x, 1);
   EXPECT_EQ(w.TerrainRenderer1().MaterialLibrary(), &w.MaterialLibrary1());
-  EXPECT_TRUE(w.Buffer().FogEnable());
+  EXPECT_FALSE(w.Buffer().FogEnable());  // switched on at activation, with its distances
   EXPECT_FALSE(w.Buffer().Lighting());
   EXPECT_NEAR(w.Buffer().BackgroundColor().x, 166 / 255.0, 1e-6);
   EXPECT_NEAR(w.Buffer().FogColor().y, 0.878, 1e-6);
@@ -222,6 +222,7 @@ TEST_F(MainWindowTest, FormActivateConfiguresTheArchipelagoOnce) {
   EXPECT_EQ(n.Camera(), &w.Camera1());
   EXPECT_EQ(w.Camera1().DepthOfView(), 1344);
   EXPECT_EQ(w.TerrainRenderer1().QualityDistance(), 672);
+  EXPECT_TRUE(w.Buffer().FogEnable());
   EXPECT_EQ(w.Buffer().FogStart(), 672);
   EXPECT_EQ(w.Buffer().FogEnd(), 1344);
   EXPECT_EQ(n.initializeCalls, 1);

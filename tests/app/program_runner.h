@@ -12,16 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "archipelago/image_names.h"
+
 namespace nesoria {
 
 // The seven images, in the order the program reads them.
-inline const std::vector<std::string> cProgramImages = {"mousse_1.jpg",
-                                                        "Sea.jpg",
-                                                        "004_neige.jpg",
-                                                        "017Roche.jpg",
-                                                        "058terresable-sombre.jpg",
-                                                        "nature073-Terre+Herbe.jpg",
-                                                        "057terresable-Clair.jpg"};
+inline const std::vector<std::string> cProgramImages(cLandCoverImageFiles.begin(),
+                                                     cLandCoverImageFiles.end());
 
 struct RunResult {
   int status = -1;  // the exit status, or -1 when the program did not exit by itself

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "platform/scene_buffer.h"
 #include "terrain/terrain_renderer.h"
 #include "tests/gl/gl_fixture.h"
+#include "tests/gl/gl_state_probe.h"
 
 namespace nesoria {
 namespace {
@@ -63,6 +65,7 @@ protected:
     camera_.SetDirection({0, -1, 0});
   }
   void TearDown() override {
+    SetMultitextureAllowed(true);
     scene_.DestroyHandles();
     library_.DestroyHandles();
     if (target_) target_->Unbind();
@@ -108,6 +111,40 @@ TEST_F(ArchipelagoGLTest, IslandInItsTileAndSeaAroundWithBothSeas) {
                         std::pair{cSize - 3, cSize - 3}})
       EXPECT_TRUE(Bluish(image.Pixel(x, y))) << x << "," << y;
   }
+}
+
+// Whatever shares the context (the program's overlay, the next frame) finds the state as it
+// left it: a frame of terrain and sea puts back everything it changes, with or without the
+// detail texture unit, and so does the sea's pass inside it on its own.
+TEST_F(ArchipelagoGLTest, AFrameOfTerrainAndSeaLeavesTheStateAsItFoundIt) {
+  buffer_.SetFogEnable(true);  // eye-radial, as the program draws
+  for (bool multitexture : {true, false})
+    for (bool dynamic : {false, true}) {
+      SCOPED_TRACE(std::string(multitexture ? "two texture units, " : "one texture unit, ") +
+                   (dynamic ? "animated sea" : "static sea"));
+      SetMultitextureAllowed(multitexture);
+      land_.SetSeaDynamic(dynamic);
+      std::string changedBySea = "(the sea was not drawn)";
+      renderer_.SetOnHeightDataPostRender(
+          [&, sea = renderer_.OnHeightDataPostRender()](RenderContextInfo& rci,
+                                                        const std::vector<HeightData*>& tiles) {
+            const GLStateProbe beforeSea = GLStateProbe::Read();
+            sea(rci, tiles);
+            changedBySea = beforeSea.DifferencesTo(GLStateProbe::Read());
+          });
+      const UnusualStateScope unusual;
+      const GLStateProbe before = GLStateProbe::Read();
+      buffer_.Render(scene_, camera_, cSize, cSize);
+      EXPECT_GT(renderer_.LastTriangleCount(), 0);
+      const std::string changed = before.DifferencesTo(GLStateProbe::Read());
+      EXPECT_TRUE(changed.empty()) << "changed by the frame:\n" << changed;
+      EXPECT_TRUE(changedBySea.empty()) << "changed by the sea:\n" << changedBySea;
+      // The wireframe's lines drawn over the frame (W in the program) likewise.
+      buffer_.RenderWireframe(scene_, camera_, cSize, cSize);
+      const std::string changedByLines = before.DifferencesTo(GLStateProbe::Read());
+      EXPECT_TRUE(changedByLines.empty()) << "changed by the wireframe:\n" << changedByLines;
+      EXPECT_EQ(TakeGLErrors(), "");
+    }
 }
 
 }  // namespace

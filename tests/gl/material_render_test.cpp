@@ -1,5 +1,8 @@
 #include "platform/material_library.h"
 
+#include <stdexcept>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "platform/camera.h"
@@ -61,15 +64,26 @@ class MaterialRenderTest : public GLFixture {
     return target_->ReadPixels();
   }
 
-  // Draws the quad with the library material `name` instead of its own.
-  void DrawWithLibraryMaterial(const std::string& name) {
-    quad_.draw = [this, name](RenderContextInfo& rci) {
-      library_.ApplyMaterial(name, rci);
+  // Draws the quad with the library material `name` instead of its own; pass number
+  // `failingPass` (from 1; 0: none) throws instead of drawing.
+  void DrawWithLibraryMaterial(const std::string& name, int failingPass = 0) {
+    quad_.draw = [this, name, failingPass](RenderContextInfo& rci) {
+      ScopedLibraryMaterial material(&library_, name, rci);
       do {
-        ++libraryPasses_;
+        if (++libraryPasses_ == failingPass) throw std::runtime_error("drawing failed");
         DrawSquare(quad_.halfSize, quad_.repeat);
-      } while (library_.UnApplyMaterial(rci));
+      } while (material.NextPass());
     };
+  }
+
+  // A white texture at half-transparent red emission, drawn in three passes over black.
+  LibMaterial& AddGlowOnBlack() {
+    buffer_.SetBackgroundColor({0, 0, 0, 1});
+    LibMaterial& m = library_.AddTextureMaterial("Glow", Filled(4, 4, RGB(255, 255, 255)));
+    m.SetFrontEmission({1, 0, 0, 0.5f});
+    m.SetBlending(BlendingMode::bmTransparency);
+    m.SetPassCount(3);
+    return m;
   }
 
   std::unique_ptr<RenderTarget> target_;
@@ -108,17 +122,30 @@ TEST_F(MaterialRenderTest, TransparencyBlendsByTheEmissionAlpha) {
 }
 
 TEST_F(MaterialRenderTest, EveryPassRedrawsWithTheMaterialApplied) {
-  buffer_.SetBackgroundColor({0, 0, 0, 1});
-  LibMaterial& m = library_.AddTextureMaterial("Glow", Filled(4, 4, RGB(255, 255, 255)));
-  m.SetFrontEmission({1, 0, 0, 0.5f});
-  m.SetBlending(BlendingMode::bmTransparency);
-  m.SetPassCount(3);
+  LibMaterial& m = AddGlowOnBlack();
   DrawWithLibraryMaterial("Glow");
   const Bitmap24 image = Render();
   EXPECT_EQ(libraryPasses_, 3);
   // Half red over black three times: 1/2 + 1/4 + 1/8 of full red.
   EXPECT_TRUE(ColourNear(image.Pixel(64, 64), 223, 0, 0));
   EXPECT_EQ(library_.CurrentMaterial(), nullptr);
+}
+
+// A drawing that throws between a material's passes takes it off: the library is free, and
+// the next frame draws every pass again.
+TEST_F(MaterialRenderTest, AThrowInTheSecondPassLeavesTheNextFrameDrawingEveryPass) {
+  LibMaterial& m = AddGlowOnBlack();
+  DrawWithLibraryMaterial("Glow", 2);
+  EXPECT_THROW(Render(), std::runtime_error);
+  EXPECT_EQ(library_.CurrentMaterial(), nullptr);
+  EXPECT_FALSE(m.IsApplied());
+  EXPECT_EQ(m.CurrentPass(), 0);
+  EXPECT_FALSE(quad_.OwnMaterial().IsApplied());
+
+  DrawWithLibraryMaterial("Glow");
+  libraryPasses_ = 0;
+  EXPECT_TRUE(ColourNear(Render().Pixel(64, 64), 223, 0, 0));
+  EXPECT_EQ(libraryPasses_, 3);
 }
 
 TEST_F(MaterialRenderTest, UnknownLibraryMaterialLeavesTheOwnMaterialInPlace) {
@@ -144,6 +171,59 @@ TEST_F(MaterialRenderTest, WrapModeDecidesWhetherTheTextureRepeats) {
   EXPECT_TRUE(ColourNear(Render().Pixel(x, 64), 0, 0, 0)) << "repeated";
   m.SetWrap(TextureWrap::twNone);  // after the upload: must still take effect
   EXPECT_TRUE(ColourNear(Render().Pixel(x, 64), 255, 255, 255)) << "clamped";
+}
+
+// What OpenGL samples with is the filter chosen, at the upload and after it; by default
+// bilinear within the nearest mipmap level. A checkerboard of single texels drawn four
+// times smaller shows it: grey from a mipmap, black or white from the image itself.
+TEST_F(MaterialRenderTest, TexturesAreMinifiedWithTheFilterChosen) {
+  Bitmap24 checker(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x)
+      checker.SetPixel(x, y, (x + y) % 2 ? RGB(255, 255, 255) : RGB(0, 0, 0));
+  Material& m = quad_.OwnMaterial();
+  m.SetTextureImage(checker);
+  m.SetFrontEmission({1, 1, 1, 1});
+  quad_.repeat = 8;  // 512 texels over the view's 128 pixels
+  const auto minFilter = [&] {
+    GLint filter = 0;
+    glBindTexture(GL_TEXTURE_2D, m.TextureHandle());
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return filter;
+  };
+  const auto grey = [](Color32 c) { return GetRValue(c) > 60 && GetRValue(c) < 195; };
+
+  EXPECT_EQ(m.MinFilter(), TextureMinFilter::tmfLinearMipmapNearest);
+  Bitmap24 image = Render();
+  EXPECT_EQ(minFilter(), GL_LINEAR_MIPMAP_NEAREST) << "at the upload";
+  EXPECT_TRUE(grey(image.Pixel(64, 64)));
+
+  enum Look { kGrey, kBlackOrWhite, kEither };  // bilinear from the image may give either
+  struct Case {
+    TextureMinFilter filter;
+    GLint gl;
+    Look look;
+  };
+  const Case cases[] = {
+      {TextureMinFilter::tmfNearest, GL_NEAREST, kBlackOrWhite},
+      {TextureMinFilter::tmfLinear, GL_LINEAR, kEither},
+      {TextureMinFilter::tmfNearestMipmapNearest, GL_NEAREST_MIPMAP_NEAREST, kGrey},
+      {TextureMinFilter::tmfLinearMipmapNearest, GL_LINEAR_MIPMAP_NEAREST, kGrey},
+      {TextureMinFilter::tmfNearestMipmapLinear, GL_NEAREST_MIPMAP_LINEAR, kGrey},
+      {TextureMinFilter::tmfLinearMipmapLinear, GL_LINEAR_MIPMAP_LINEAR, kGrey},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.filter));
+    m.SetMinFilter(c.filter);  // after the upload: must still take effect
+    image = Render();
+    EXPECT_EQ(minFilter(), c.gl);
+    const Color32 centre = image.Pixel(64, 64);
+    if (c.look != kEither)
+      EXPECT_EQ(grey(centre), c.look == kGrey) << "red " << int(GetRValue(centre));
+  }
+  EXPECT_THROW(m.SetMinFilter(TextureMinFilter(6)), std::invalid_argument);
+  EXPECT_EQ(m.MinFilter(), TextureMinFilter::tmfLinearMipmapLinear);
 }
 
 TEST_F(MaterialRenderTest, TexturesUploadOnFirstUseAndAgainAfterDestroyHandles) {

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -18,7 +20,9 @@
 #include "platform/render_target.h"
 #include "platform/scene_buffer.h"
 #include "terrain/roam_patch.h"
+#include "terrain/terrain_draw_target.h"
 #include "tests/gl/gl_fixture.h"
+#include "tests/gl/gl_state_probe.h"
 #include "tests/support/hill_source.h"
 
 namespace nesoria {
@@ -96,6 +100,14 @@ protected:
 
   static bool IsSky(Color32 c) { return ColourNear(c, 166, 202, 240, 2); }
 
+  static int DifferentPixels(const Bitmap24& a, const Bitmap24& b) {
+    int n = 0;
+    for (int y = 0; y < cHeight; ++y)
+      for (int x = 0; x < cWidth; ++x)
+        n += a.Pixel(x, y) != b.Pixel(x, y);
+    return n;
+  }
+
   std::unique_ptr<RenderTarget> target_;
   Scene scene_;
   DummyCube cube_{&scene_.Root()};
@@ -143,11 +155,7 @@ TEST_F(TerrainRendererGLTest, SameImageWithoutTheOptionalExtensions) {
   SetCompiledVertexArraysAllowed(false);
   SetMultitextureAllowed(false);
   const Bitmap24 without = Render("terrain_renderer_noext.png");
-  int different = 0;
-  for (int y = 0; y < cHeight; ++y)
-    for (int x = 0; x < cWidth; ++x)
-      different += with.Pixel(x, y) != without.Pixel(x, y);
-  EXPECT_EQ(different, 0);
+  EXPECT_EQ(DifferentPixels(with, without), 0);
 }
 
 TEST_F(TerrainRendererGLTest, DestroyHandleReleasesTilesAndTheNextFrameRebuildsThem) {
@@ -161,6 +169,91 @@ TEST_F(TerrainRendererGLTest, DestroyHandleReleasesTilesAndTheNextFrameRebuildsT
   const Bitmap24 again = Render("terrain_renderer_after.png");
   EXPECT_GT(renderer_.LastTriangleCount(), 1000);
   EXPECT_FALSE(IsSky(again.Pixel(cWidth / 2, cHeight - 1)));
+}
+
+// Draws as OpenGL does, and throws instead of drawing the first patch.
+class ThrowAtFirstPatch : public GLTerrainDrawTarget {
+public:
+  void DrawPatch(ROAMPatch&, AffineVectorList&, IntegerList&, TexPointList&) override {
+    throw std::runtime_error("drawing a patch failed");
+  }
+};
+
+// One failure inside a frame must cost that frame only: the state is put back as the frame
+// found it (materials taken off, matrices popped, arrays as they were), and the next frame
+// draws the same picture as if nothing had happened.
+TEST_F(TerrainRendererGLTest, AFrameThatThrowsLeavesTheNextFrameAsIfNothingHappened) {
+  const Bitmap24 reference = Render("terrain_renderer_reference.png");
+  const auto fail = [](auto&&...) { throw std::runtime_error("a handler failed"); };
+  struct Case {
+    const char* where;
+    std::function<void()> arm;
+  };
+  const Case cases[] = {
+      {"the first patch, with its tile's material applied",
+       [&] { renderer_.SetDrawTarget(std::make_shared<ThrowAtFirstPatch>()); }},
+      {"a tile's preparation, two thirds through the scan, past the near tiles",
+       [&] {
+         const int tiles = int(renderer_.HeldTileCount());
+         renderer_.ReleaseAllTiles();
+         source_.Clear();
+         source_.failAtRequest = source_.requests + tiles * 2 / 3;
+       }},
+      {"the terrain bounds event", [&] { renderer_.SetOnGetTerrainBounds(fail); }},
+      {"the patch post-render event", [&] { renderer_.SetOnPatchPostRender(fail); }},
+      {"the height data post-render event, inside a material's second pass",
+       [&] {
+         library_.LibMaterialByName(HillSource::MaterialFor(0, 0))->SetPassCount(3);
+         renderer_.SetOnHeightDataPostRender([&](RenderContextInfo& rci, const auto&) {
+           ScopedLibraryMaterial material(&library_, HillSource::MaterialFor(0, 0), rci);
+           material.NextPass();
+           throw std::runtime_error("the second pass failed");
+         });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    c.arm();
+    const GLStateProbe before = GLStateProbe::Read();
+    EXPECT_THROW(buffer_.Render(scene_, camera_, cWidth, cHeight), std::runtime_error);
+    const std::string changed = before.DifferencesTo(GLStateProbe::Read());
+    EXPECT_TRUE(changed.empty()) << "changed by the failed frame:\n" << changed;
+    EXPECT_EQ(library_.CurrentMaterial(), nullptr);
+    EXPECT_FALSE(renderer_.OwnMaterial().IsApplied());
+
+    renderer_.SetDrawTarget(nullptr);
+    source_.failAtRequest = 0;
+    renderer_.SetOnGetTerrainBounds({});
+    renderer_.SetOnPatchPostRender({});
+    renderer_.SetOnHeightDataPostRender({});
+    library_.LibMaterialByName(HillSource::MaterialFor(0, 0))->SetPassCount(1);
+    EXPECT_EQ(DifferentPixels(Render("terrain_renderer_after_throw.png"), reference), 0);
+  }
+}
+
+// A display list belongs to the context it was compiled in: drawn through another context,
+// a near tile compiles its strip again there instead of calling a name that means nothing
+// (or another list) in that context, and again when it comes back.
+TEST_F(TerrainRendererGLTest, NearTilesCompileTheirListsAgainInAnotherContext) {
+  renderer_.SetQualityDistance(1e6f);  // every tile near
+  const Bitmap24 here = Render("terrain_renderer_first_context.png");
+  const int lists = ListHandle::LiveHandleCount();
+  ASSERT_GT(lists, 0);
+  {
+    GLContext other;  // current from now on
+    RenderTarget otherTarget(cWidth, cHeight);
+    otherTarget.Bind();
+    buffer_.Render(scene_, camera_, cWidth, cHeight);
+    const Bitmap24 there = otherTarget.ReadPixels();
+    SavePng("terrain_renderer_second_context.png", there);
+    EXPECT_EQ(DifferentPixels(there, here), 0);
+    EXPECT_EQ(ListHandle::LiveHandleCount(), lists);  // the first context's are forgotten
+    library_.DestroyHandles();
+    otherTarget.Unbind();
+  }
+  context_->MakeCurrent();
+  target_->Bind();
+  EXPECT_EQ(DifferentPixels(Render("terrain_renderer_back.png"), here), 0);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // A height data source of gentle hills for renderer tests: h = 1500 sin(0.05 x) cos(0.07 y)
 // height units. Tiles whose XLeft is below `emptyWestOf` have no terrain, and each tile is
-// given the material "m<i>_<j>" of the 64-sample block it lies in.
+// given the material "m<i>_<j>" of the 64-sample block it lies in. The preparation numbered
+// `failAtRequest` (from 1; 0: none) throws, as a failing generator would.
 #pragma once
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 #include "terrain/height_data_source.h"
@@ -14,6 +16,7 @@ class HillSource : public HeightDataSource {
 public:
   int32_t emptyWestOf = -1000000;
   int requests = 0;
+  int failAtRequest = 0;
 
   static float HeightAt(double x, double y) {
     return float(1500 * std::sin(x * 0.05) * std::cos(y * 0.07));
@@ -23,7 +26,7 @@ public:
   }
 
   void StartPreparingData(HeightData* hd) override {
-    ++requests;
+    if (++requests == failAtRequest) throw std::runtime_error("preparing a tile failed");
     if (hd->XLeft() < emptyWestOf) {
       hd->SetDataState(hdsNone);
       return;
