@@ -71,18 +71,7 @@ void SceneBuffer::Render(Scene& scene, const Camera& camera, int width, int heig
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   glDisable(GL_SCISSOR_TEST);
 
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);  // later passes of a multi-pass material redraw the same depths
-  // Tests the objects do not ask for themselves are off, whatever the caller left on.
-  glDisable(GL_STENCIL_TEST);
-  glDisable(GL_ALPHA_TEST);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_BLEND);
-  if (lighting_)
-    glEnable(GL_LIGHTING);
-  else
-    glDisable(GL_LIGHTING);
-
+  SetObjectTests();
   LoadCameraMatrices(rci);
   SetUpFog();
 
@@ -105,17 +94,8 @@ void SceneBuffer::RenderWireframe(Scene& scene, const Camera& camera, int width,
   const GLMatrixScope projection(GL_PROJECTION), view(GL_MODELVIEW);
 
   glViewport(x, y, width, height);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
+  SetObjectTests();
   glDepthMask(GL_FALSE);  // the lines lie on the shaded surfaces; they hide nothing
-  glDisable(GL_STENCIL_TEST);
-  glDisable(GL_ALPHA_TEST);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_BLEND);
-  if (lighting_)
-    glEnable(GL_LIGHTING);
-  else
-    glDisable(GL_LIGHTING);
   LoadCameraMatrices(rci);
   glDisable(GL_FOG);
   glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
@@ -128,6 +108,20 @@ void SceneBuffer::RenderWireframe(Scene& scene, const Camera& camera, int width,
 
   for (SceneObject* child : scene.Root().Children())
     RenderObject(*child, rci);
+}
+
+void SceneBuffer::SetObjectTests() const {
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);  // later passes of a multi-pass material redraw the same depths
+  // Tests the objects do not ask for themselves are off, whatever the caller left on.
+  glDisable(GL_STENCIL_TEST);
+  glDisable(GL_ALPHA_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  if (lighting_)
+    glEnable(GL_LIGHTING);
+  else
+    glDisable(GL_LIGHTING);
 }
 
 void SceneBuffer::LoadCameraMatrices(const RenderContextInfo& rci) {

@@ -19,7 +19,7 @@ namespace nesoria {
 enum class FogDistance { fdDefault, fdEyeRadial, fdEyePlane };
 
 class SceneBuffer {
- public:
+public:
   // Colours are (r, g, b, a), components 0..1. Defaults: black background, fog off (white,
   // from 10 to 100, eye-radial), lighting off.
   Vector4f BackgroundColor() const { return backgroundColor_; }
@@ -65,8 +65,10 @@ class SceneBuffer {
     frameRate_ = FrameRateMonitor(std::move(clock));
   }
 
- private:
+private:
   void SetUpFog();
+  // Depth test on, lighting as set, every other test the objects set for themselves off.
+  void SetObjectTests() const;
   static void LoadCameraMatrices(const RenderContextInfo& rci);
   void RenderObject(SceneObject& object, RenderContextInfo& rci);
 
