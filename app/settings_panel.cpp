@@ -166,6 +166,12 @@ SettingsPanel::Requests SettingsPanel::Draw(MainWindow& window) {
       draft_.speedMultiplier = speed;
       view = true;
     }
+    // The flight's own setting (also --level), not a world setting: Reset leaves it alone.
+    bool level = window.Flight().KeepHorizonLevel();
+    if (Switch("keep the horizon level", level,
+               "Turn about the world's up axis and keep the pitch within 89 degrees (L levels "
+               "the view once)."))
+      window.Flight().SetKeepHorizonLevel(level);
   }
 
   ImGui::Separator();
