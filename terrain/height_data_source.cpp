@@ -131,8 +131,9 @@ void HeightDataSource::Prepare(HeightData* tile) {
     // Left queued, the tile would hold every later request for it in GetData's wait.
     std::lock_guard lk(lock_);
     tile->FreeSamples();
-    tile->SetDataState(hdsNone);
     tile->MarkDirty();
+    // Last: a request waiting on the thread's tile reads the rest once it sees this state.
+    tile->SetDataState(hdsNone);
     throw;
   }
 }
