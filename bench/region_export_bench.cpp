@@ -14,6 +14,7 @@ namespace nesoria {
 namespace {
 
 void BM_Region16x16(benchmark::State& state) {
+  KeepFreedMemoryForTiles();  // as nesoria_tile does
   RegionRequest request;
   request.x0 = 0;
   request.z0 = 0;

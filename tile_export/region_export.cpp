@@ -1,5 +1,7 @@
 #include "tile_export/region_export.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -205,6 +207,14 @@ ExportArea MakeRegion(const RegionRequest& request) {
     t.join();
   if (error) std::rethrow_exception(error);
   return area;
+}
+
+void KeepFreedMemoryForTiles() {
+  // Blocks up to 32 MB (a tile's are far smaller) come from the allocator's heaps, not from
+  // maps of their own; freed memory is returned only beyond 1 GB; heaps grow 64 MB at a time.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_TOP_PAD, 64 << 20);
 }
 
 }  // namespace nesoria

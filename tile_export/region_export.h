@@ -49,4 +49,11 @@ struct RegionRequest {
 // its error, after the workers have stopped.
 ExportArea MakeRegion(const RegionRequest& request);
 
+// For a process that makes many tiles, on worker threads too: blocks it frees stay with it for
+// the next tile instead of going back to the system at once. Otherwise fresh pages and unmaps
+// (each of which interrupts every thread of the process) cost a region's workers about as
+// much as their own work. Call it once, before the threads start; it changes the C library's
+// allocator for the whole process.
+void KeepFreedMemoryForTiles();
+
 }  // namespace nesoria

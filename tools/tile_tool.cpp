@@ -409,6 +409,7 @@ int main(int argc, char** argv) {
     PrintHelp();
     return 0;
   }
+  KeepFreedMemoryForTiles();
   try {
     return Run(options);
   } catch (const std::exception& e) {
