@@ -81,6 +81,15 @@ protected:
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // Runs the tool and expects it refused: status 2 and one line on stderr holding `expected`.
+  void ExpectRefusedInOneLine(const std::vector<std::string>& args, const std::string& expected) {
+    SCOPED_TRACE(expected);
+    EXPECT_EQ(Run(args), 2);
+    EXPECT_NE(err_.find(expected), std::string::npos) << err_;
+    ASSERT_FALSE(err_.empty());
+    EXPECT_EQ(err_.find('\n'), err_.size() - 1) << err_;
+  }
+
   fs::path dir_;
   std::string out_, err_;
 };
@@ -132,13 +141,8 @@ TEST_F(TileToolTest, BadOptionsGiveOneLineAndStatusTwo) {
       {{"--seed", "3", "--at", "1,1", "--texture", png}, "cannot be combined"},
       {{"--help=yes"}, "--help"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.expected);
-    EXPECT_EQ(Run(c.args), 2);
-    EXPECT_NE(err_.find(c.expected), std::string::npos) << err_;
-    ASSERT_FALSE(err_.empty());
-    EXPECT_EQ(err_.find('\n'), err_.size() - 1) << err_;
-  }
+  for (const auto& c : cases)
+    ExpectRefusedInOneLine(c.args, c.expected);
   EXPECT_FALSE(fs::exists(png));
 }
 
@@ -432,12 +436,8 @@ TEST_F(TileToolTest, RefusesARegionBeyondItsLimitsInOneLineBeforeAnyWork) {
       {{"--region", "0,0,1", "--png16", png}, "is not X0,Z0,X1,Z1"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.expected);
-    EXPECT_EQ(Run(c.args), 2);
-    EXPECT_NE(err_.find(c.expected), std::string::npos) << err_;
-    ASSERT_FALSE(err_.empty());
-    EXPECT_EQ(err_.find('\n'), err_.size() - 1) << err_;
-    EXPECT_EQ(out_, "");
+    ExpectRefusedInOneLine(c.args, c.expected);
+    EXPECT_EQ(out_, "") << c.expected;
   }
   EXPECT_FALSE(fs::exists(png));
   EXPECT_FALSE(fs::exists(glb));
