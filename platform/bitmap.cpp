@@ -9,4 +9,9 @@ Bitmap24::Bitmap24(int width, int height) : width_(width), height_(height) {
   data_.assign(size_t(width) * size_t(height) * 3, 0);
 }
 
+Bitmap24::Bitmap24(int width, int height, Uninitialised) : width_(width), height_(height) {
+  NESORIA_ASSERT(width >= 0 && height >= 0);
+  data_.resize(size_t(width) * size_t(height) * 3);
+}
+
 }  // namespace nesoria

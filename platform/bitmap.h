@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/uninitialised_vector.h"
 #include "platform/vector_types.h"
 
 namespace nesoria {
@@ -25,10 +26,13 @@ inline Vector4f ColorToVector(Color32 c, float alpha = 1) {
 }
 
 class Bitmap24 {
- public:
+public:
   Bitmap24() = default;
   // A width x height bitmap, all pixels black.
   Bitmap24(int width, int height);
+  // A width x height bitmap whose pixels the caller writes, every one, before any is read.
+  struct Uninitialised {};
+  Bitmap24(int width, int height, Uninitialised);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -51,12 +55,12 @@ class Bitmap24 {
     p[2] = GetRValue(c);
   }
 
-  const std::vector<uint8_t>& Bytes() const { return data_; }
+  const UninitialisedVector<uint8_t>& Bytes() const { return data_; }
 
- private:
+private:
   int width_ = 0;
   int height_ = 0;
-  std::vector<uint8_t> data_;
+  UninitialisedVector<uint8_t> data_;
 };
 
 }  // namespace nesoria

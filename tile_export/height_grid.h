@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/uninitialised_vector.h"
 #include "random_landscape/landscape_types.h"
 
 namespace nesoria {
@@ -15,11 +16,16 @@ namespace nesoria {
 struct HeightGrid {
   int32_t width = 0;
   int32_t height = 0;
-  std::vector<float> samples;  // row by row, southernmost row (y = 0) first
+  UninitialisedVector<float> samples;  // row by row, southernmost row (y = 0) first
 
   HeightGrid() = default;
   HeightGrid(int32_t w, int32_t h, float fill = 0)
       : width(w), height(h), samples(size_t(w) * size_t(h), fill) {}
+  // Samples the caller writes, every one, before any is read.
+  struct Uninitialised {};
+  HeightGrid(int32_t w, int32_t h, Uninitialised) : width(w), height(h) {
+    samples.resize(size_t(w) * size_t(h));
+  }
   float& At(int32_t x, int32_t y) { return samples[size_t(y) * size_t(width) + size_t(x)]; }
   float At(int32_t x, int32_t y) const { return samples[size_t(y) * size_t(width) + size_t(x)]; }
 };

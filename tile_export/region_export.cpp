@@ -33,12 +33,20 @@ double Seconds(Clock::time_point since) {
 
 double Fraction(double v) { return v - std::floor(v); }
 
-// Writes one made tile into the mosaic. Tiles write disjoint samples and texels: each writes
-// its own first row and column and, only at the mosaic's east and north edges, its last.
+// The mosaic's samples a tile writes: tiles write disjoint samples, each its own first row
+// and column and, only at the mosaic's east and north edges, its last.
+struct TileSamples {
+  int32_t columns, rows;
+};
+TileSamples SamplesOf(const ExportArea& area, int32_t ti, int32_t tj) {
+  const int32_t s = area.tileSize;
+  return {ti == area.TilesX() - 1 ? s + 1 : s, tj == area.TilesZ() - 1 ? s + 1 : s};
+}
+
+// Writes one made tile into the mosaic.
 void Place(ExportArea& area, int32_t ti, int32_t tj, const MadeTile& tile) {
   const int32_t s = area.tileSize;
-  const int32_t columns = ti == area.TilesX() - 1 ? s + 1 : s;
-  const int32_t rows = tj == area.TilesZ() - 1 ? s + 1 : s;
+  const auto [columns, rows] = SamplesOf(area, ti, tj);
   for (int32_t r = 0; r < rows; ++r)
     for (int32_t c = 0; c < columns; ++c)
       area.heights.At(ti * s + c, tj * s + r) = tile.heights.At(c, r);
@@ -49,9 +57,15 @@ void Place(ExportArea& area, int32_t ti, int32_t tj, const MadeTile& tile) {
                 tile.texture.ScanLine(y), size_t(side) * 3);
 }
 
-// The texels of an open-sea tile: the sea image as the program's sea lays it, or plain blue.
-void PaintSea(ExportArea& area, int32_t ti, int32_t tj, const Bitmap24& sea) {
-  const int32_t t = area.textureScale, side = area.tileSize * t;
+// Fills an open-sea tile: its samples at the open sea's height and, with a texture, its texels from
+// the sea image as the program's sea lays it, or plain blue.
+void FillSea(ExportArea& area, int32_t ti, int32_t tj, const Bitmap24& sea) {
+  const int32_t s = area.tileSize;
+  const auto [columns, rows] = SamplesOf(area, ti, tj);
+  for (int32_t r = 0; r < rows; ++r)
+    std::fill_n(&area.heights.At(ti * s, tj * s + r), columns, area.openSeaHeight);
+  if (area.texture.Empty()) return;
+  const int32_t t = area.textureScale, side = s * t;
   for (int32_t y = 0; y < side; ++y) {
     const int32_t gy = tj * side + y;
     uint8_t* line = area.texture.ScanLine(gy);
@@ -112,44 +126,53 @@ ExportArea MakeRegion(const RegionRequest& request) {
   area.openSeaHeight = planner.BorderDepth();
   area.scale = planner.Scale();
   const int32_t nx = area.TilesX(), nz = area.TilesZ(), s = area.tileSize;
-  area.heights = HeightGrid(nx * s + 1, nz * s + 1, area.openSeaHeight);
+  // Every sample and texel is written once, by the tile it belongs to. Left uninitialised
+  // until then, the mosaic's tens of MB of fresh pages are touched by the workers in parallel.
+  area.heights = HeightGrid(nx * s + 1, nz * s + 1, HeightGrid::Uninitialised{});
   if (request.withTexture) {
     const int32_t side = s * area.textureScale;
-    area.texture = Bitmap24(nx * side, nz * side);
+    area.texture = Bitmap24(nx * side, nz * side, Bitmap24::Uninitialised{});
   }
 
-  std::vector<size_t> islands;
+  // The work: every island to make, then every open-sea tile to fill.
+  std::vector<size_t> work;
+  std::vector<size_t> seas;
   // 64-bit counters: a region may end at the largest grid position.
   for (int64_t zz = area.z0; zz <= area.z1; ++zz)
     for (int64_t xx = area.x0; xx <= area.x1; ++xx) {
       const int32_t x = int32_t(xx), z = int32_t(zz);
       const AreaTile tile{x, z, planner.TileSeed(x, z), planner.ShowsOpenSea(x, z)};
-      if (!tile.openSea)
-        islands.push_back(area.tiles.size());
-      else if (request.withTexture)
-        PaintSea(area, x - area.x0, z - area.z0, request.seaImage);
+      (tile.openSea ? seas : work).push_back(area.tiles.size());
       area.tiles.push_back(tile);
     }
+  const size_t islands = work.size();
+  work.insert(work.end(), seas.begin(), seas.end());
 
-  RegionProgress progress{0, int64_t(islands.size()), 0};
+  RegionProgress progress{0, int64_t(islands), 0};
   const auto report = [&](int64_t done) {
     progress.done = done;
     progress.seconds = Seconds(start);
     if (request.onProgress) request.onProgress(progress);
   };
-  const auto makeOne = [&](TileMaker& maker, size_t index) {
+  // Makes and places an island, or fills an open-sea tile; true for an island (progress
+  // counts those).
+  const auto doOne = [&](TileMaker& maker, size_t index) {
     const AreaTile& tile = area.tiles[index];
-    const MadeTile made = maker.Make(tile.x, tile.z, tile.seed, request.withTexture);
-    Place(area, tile.x - area.x0, tile.z - area.z0, made);
+    const int32_t ti = tile.x - area.x0, tj = tile.z - area.z0;
+    if (tile.openSea) {
+      FillSea(area, ti, tj, request.seaImage);
+      return false;
+    }
+    Place(area, ti, tj, maker.Make(tile.x, tile.z, tile.seed, request.withTexture));
+    return true;
   };
 
   report(0);
-  const size_t workers = std::min(size_t(std::max(request.jobs, 1)), islands.size());
+  const size_t workers = std::min(size_t(std::max(request.jobs, 1)), work.size());
   if (workers <= 1) {
-    for (size_t i = 0; i < islands.size(); ++i) {
-      makeOne(planner, islands[i]);
-      report(int64_t(i + 1));
-    }
+    int64_t made = 0;
+    for (size_t index : work)
+      if (doOne(planner, index)) report(++made);
     return area;
   }
 
@@ -175,8 +198,8 @@ ExportArea MakeRegion(const RegionRequest& request) {
     threads.emplace_back([&] {
       try {
         TileMaker maker(request.painter, request.worldSeed);
-        for (size_t i = next++; i < islands.size() && !stop; i = next++) {
-          makeOne(maker, islands[i]);
+        for (size_t i = next++; i < work.size() && !stop; i = next++) {
+          if (!doOne(maker, work[i])) continue;
           std::lock_guard lock(mutex);
           ++done;
           changed.notify_one();

@@ -34,9 +34,11 @@ Generated Generate(int32_t tileSeed) {
   for (int x = 0; x < h.Width(); ++x)
     g.heights.insert(g.heights.end(), h[x], h[x] + h.Height());
   for (int yy = 0; yy < 4; ++yy)
-    for (int xx = 0; xx < 4; ++xx)
-      g.images.push_back(
-          library.LibMaterialByName(tile.TileMaterialName(xx, yy))->TextureImage().Bytes());
+    for (int xx = 0; xx < 4; ++xx) {
+      const auto& bytes =
+          library.LibMaterialByName(tile.TileMaterialName(xx, yy))->TextureImage().Bytes();
+      g.images.emplace_back(bytes.begin(), bytes.end());
+    }
   EXPECT_EQ(tile.Name(), "Land_p3n12_");
   EXPECT_TRUE(tile.NormalMap().Empty());
   EXPECT_TRUE(tile.LightMap().Empty());

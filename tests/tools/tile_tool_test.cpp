@@ -421,6 +421,16 @@ TEST_F(TileToolTest, ARegionIsItsSingleTilesJoinedWithEachSeamFromTheTileEastOrN
         ASSERT_EQ(regionTexture.Pixel(at.first * 256 + x, (1 - at.second) * 256 + y),
                   texture.Pixel(x, y))
             << at.first << "," << at.second << " texel " << x << "," << y;
+  // The open sea's texture: the sea image laid over it, bluish everywhere, none left unwritten.
+  for (const auto& t : sidecar["region"]["tiles"]) {
+    if (!t["open_sea"]) continue;
+    const int tx = t["x"], tz = t["z"];
+    for (int y = 0; y < 256; y += 5)
+      for (int x = 0; x < 256; x += 5) {
+        const Color32 c = regionTexture.Pixel(tx * 256 + x, (1 - tz) * 256 + y);
+        ASSERT_GT(GetBValue(c), GetRValue(c)) << tx << "," << tz << " texel " << x << "," << y;
+      }
+  }
 }
 
 TEST_F(TileToolTest, RefusesARegionBeyondItsLimitsInOneLineBeforeAnyWork) {
