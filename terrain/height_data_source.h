@@ -2,8 +2,8 @@
 // with a size and sample type; the source hands out a cached clean tile or creates one and
 // has it prepared through StartPreparingData, the one step subclasses supply. It also
 // answers point height queries, drops tiles whose area changed, and trims its cache under
-// a byte budget after every frame. Each source owns a background thread that can prepare
-// queued tiles when MaxThreads > 0; with the default 0 it only idles.
+// a byte budget after every frame. A source allowed threads (MaxThreads > 0) starts a
+// background thread of its own that prepares queued tiles; with the default 0 it has none.
 #pragma once
 
 #include <array>
@@ -77,8 +77,8 @@ public:
   void SetHeightDataClass(HeightDataClass c) { heightDataClass_ = c; }
   int32_t MaxThreads() const { return maxThreads_.load(std::memory_order_relaxed); }
   // Tiles prepared in parallel by the source's thread (negative counts as 0). A subclass whose
-  // preparation cannot run there refuses values above 0. Wakes the thread, which sleeps while
-  // there is nothing it may dispatch.
+  // preparation cannot run there refuses values above 0. The first value above 0 starts the
+  // thread; later ones wake it, as it sleeps while there is nothing it may dispatch.
   virtual void SetMaxThreads(int32_t n);
   int32_t MaxPoolSize() const { return maxPoolSize_; }
   void SetMaxPoolSize(int32_t bytes) { maxPoolSize_ = bytes; }

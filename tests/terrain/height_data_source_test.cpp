@@ -236,18 +236,29 @@ TEST(HeightDataSource, BackgroundThreadPreparesQueuedTilesWhenAllowed) {
 
 TEST(HeightDataSource, WithNothingToDispatchTheThreadSleepsUntilThreadsAreAllowed) {
   PlaneSource source;
-  // The ten quick idle passes, then sleep: it used to wake every 10 ms for good, in every
-  // land tile of the program.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (source.ThreadPasses() < 10 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_GE(source.ThreadPasses(), 10u);
-  const uint64_t passes = source.ThreadPasses();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(source.ThreadPasses(), passes);
-  // Allowing threads wakes it: a queued tile is prepared on it.
+  // Never allowed threads, a source has none: every land tile of the program used to start
+  // one only to idle in it.
+  source.GetData(0, 0, 9, hdtSmallInt);
+  EXPECT_EQ(source.preparedOn, std::this_thread::get_id());
+  EXPECT_EQ(source.ThreadPasses(), 0u);
+  // Allowed and then forbidden threads, it makes its ten quick idle passes and sleeps: it used
+  // to wake every 10 ms for good. A pass already under way may still end after the switch,
+  // so the count is taken once it has held still for 100 ms.
   source.SetMaxThreads(1);
-  EXPECT_EQ(source.GetData(0, 0, 9, hdtSmallInt)->DataState(), hdsReady);
+  source.SetMaxThreads(0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  uint64_t passes = source.ThreadPasses();
+  bool settled = false;
+  while (!settled && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const uint64_t now = source.ThreadPasses();
+    settled = now >= 10 && now == passes;
+    passes = now;
+  }
+  ASSERT_TRUE(settled) << passes << " passes";
+  // Allowing threads again wakes it: a queued tile is prepared on it.
+  source.SetMaxThreads(1);
+  EXPECT_EQ(source.GetData(8, 0, 9, hdtSmallInt)->DataState(), hdsReady);
   EXPECT_NE(source.preparedOn, std::this_thread::get_id());
 }
 
