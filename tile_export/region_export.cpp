@@ -1,6 +1,8 @@
 #include "tile_export/region_export.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -29,6 +31,17 @@ constexpr double cSeaTextureRepeat = 100;
 
 double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// Asks for a mosaic's memory in huge pages where the system grants them on request: its
+// fresh pages are then faulted in 2 MB at a time instead of 4 KB, and the page faults of
+// workers in one address space cost more than the tiles' own work on some machines. Only a
+// hint: nothing changes where it is not granted.
+void AdviseHugePages(const void* data, size_t bytes) {
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = (uintptr_t(data) + page - 1) & ~(page - 1);
+  const uintptr_t end = (uintptr_t(data) + bytes) & ~(page - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 double Fraction(double v) { return v - std::floor(v); }
@@ -132,7 +145,9 @@ ExportArea MakeRegion(const RegionRequest& request) {
   if (request.withTexture) {
     const int32_t side = s * area.textureScale;
     area.texture = Bitmap24(nx * side, nz * side, Bitmap24::Uninitialised{});
+    AdviseHugePages(area.texture.Bytes().data(), area.texture.Bytes().size());
   }
+  AdviseHugePages(area.heights.samples.data(), area.heights.samples.size() * sizeof(float));
 
   // The work: every island to make, then every open-sea tile to fill.
   std::vector<size_t> work;
