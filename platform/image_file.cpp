@@ -108,7 +108,7 @@ std::vector<uint8_t> RgbBytes(const Bitmap24& bitmap, const std::string& name) {
 }
 
 // 16-bit samples as PNG and PGM store them: big-endian.
-std::vector<uint8_t> BigEndianBytes(const std::vector<uint16_t>& samples) {
+std::vector<uint8_t> BigEndianBytes(std::span<const uint16_t> samples) {
   std::vector<uint8_t> bytes(samples.size() * 2);
   for (size_t i = 0; i < samples.size(); ++i) {
     bytes[2 * i] = uint8_t(samples[i] >> 8);
@@ -143,7 +143,7 @@ std::vector<uint8_t> EncodePng(const Bitmap24& bitmap, const std::string& name) 
 }
 
 void SavePng16(const std::string& path, int width, int height,
-               const std::vector<uint16_t>& samples) {
+               std::span<const uint16_t> samples) {
   if (width <= 0 || height <= 0 || samples.size() != size_t(width) * size_t(height))
     throw ImageError(path + ": sample count does not match the image size");
   std::vector<uint8_t> bytes = BigEndianBytes(samples);
@@ -152,7 +152,7 @@ void SavePng16(const std::string& path, int width, int height,
 }
 
 void SavePgm16(const std::string& path, int width, int height,
-               const std::vector<uint16_t>& samples) {
+               std::span<const uint16_t> samples) {
   if (width <= 0 || height <= 0 || samples.size() != size_t(width) * size_t(height))
     throw ImageError(path + ": sample count does not match the image size");
   std::ofstream out(path, std::ios::binary);

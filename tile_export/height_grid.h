@@ -41,7 +41,7 @@ enum class RowOrder {
 
 // 16-bit samples and how many heights lay outside the range.
 struct Samples16 {
-  std::vector<uint16_t> values;  // row by row in the order asked
+  UninitialisedVector<uint16_t> values;  // row by row in the order asked
   int64_t clamped = 0;
 };
 

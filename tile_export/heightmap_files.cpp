@@ -1,5 +1,6 @@
 #include "tile_export/heightmap_files.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,13 +29,12 @@ int64_t WriteHeightsPng16(const std::string& path, const HeightGrid& grid,
 
 int64_t WriteHeightsR16(const std::string& path, const HeightGrid& grid,
                         const HeightMapping& mapping) {
-  const Samples16 s = mapping.Apply(grid, RowOrder::kNorthFirst);
-  std::vector<uint8_t> bytes(s.values.size() * 2);
-  for (size_t i = 0; i < s.values.size(); ++i) {
-    bytes[2 * i] = uint8_t(s.values[i]);
-    bytes[2 * i + 1] = uint8_t(s.values[i] >> 8);
-  }
-  WriteFileBytes(path, bytes.data(), bytes.size());
+  Samples16 s = mapping.Apply(grid, RowOrder::kNorthFirst);
+  // Little-endian in the file; swapped in place, not copied, as a region's are megabytes.
+  if constexpr (std::endian::native != std::endian::little)
+    for (uint16_t& v : s.values)
+      v = uint16_t(v << 8 | v >> 8);
+  WriteFileBytes(path, s.values.data(), s.values.size() * 2);
   return s.clamped;
 }
 

@@ -1,8 +1,6 @@
 #include "tile_export/region_export.h"
 
 #include <malloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,25 +21,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often the calling thread reports progress while workers make tiles.
-constexpr auto cProgressPeriod = std::chrono::milliseconds(250);
+// How often the calling thread reports progress while workers make tiles. Workers do not wake
+// it for every tile: each wake-up would take a core from them for a moment.
+constexpr auto cProgressPeriod = std::chrono::milliseconds(100);
 // The program's sea texture repeats every 100 terrain units (its texture coordinate is 0.01
 // per sample).
 constexpr double cSeaTextureRepeat = 100;
 
 double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-// Asks for a mosaic's memory in huge pages where the system grants them on request: its
-// fresh pages are then faulted in 2 MB at a time instead of 4 KB, and the page faults of
-// workers in one address space cost more than the tiles' own work on some machines. Only a
-// hint: nothing changes where it is not granted.
-void AdviseHugePages(const void* data, size_t bytes) {
-  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-  const uintptr_t begin = (uintptr_t(data) + page - 1) & ~(page - 1);
-  const uintptr_t end = (uintptr_t(data) + bytes) & ~(page - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 double Fraction(double v) { return v - std::floor(v); }
@@ -145,9 +133,7 @@ ExportArea MakeRegion(const RegionRequest& request) {
   if (request.withTexture) {
     const int32_t side = s * area.textureScale;
     area.texture = Bitmap24(nx * side, nz * side, Bitmap24::Uninitialised{});
-    AdviseHugePages(area.texture.Bytes().data(), area.texture.Bytes().size());
   }
-  AdviseHugePages(area.heights.samples.data(), area.heights.samples.size() * sizeof(float));
 
   // The work: every island to make, then every open-sea tile to fill.
   std::vector<size_t> work;
@@ -195,7 +181,7 @@ ExportArea MakeRegion(const RegionRequest& request) {
   std::atomic<bool> stop{false};
   std::mutex mutex;
   std::condition_variable changed;
-  int64_t done = 0;
+  std::atomic<int64_t> done{0};
   size_t finished = 0;
   std::exception_ptr error;
   std::vector<std::thread> threads;
@@ -213,12 +199,8 @@ ExportArea MakeRegion(const RegionRequest& request) {
     threads.emplace_back([&] {
       try {
         TileMaker maker(request.painter, request.worldSeed);
-        for (size_t i = next++; i < work.size() && !stop; i = next++) {
-          if (!doOne(maker, work[i])) continue;
-          std::lock_guard lock(mutex);
-          ++done;
-          changed.notify_one();
-        }
+        for (size_t i = next++; i < work.size() && !stop; i = next++)
+          if (doOne(maker, work[i])) done.fetch_add(1, std::memory_order_relaxed);
       } catch (...) {
         std::lock_guard lock(mutex);
         if (!error) error = std::current_exception();
@@ -232,9 +214,10 @@ ExportArea MakeRegion(const RegionRequest& request) {
     std::unique_lock lock(mutex);
     int64_t reported = 0;
     while (finished < workers) {
-      changed.wait_for(lock, cProgressPeriod);
-      if (done != reported && !error) {
-        reported = done;
+      changed.wait_for(lock, cProgressPeriod, [&] { return finished == workers; });
+      const int64_t now = done;
+      if (now != reported && !error) {
+        reported = now;
         lock.unlock();
         report(reported);
         lock.lock();

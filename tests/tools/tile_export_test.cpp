@@ -14,6 +14,8 @@
 namespace nesoria {
 namespace {
 
+std::vector<uint16_t> Values(const Samples16& s) { return {s.values.begin(), s.values.end()}; }
+
 TEST(HeightMapping, AFixedRangeMapsItsEndsToTheFullScaleAndClampsAndCountsTheRest) {
   // -10 .. 30 property units are -1280 .. 3840 internal units.
   const HeightMapping m = HeightMapping::FixedRange(-10, 30);
@@ -38,9 +40,9 @@ TEST(HeightMapping, AFixedRangeMapsItsEndsToTheFullScaleAndClampsAndCountsTheRes
   grid.At(0, 1) = 5000;  // north-west, above it
   grid.At(1, 1) = -1280;
   const Samples16 north = m.Apply(grid, RowOrder::kNorthFirst);
-  EXPECT_EQ(north.values, (std::vector<uint16_t>{65535, 0, 0, 65535}));
+  EXPECT_EQ(Values(north), (std::vector<uint16_t>{65535, 0, 0, 65535}));
   EXPECT_EQ(north.clamped, 2);
-  EXPECT_EQ(m.Apply(grid, RowOrder::kSouthFirst).values,
+  EXPECT_EQ(Values(m.Apply(grid, RowOrder::kSouthFirst)),
             (std::vector<uint16_t>{0, 65535, 65535, 0}));
 
   EXPECT_THROW(HeightMapping::FixedRange(5, 5), std::invalid_argument);
@@ -51,11 +53,11 @@ TEST(HeightMapping, TheOwnRangeSpansTheGridAndAFlatGridIsAllZero) {
   HeightGrid grid(3, 1);
   grid.samples = {-64, 0, 192};
   const HeightMapping own = HeightMapping::OwnRange(grid);
-  EXPECT_EQ(own.Apply(grid, RowOrder::kNorthFirst).values,
+  EXPECT_EQ(Values(own.Apply(grid, RowOrder::kNorthFirst)),
             (std::vector<uint16_t>{0, 16384, 65535}));  // 16383.75 rounds up
   const HeightGrid flat(3, 2, 77);
   const Samples16 s = HeightMapping::OwnRange(flat).Apply(flat, RowOrder::kNorthFirst);
-  EXPECT_EQ(s.values, std::vector<uint16_t>(6, 0));
+  EXPECT_EQ(Values(s), std::vector<uint16_t>(6, 0));
   EXPECT_EQ(s.clamped, 0);
 }
 
