@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <bit>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -45,9 +46,14 @@ void OnPngFlush(png_structp png) {
   if (sink->file) std::fflush(sink->file);
 }
 
+// What libpng turns the given rows into as it writes them, a row at a time: our bitmaps are
+// blue first, our 16-bit samples in the machine's order, and whole copies of region-sized
+// images would cost as much as their compression.
+enum RowTransform : unsigned { kAsGiven = 0, kBgr = 1, kHostOrder16 = 2 };
+
 // The part that libpng may leave by longjmp: only plain values live here.
 bool WriteRows(png_structp png, png_infop info, PngSink& sink, int width, int height, int bitDepth,
-               int colourType, png_bytepp rows) {
+               int colourType, unsigned transforms, png_bytepp rows) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, &sink, OnPngWrite, OnPngFlush);
   png_set_user_limits(png, cMaxPngSide, cMaxPngSide);
@@ -59,14 +65,17 @@ bool WriteRows(png_structp png, png_infop info, PngSink& sink, int width, int he
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), bitDepth, colourType,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
+  if (transforms & kBgr) png_set_bgr(png);
+  if ((transforms & kHostOrder16) && std::endian::native == std::endian::little) png_set_swap(png);
   png_write_image(png, rows);
   png_write_end(png, info);
   return true;
 }
 
-// Encodes rows of ready PNG bytes (RGB triples, or big-endian 16-bit grey) into `sink`.
+// Encodes rows (RGB or BGR triples, or 16-bit grey) into `sink`. libpng does not write to
+// the rows, though its interface is not const.
 void Encode(PngSink& sink, const std::string& name, int width, int height, int bitDepth,
-            int colourType, std::vector<png_bytep>& rows) {
+            int colourType, unsigned transforms, std::vector<png_bytep>& rows) {
   if (width < 1 || height < 1 || width > cMaxPngSide || height > cMaxPngSide)
     throw ImageError(name + ": a PNG image needs 1 to " + std::to_string(cMaxPngSide) +
                      " pixels a side, got " + std::to_string(width) + " x " +
@@ -75,18 +84,19 @@ void Encode(PngSink& sink, const std::string& name, int width, int height, int b
   if (!png) throw ImageError(name + ": cannot start the PNG encoder");
   png_infop info = png_create_info_struct(png);
   const bool ok =
-      info && WriteRows(png, info, sink, width, height, bitDepth, colourType, rows.data());
+      info &&
+      WriteRows(png, info, sink, width, height, bitDepth, colourType, transforms, rows.data());
   png_destroy_write_struct(&png, info ? &info : nullptr);
   if (!ok) throw ImageError(name + ": cannot write PNG: " + sink.error);
 }
 
 void EncodeToFile(const std::string& path, int width, int height, int bitDepth, int colourType,
-                  std::vector<png_bytep>& rows) {
+                  unsigned transforms, std::vector<png_bytep>& rows) {
   PngSink sink;
   sink.file = std::fopen(path.c_str(), "wb");
   if (!sink.file) throw ImageError(path + ": cannot create file: " + std::strerror(errno));
   try {
-    Encode(sink, path, width, height, bitDepth, colourType, rows);
+    Encode(sink, path, width, height, bitDepth, colourType, transforms, rows);
   } catch (...) {
     std::fclose(sink.file);
     throw;
@@ -95,16 +105,12 @@ void EncodeToFile(const std::string& path, int width, int height, int bitDepth, 
     throw ImageError(path + ": cannot write file: " + std::strerror(errno));
 }
 
-// The bitmap's rows as PNG wants them: red first.
-std::vector<uint8_t> RgbBytes(const Bitmap24& bitmap, const std::string& name) {
+std::vector<png_bytep> BitmapRows(const Bitmap24& bitmap, const std::string& name) {
   if (bitmap.Empty()) throw ImageError(name + ": cannot write an empty image");
-  std::vector<uint8_t> rgb(bitmap.Bytes().size());
-  for (size_t i = 0; i < rgb.size(); i += 3) {
-    rgb[i] = bitmap.Bytes()[i + 2];
-    rgb[i + 1] = bitmap.Bytes()[i + 1];
-    rgb[i + 2] = bitmap.Bytes()[i];
-  }
-  return rgb;
+  std::vector<png_bytep> rows(size_t(bitmap.Height()));
+  for (int y = 0; y < bitmap.Height(); ++y)
+    rows[size_t(y)] = const_cast<png_bytep>(bitmap.ScanLine(y));
+  return rows;
 }
 
 // 16-bit samples as PNG and PGM store them: big-endian.
@@ -117,28 +123,19 @@ std::vector<uint8_t> BigEndianBytes(std::span<const uint16_t> samples) {
   return bytes;
 }
 
-std::vector<png_bytep> RowPointers(std::vector<uint8_t>& bytes, int height, size_t rowBytes) {
-  std::vector<png_bytep> rows(static_cast<size_t>(height));
-  for (int y = 0; y < height; ++y)
-    rows[size_t(y)] = bytes.data() + size_t(y) * rowBytes;
-  return rows;
-}
-
 }  // namespace
 
 void SavePng(const std::string& path, const Bitmap24& bitmap) {
-  std::vector<uint8_t> rgb = RgbBytes(bitmap, path);
-  std::vector<png_bytep> rows = RowPointers(rgb, bitmap.Height(), bitmap.RowBytes());
-  EncodeToFile(path, bitmap.Width(), bitmap.Height(), 8, PNG_COLOR_TYPE_RGB, rows);
+  std::vector<png_bytep> rows = BitmapRows(bitmap, path);
+  EncodeToFile(path, bitmap.Width(), bitmap.Height(), 8, PNG_COLOR_TYPE_RGB, kBgr, rows);
 }
 
 std::vector<uint8_t> EncodePng(const Bitmap24& bitmap, const std::string& name) {
-  std::vector<uint8_t> rgb = RgbBytes(bitmap, name);
-  std::vector<png_bytep> rows = RowPointers(rgb, bitmap.Height(), bitmap.RowBytes());
+  std::vector<png_bytep> rows = BitmapRows(bitmap, name);
   std::vector<uint8_t> png;
   PngSink sink;
   sink.memory = &png;
-  Encode(sink, name, bitmap.Width(), bitmap.Height(), 8, PNG_COLOR_TYPE_RGB, rows);
+  Encode(sink, name, bitmap.Width(), bitmap.Height(), 8, PNG_COLOR_TYPE_RGB, kBgr, rows);
   return png;
 }
 
@@ -146,9 +143,11 @@ void SavePng16(const std::string& path, int width, int height,
                std::span<const uint16_t> samples) {
   if (width <= 0 || height <= 0 || samples.size() != size_t(width) * size_t(height))
     throw ImageError(path + ": sample count does not match the image size");
-  std::vector<uint8_t> bytes = BigEndianBytes(samples);
-  std::vector<png_bytep> rows = RowPointers(bytes, height, size_t(width) * 2);
-  EncodeToFile(path, width, height, 16, PNG_COLOR_TYPE_GRAY, rows);
+  std::vector<png_bytep> rows(size_t(height), nullptr);
+  for (int y = 0; y < height; ++y)
+    rows[size_t(y)] = reinterpret_cast<png_bytep>(const_cast<uint16_t*>(samples.data()) +
+                                                  size_t(y) * size_t(width));
+  EncodeToFile(path, width, height, 16, PNG_COLOR_TYPE_GRAY, kHostOrder16, rows);
 }
 
 void SavePgm16(const std::string& path, int width, int height,
