@@ -105,11 +105,13 @@ void EncodeToFile(const std::string& path, int width, int height, int bitDepth, 
     throw ImageError(path + ": cannot write file: " + std::strerror(errno));
 }
 
-std::vector<png_bytep> BitmapRows(const Bitmap24& bitmap, const std::string& name) {
+std::vector<png_bytep> BitmapRows(const Bitmap24& bitmap, const std::string& name, PngTop top) {
   if (bitmap.Empty()) throw ImageError(name + ": cannot write an empty image");
-  std::vector<png_bytep> rows(size_t(bitmap.Height()));
-  for (int y = 0; y < bitmap.Height(); ++y)
-    rows[size_t(y)] = const_cast<png_bytep>(bitmap.ScanLine(y));
+  const int h = bitmap.Height();
+  std::vector<png_bytep> rows(static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y)
+    rows[size_t(y)] =
+        const_cast<png_bytep>(bitmap.ScanLine(top == PngTop::kFirstRow ? y : h - 1 - y));
   return rows;
 }
 
@@ -125,13 +127,13 @@ std::vector<uint8_t> BigEndianBytes(std::span<const uint16_t> samples) {
 
 }  // namespace
 
-void SavePng(const std::string& path, const Bitmap24& bitmap) {
-  std::vector<png_bytep> rows = BitmapRows(bitmap, path);
+void SavePng(const std::string& path, const Bitmap24& bitmap, PngTop top) {
+  std::vector<png_bytep> rows = BitmapRows(bitmap, path, top);
   EncodeToFile(path, bitmap.Width(), bitmap.Height(), 8, PNG_COLOR_TYPE_RGB, kBgr, rows);
 }
 
-std::vector<uint8_t> EncodePng(const Bitmap24& bitmap, const std::string& name) {
-  std::vector<png_bytep> rows = BitmapRows(bitmap, name);
+std::vector<uint8_t> EncodePng(const Bitmap24& bitmap, const std::string& name, PngTop top) {
+  std::vector<png_bytep> rows = BitmapRows(bitmap, name, top);
   std::vector<uint8_t> png;
   PngSink sink;
   sink.memory = &png;

@@ -18,11 +18,15 @@ namespace nesoria {
 // file we write can be read back by a default libpng.
 inline constexpr int cMaxPngSide = 1000000;
 
+// Which of a bitmap's rows a PNG of it shows at the top.
+enum class PngTop { kFirstRow, kLastRow };
+
 // Writes `bitmap` (not empty, sides at most cMaxPngSide) as an RGB PNG file, its first row
-// at the top.
-void SavePng(const std::string& path, const Bitmap24& bitmap);
+// at the top unless asked otherwise.
+void SavePng(const std::string& path, const Bitmap24& bitmap, PngTop top = PngTop::kFirstRow);
 // The same PNG, in memory. `name` only names the image in an error.
-std::vector<uint8_t> EncodePng(const Bitmap24& bitmap, const std::string& name = "image");
+std::vector<uint8_t> EncodePng(const Bitmap24& bitmap, const std::string& name = "image",
+                               PngTop top = PngTop::kFirstRow);
 // Writes width x height 16-bit samples, row by row from the top, as a greyscale PNG of bit
 // depth 16 (sides 1 .. cMaxPngSide; samples.size() must be width * height).
 void SavePng16(const std::string& path, int width, int height,

@@ -38,11 +38,4 @@ Bitmap24 LandTileTexture(const CustomRandomHDS& tile, const MaterialLibrary& lib
   return whole;
 }
 
-Bitmap24 FlippedRows(const Bitmap24& bitmap) {
-  Bitmap24 flipped(bitmap.Width(), bitmap.Height());
-  for (int y = 0; y < bitmap.Height(); ++y)
-    std::memcpy(flipped.ScanLine(bitmap.Height() - 1 - y), bitmap.ScanLine(y), bitmap.RowBytes());
-  return flipped;
-}
-
 }  // namespace nesoria

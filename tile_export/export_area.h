@@ -65,7 +65,5 @@ struct ExportArea {
 // tile size the texture was cut for.
 Bitmap24 LandTileTexture(const CustomRandomHDS& tile, const MaterialLibrary& library,
                          int32_t rendererTileSize);
-// The bitmap upside down: the first row last (south-first textures become north up).
-Bitmap24 FlippedRows(const Bitmap24& bitmap);
 
 }  // namespace nesoria

@@ -162,7 +162,7 @@ ExportReport WriteExports(const ExportArea& area, const ExportRequest& request) 
                request.raw.c_str(), w, h));
   }
   if (!request.texture.empty()) {
-    SavePng(request.texture, FlippedRows(area.texture));
+    SavePng(request.texture, area.texture, PngTop::kLastRow);  // north up
     report.lines.push_back(Format("texture: %s, %d x %d", request.texture.c_str(),
                                   area.texture.Width(), area.texture.Height()));
   }

@@ -64,8 +64,9 @@ int AddAccessor(tinygltf::Model& model, int view, int componentType, size_t coun
 }
 
 // A PNG image with a sampler and a texture; returns the texture's index.
-int AddTexture(tinygltf::Model& model, const Bitmap24& image, const std::string& name, int wrap) {
-  const std::vector<uint8_t> png = EncodePng(image, name);
+int AddTexture(tinygltf::Model& model, const Bitmap24& image, PngTop top, const std::string& name,
+               int wrap) {
+  const std::vector<uint8_t> png = EncodePng(image, name, top);
   tinygltf::Image img;
   img.name = name;
   img.mimeType = "image/png";
@@ -253,7 +254,8 @@ MeshFigures WriteGlb(const std::string& path, const ExportArea& area, const Mesh
   tinygltf::Material ground;
   ground.name = "island";
   ground.pbrMetallicRoughness.baseColorTexture.index =
-      AddTexture(model, FlippedRows(area.texture), "island", TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE);
+      AddTexture(model, area.texture, PngTop::kLastRow, "island",
+                 TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE);
   ground.pbrMetallicRoughness.metallicFactor = 0;
   ground.pbrMetallicRoughness.roughnessFactor = 1;
   model.materials.push_back(ground);
@@ -263,7 +265,8 @@ MeshFigures WriteGlb(const std::string& path, const ExportArea& area, const Mesh
     tinygltf::Material sea;
     sea.name = "sea";
     sea.pbrMetallicRoughness.baseColorTexture.index =
-        AddTexture(model, options.seaImage, "sea", TINYGLTF_TEXTURE_WRAP_REPEAT);
+        AddTexture(model, options.seaImage, PngTop::kFirstRow, "sea",
+                   TINYGLTF_TEXTURE_WRAP_REPEAT);
     sea.pbrMetallicRoughness.baseColorFactor = cSeaColour;
     sea.pbrMetallicRoughness.metallicFactor = 0;
     sea.pbrMetallicRoughness.roughnessFactor = 0.5;

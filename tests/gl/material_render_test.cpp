@@ -122,7 +122,7 @@ TEST_F(MaterialRenderTest, TransparencyBlendsByTheEmissionAlpha) {
 }
 
 TEST_F(MaterialRenderTest, EveryPassRedrawsWithTheMaterialApplied) {
-  LibMaterial& m = AddGlowOnBlack();
+  AddGlowOnBlack();
   DrawWithLibraryMaterial("Glow");
   const Bitmap24 image = Render();
   EXPECT_EQ(libraryPasses_, 3);
@@ -219,8 +219,9 @@ TEST_F(MaterialRenderTest, TexturesAreMinifiedWithTheFilterChosen) {
     image = Render();
     EXPECT_EQ(minFilter(), c.gl);
     const Color32 centre = image.Pixel(64, 64);
-    if (c.look != kEither)
+    if (c.look != kEither) {
       EXPECT_EQ(grey(centre), c.look == kGrey) << "red " << int(GetRValue(centre));
+    }
   }
   EXPECT_THROW(m.SetMinFilter(TextureMinFilter(6)), std::invalid_argument);
   EXPECT_EQ(m.MinFilter(), TextureMinFilter::tmfLinearMipmapLinear);
