@@ -2,10 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "archipelago/version.h"
 #include "platform/image_file.h"
@@ -109,6 +114,30 @@ json SidecarBody(const ExportArea& area, const HeightMapping& mapping, int64_t c
   return j;
 }
 
+// Runs every task, on up to `jobs` threads (the calling one among them), and rethrows the
+// failure of the earliest task that failed once all have ended.
+void RunAll(const std::vector<std::function<void()>>& tasks, int jobs) {
+  std::vector<std::exception_ptr> errors(tasks.size());
+  std::atomic<size_t> next{0};
+  const auto work = [&] {
+    for (size_t i = next++; i < tasks.size(); i = next++) {
+      try {
+        tasks[i]();
+      } catch (...) {
+        errors[i] = std::current_exception();
+      }
+    }
+  };
+  std::vector<std::jthread> helpers;
+  const size_t threads = std::min(tasks.size(), size_t(std::max(jobs, 1)));
+  for (size_t t = 1; t < threads; ++t)
+    helpers.emplace_back(work);
+  work();
+  helpers.clear();  // joins
+  for (const std::exception_ptr& e : errors)
+    if (e) std::rethrow_exception(e);
+}
+
 // Two names of one file compare equal here (no file needs to exist).
 std::string SameFile(const std::string& path) {
   return fs::absolute(path).lexically_normal().string();
@@ -140,46 +169,55 @@ ExportReport WriteExports(const ExportArea& area, const ExportRequest& request) 
   const std::string clampedText =
       mapping.Fixed() ? Format(", %lld samples clamped", (long long)report.clampedSamples) : "";
 
-  if (!request.png16.empty()) {
-    WriteHeightsPng16(request.png16, area.heights, mapping);
-    report.lines.push_back("png16: " + request.png16 + ", " + mappingText + clampedText);
-  }
-  if (!request.r16.empty()) {
-    WriteHeightsR16(request.r16, area.heights, mapping);
-    report.lines.push_back("r16: " + request.r16 + ", " + mappingText + clampedText);
-  }
-  if (!request.pgm.empty()) {
-    WriteHeightsPgm(request.pgm, area.heights, mapping);
-    report.lines.push_back(Format("heights: %s, %d x %d, min %.3f max %.3f%s", request.pgm.c_str(),
-                                  w, h, mapping.MinInternal(), mapping.MaxInternal(),
-                                  clampedText.c_str()));
-  }
-  if (!request.raw.empty()) {
-    WriteHeightsRaw(request.raw, area.heights);
-    report.lines.push_back(
-        Format("raw heights: %s, %d x %d little-endian floats, first index "
-               "outer",
-               request.raw.c_str(), w, h));
-  }
-  if (!request.texture.empty()) {
-    SavePng(request.texture, area.texture, PngTop::kLastRow);  // north up
-    report.lines.push_back(Format("texture: %s, %d x %d", request.texture.c_str(),
-                                  area.texture.Width(), area.texture.Height()));
-  }
-  if (!request.glb.empty()) {
-    report.mesh = WriteGlb(request.glb, area, request.mesh);
-    const MeshFigures& m = report.mesh;
-    std::string line =
-        Format("glb: %s, %lld vertices, ", request.glb.c_str(), (long long)m.vertices);
-    if (request.mesh.simplifyError > 0)
-      line += Format("triangles %lld before, %lld after simplifying to %g (reached %.4g)",
-                     (long long)m.gridTriangles, (long long)m.triangles, request.mesh.simplifyError,
-                     double(m.simplifiedError));
-    else
-      line += Format("%lld triangles", (long long)m.triangles);
-    if (request.mesh.sea) line += ", with the sea";
-    report.lines.push_back(line);
-  }
+  // Each file asked for, with the line that reports it once written.
+  struct FileJob {
+    const std::string& path;
+    std::function<void()> write;
+    std::function<std::string()> line;
+  };
+  const FileJob files[] = {
+      {request.png16, [&] { WriteHeightsPng16(request.png16, area.heights, mapping); },
+       [&] { return "png16: " + request.png16 + ", " + mappingText + clampedText; }},
+      {request.r16, [&] { WriteHeightsR16(request.r16, area.heights, mapping); },
+       [&] { return "r16: " + request.r16 + ", " + mappingText + clampedText; }},
+      {request.pgm, [&] { WriteHeightsPgm(request.pgm, area.heights, mapping); },
+       [&] {
+         return Format("heights: %s, %d x %d, min %.3f max %.3f%s", request.pgm.c_str(), w, h,
+                       mapping.MinInternal(), mapping.MaxInternal(), clampedText.c_str());
+       }},
+      {request.raw, [&] { WriteHeightsRaw(request.raw, area.heights); },
+       [&] {
+         return Format("raw heights: %s, %d x %d little-endian floats, first index outer",
+                       request.raw.c_str(), w, h);
+       }},
+      {request.texture,  // north up
+       [&] { SavePng(request.texture, area.texture, PngTop::kLastRow); },
+       [&] {
+         return Format("texture: %s, %d x %d", request.texture.c_str(), area.texture.Width(),
+                       area.texture.Height());
+       }},
+      {request.glb, [&] { report.mesh = WriteGlb(request.glb, area, request.mesh); },
+       [&] {
+         const MeshFigures& m = report.mesh;
+         std::string line =
+             Format("glb: %s, %lld vertices, ", request.glb.c_str(), (long long)m.vertices);
+         if (request.mesh.simplifyError > 0)
+           line += Format("triangles %lld before, %lld after simplifying to %g (reached %.4g)",
+                          (long long)m.gridTriangles, (long long)m.triangles,
+                          request.mesh.simplifyError, double(m.simplifiedError));
+         else
+           line += Format("%lld triangles", (long long)m.triangles);
+         if (request.mesh.sea) line += ", with the sea";
+         return line;
+       }},
+  };
+  // Written at once where jobs allow (a region's texture takes longest), reported in order.
+  std::vector<std::function<void()>> writers;
+  for (const FileJob& f : files)
+    if (!f.path.empty()) writers.push_back(f.write);
+  RunAll(writers, request.jobs);
+  for (const FileJob& f : files)
+    if (!f.path.empty()) report.lines.push_back(f.line());
   for (const Output& o : Outputs(request))
     report.files.push_back(o.path());
 

@@ -25,6 +25,8 @@ struct ExportRequest {
   // A fixed height range in property units (min < max); without it the area's own.
   std::optional<std::pair<double, double>> heightRange;
   MeshOptions mesh;
+  // Files written at once, each on a thread of its own (1: one after another).
+  int jobs = 1;
 
   bool WantsTexture() const { return !texture.empty() || !glb.empty(); }
   bool WantsAnything() const {
@@ -43,7 +45,8 @@ struct ExportReport {
   MeshFigures mesh;
 };
 
-// Writes every file asked for, then the sidecars. Throws naming the file that failed.
+// Writes every file asked for, then the sidecars. Throws naming the file that failed (the
+// first in the order above when several fail); with several jobs, the others may be written.
 ExportReport WriteExports(const ExportArea& area, const ExportRequest& request);
 
 }  // namespace nesoria

@@ -180,7 +180,8 @@ const std::vector<OptionSpec>& Options() {
        "add a flat, half transparent sea surface at sea level to the mesh, with the sea "
        "texture (Sea.jpg from --images)",
        [](ToolOptions& o, const std::string&) { o.request.mesh.sea = true; }},
-      {"--jobs", "N", "make the tiles of a region on N threads (default: one per core)",
+      {"--jobs", "N", "make the tiles of a region, and write its files, on N threads (default: one per "
+       "core)",
        [](ToolOptions& o, const std::string& v) {
          o.jobs = ParseInt32("--jobs", v);
          if (o.jobs < 1 || o.jobs > 256) throw UsageError{"--jobs: '" + v + "' is not 1 to 256"};
@@ -370,6 +371,7 @@ int RunRegion(const ToolOptions& options, const ExportRequest& requestIn) {
   region.z1 = options.gridZ1;
   region.withTexture = request.WantsTexture();
   region.jobs = options.jobs;
+  request.jobs = options.jobs;
   region.worldSeed = options.worldSeed;
   region.painter = MakePainter(options);
   if (region.withTexture && options.painter == Painter::kProgram)

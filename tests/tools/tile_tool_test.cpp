@@ -148,8 +148,24 @@ TEST_F(TileToolTest, BadOptionsGiveOneLineAndStatusTwo) {
 
 TEST_F(TileToolTest, AFileThatCannotBeWrittenGivesStatusOne) {
   const std::string where = (dir_ / "no" / "such" / "dir" / "h.pgm").string();
-  EXPECT_EQ(Run({"--heights", where}), 1);
-  EXPECT_NE(err_.find(where), std::string::npos) << err_;
+  const std::string texture = (dir_ / "no" / "such" / "dir" / "t.png").string();
+  const std::string good = (dir_ / "good.r16").string();
+  const struct {
+    std::vector<std::string> args;
+    const std::string& failed;
+  } cases[] = {
+      {{"--heights", where}, where},
+      // A region's files are written at once: the one that fails is named, the other written.
+      {{"--region", "0,0,1,0", "--jobs", "2", "--images", DATA_DIR, "--r16", good, "--texture",
+        texture},
+       texture},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    EXPECT_EQ(Run(c.args), 1);
+    EXPECT_NE(err_.find(c.failed), std::string::npos) << err_;
+  }
+  EXPECT_EQ(fs::file_size(good), 2u * (2 * 128 + 1) * (128 + 1));
 }
 
 // The program's archipelago, configured and painted as the program does, for comparing what
