@@ -1,7 +1,8 @@
 // The archipelago at the program's settings (depth 7, island density 0.4, radius 2): the
 // first ring of land tiles that start-up waits for, the ring made again in another world
-// after new settings, and a renderer frame's CPU work over
-// the real archipelago (GL stubbed at the draw-call boundary, as in the renderer bench).
+// after new settings, and a renderer frame's CPU work over the real archipelago: the terrain's
+// GL stubbed at the draw-call boundary, as in the renderer bench; the sea, which draws in a
+// post-render handler of its own, draws into a hidden context (under Xvfb in `make bench`).
 #include <memory>
 #include <set>
 
@@ -11,6 +12,7 @@
 #include "bench/emit_only_target.h"
 #include "platform/camera.h"
 #include "platform/dummy_cube.h"
+#include "platform/gl_context.h"
 #include "platform/material_library.h"
 #include "platform/render_context.h"
 #include "platform/scene.h"
@@ -92,6 +94,7 @@ void BM_RegenerateRingInAnotherWorld(benchmark::State& state) {
 BENCHMARK(BM_RegenerateRingInAnotherWorld)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_FrameOverTheArchipelago(benchmark::State& state) {
+  GLContext context;
   Program program;
   program.land.Initialize(16, 16);
   program.Frame();
@@ -105,6 +108,7 @@ BENCHMARK(BM_FrameOverTheArchipelago)->Unit(benchmark::kMillisecond);
 // Flying with Shift held (50 frame units a second) at 60 frames a second; no land tile is
 // generated during the measurement (Update is the frame loop's, not the renderer's).
 void BM_FlyingFrameOverTheArchipelago(benchmark::State& state) {
+  GLContext context;
   Program program;
   program.land.Initialize(16, 16);
   program.Frame();
