@@ -49,7 +49,7 @@ void OnPngFlush(png_structp png) {
 // What libpng turns the given rows into as it writes them, a row at a time: our bitmaps are
 // blue first, our 16-bit samples in the machine's order, and whole copies of region-sized
 // images would cost as much as their compression.
-enum RowTransform : unsigned { kAsGiven = 0, kBgr = 1, kHostOrder16 = 2 };
+enum RowTransform : unsigned { kBgr = 1, kHostOrder16 = 2 };
 
 // The part that libpng may leave by longjmp: only plain values live here.
 bool WriteRows(png_structp png, png_infop info, PngSink& sink, int width, int height, int bitDepth,
@@ -105,6 +105,7 @@ void EncodeToFile(const std::string& path, int width, int height, int bitDepth, 
     throw ImageError(path + ": cannot write file: " + std::strerror(errno));
 }
 
+// The bitmap's rows in the order the PNG shows them, top first.
 std::vector<png_bytep> BitmapRows(const Bitmap24& bitmap, const std::string& name, PngTop top) {
   if (bitmap.Empty()) throw ImageError(name + ": cannot write an empty image");
   const int h = bitmap.Height();

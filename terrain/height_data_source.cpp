@@ -76,8 +76,8 @@ void HeightDataSource::SetMaxThreads(int32_t n) {
   {
     std::lock_guard lk(threadMutex_);  // no wake-up lost between the thread's test and wait
     maxThreads_.store(n < 0 ? 0 : n, std::memory_order_relaxed);
-    // Started the first time it has work to dispatch: a source that never allows threads
-    // (every land tile) costs no thread of its own to create, schedule and end.
+    // Started the first time threads are allowed: a source that never allows them (every
+    // land tile) costs no thread of its own to create, schedule and end.
     if (n > 0 && !thread_.joinable() && !threadTerminated_)
       thread_ = std::thread([this] { ThreadExecute(); });
   }
