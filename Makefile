@@ -17,7 +17,13 @@ endif
 SOAK_DIR     := build/soak
 SOAK_SECONDS ?= 150
 
-.PHONY: deps run build test bench soak idle clean
+.PHONY: deps run build test bench soak idle clean format format-check
+
+# Every C++ source of ours, for the formatting check (the build trees are left out).
+SOURCES = $(shell find app archipelago bench fuzz platform random_landscape terrain tile_export \
+                       tests tools -name '*.cpp' -o -name '*.h')
+# Pinned to Debian 12's clang-format: another version formats some constructs differently.
+CLANG_FORMAT := clang-format-14
 
 deps:
 	@scripts/install-deps.sh
@@ -30,7 +36,14 @@ build: deps
 run: build
 	cd $(RUN_DIR)/data && ../app/nesoria
 
-test: deps
+# Fails on any source that clang-format would change; `make format` changes them.
+format-check: deps
+	@$(CLANG_FORMAT) --dry-run --Werror $(SOURCES) && echo "clang-format: every source formatted"
+
+format: deps
+	$(CLANG_FORMAT) -i $(SOURCES)
+
+test: deps format-check
 	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DNESORIA_SANITIZE=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && $(XRUN) ctest --output-on-failure -j $(JOBS) -LE soak

@@ -9,14 +9,14 @@
 namespace nesoria {
 
 class AssertionFailure : public std::logic_error {
- public:
+public:
   AssertionFailure(const char* message, const char* file, int line)
       : std::logic_error(message), file_(file), line_(line) {}
   // Source file and line of the failed check.
   const char* File() const { return file_; }
   int Line() const { return line_; }
 
- private:
+private:
   const char* file_;
   int line_;
 };

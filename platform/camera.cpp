@@ -21,9 +21,7 @@ void CheckPositive(float value, const char* what) {
                                 std::to_string(value));
 }
 
-float Radians(float degrees) {
-  return degrees * float(std::numbers::pi / 180);
-}
+float Radians(float degrees) { return degrees * float(std::numbers::pi / 180); }
 
 }  // namespace
 
@@ -50,9 +48,7 @@ void Camera::SetNearPlane(float distance) {
   nearPlane_ = distance;
 }
 
-void Camera::Move(float distance) {
-  SetPosition(Position() + Direction() * distance);
-}
+void Camera::Move(float distance) { SetPosition(Position() + Direction() * distance); }
 
 void Camera::Turn(float degrees) {
   const float a = Radians(degrees);
@@ -70,9 +66,7 @@ void Camera::Pitch(float degrees) {
   SetOrientation(dn, Normalize(u - dn * Dot(u, dn)));
 }
 
-float Camera::HorizontalFovTangent() const {
-  return float(cHalfFilmWidth / focalLength_);
-}
+float Camera::HorizontalFovTangent() const { return float(cHalfFilmWidth / focalLength_); }
 
 Matrix4f Camera::ViewMatrix() const {
   return LookAtMatrix(AbsolutePosition(), AbsoluteDirection(), AbsoluteUp());

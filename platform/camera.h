@@ -15,7 +15,7 @@ float FieldOfViewOfFocalLength(float focalLength);
 float FocalLengthOfFieldOfView(float degrees);
 
 class Camera : public SceneObject {
- public:
+public:
   explicit Camera(SceneObject* parent = nullptr) : SceneObject(parent) {}
 
   // Distance of the far clipping plane, world units; default 100.
@@ -48,7 +48,7 @@ class Camera : public SceneObject {
   // NearPlane(), far plane DepthOfView(), which must lie beyond the near plane.
   Matrix4f ProjectionMatrix(int viewportWidth, int viewportHeight) const;
 
- private:
+private:
   float depthOfView_ = 100;
   float focalLength_ = 50;
   float nearPlane_ = 1;

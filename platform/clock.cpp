@@ -17,9 +17,7 @@ int64_t PerformanceCounter() {
       .count();
 }
 
-int64_t PerformanceFrequency() {
-  return 1'000'000'000;
-}
+int64_t PerformanceFrequency() { return 1'000'000'000; }
 
 void SleepMs(uint32_t milliseconds) {
   if (milliseconds == 0)

@@ -11,9 +11,7 @@ void EraseOne(std::vector<Component*>& list, Component* c) {
 }
 }  // namespace
 
-Component::~Component() {
-  BeginDestroy();
-}
+Component::~Component() { BeginDestroy(); }
 
 void Component::FreeNotification(Component* other) {
   if (!other || other == this) return;

@@ -12,7 +12,7 @@ namespace nesoria {
 enum class Operation { opInsert, opRemove };
 
 class Component {
- public:
+public:
   explicit Component(Component* owner = nullptr) : owner_(owner) {}
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
@@ -29,14 +29,14 @@ class Component {
   // True from the moment destruction has started telling the watchers.
   bool IsDestroying() const { return destroying_; }
 
- protected:
+protected:
   // Called on this component when a component it watches is being destroyed.
   virtual void Notification(Component* component, Operation operation);
   // Marks the component as destroying and tells every watcher, once. A destructor that
   // wants watchers told while its object is still whole calls it first.
   void BeginDestroy();
 
- private:
+private:
   Component* owner_;
   std::string name_;
   std::vector<Component*> watchers_;

@@ -7,7 +7,7 @@
 namespace nesoria {
 
 class DummyCube : public SceneObject {
- public:
+public:
   explicit DummyCube(SceneObject* parent = nullptr) : SceneObject(parent) {}
 
   // Edge length of the cube an editor would show, local units; default 1. Not drawn at run
@@ -15,7 +15,7 @@ class DummyCube : public SceneObject {
   float CubeSize() const { return cubeSize_; }
   void SetCubeSize(float size);
 
- private:
+private:
   float cubeSize_ = 1;
 };
 

@@ -8,7 +8,7 @@
 namespace nesoria {
 
 class FrameRateMonitor {
- public:
+public:
   // Seconds of a monotonic clock.
   using Clock = std::function<double()>;
 
@@ -23,7 +23,7 @@ class FrameRateMonitor {
   double FramesPerSecond() const;
   int64_t Frames() const { return frames_; }
 
- private:
+private:
   Clock clock_;
   double start_ = 0;
   int64_t frames_ = 0;

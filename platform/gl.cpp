@@ -68,13 +68,9 @@ bool GLExtensionSupported(const char* name) {
   return false;
 }
 
-uint64_t CurrentGLContextSerial() {
-  return gCurrentSerial;
-}
+uint64_t CurrentGLContextSerial() { return gCurrentSerial; }
 
-void detail::SetCurrentGLContextSerial(uint64_t serial) {
-  gCurrentSerial = serial;
-}
+void detail::SetCurrentGLContextSerial(uint64_t serial) { gCurrentSerial = serial; }
 
 void DetectGLExtensions() {
   NESORIA_ASSERT_MSG(HasCurrentGLContext(), "DetectGLExtensions: no current OpenGL context");
@@ -105,16 +101,10 @@ bool HasCompiledVertexArrays() {
   return HasCurrentGLContext() && gExtensions.compiledVertexArrays && gCompiledVertexArraysAllowed;
 }
 
-bool HasFogDistance() {
-  return HasCurrentGLContext() && gExtensions.fogDistance;
-}
+bool HasFogDistance() { return HasCurrentGLContext() && gExtensions.fogDistance; }
 
-void SetMultitextureAllowed(bool allowed) {
-  gMultitextureAllowed = allowed;
-}
-void SetCompiledVertexArraysAllowed(bool allowed) {
-  gCompiledVertexArraysAllowed = allowed;
-}
+void SetMultitextureAllowed(bool allowed) { gMultitextureAllowed = allowed; }
+void SetCompiledVertexArraysAllowed(bool allowed) { gCompiledVertexArraysAllowed = allowed; }
 
 void ActiveTexture(GLenum unit) {
   NESORIA_ASSERT_MSG(HasMultitexture(), "ActiveTexture: GL_ARB_multitexture is not available");

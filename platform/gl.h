@@ -20,7 +20,7 @@ namespace nesoria {
 // Failure to create or use an OpenGL resource (no display, missing extension, incomplete
 // framebuffer); the message names what failed.
 class GLError : public std::runtime_error {
- public:
+public:
   using std::runtime_error::runtime_error;
 };
 
@@ -28,9 +28,7 @@ class GLError : public std::runtime_error {
 // remember the serial they were made under, so a name from a destroyed context is never
 // freed in a later one.
 uint64_t CurrentGLContextSerial();
-inline bool HasCurrentGLContext() {
-  return CurrentGLContextSerial() != 0;
-}
+inline bool HasCurrentGLContext() { return CurrentGLContextSerial() != 0; }
 
 // An OpenGL entry point by name (through GLX); may be non-null even for a function the driver
 // lacks, so ask GLExtensionSupported first.

@@ -22,7 +22,7 @@ struct GLContextOptions {
 };
 
 class GLContext {
- public:
+public:
   // Opens the window and makes its context current. Throws GLError naming the cause when
   // GLFW cannot start (no display) or the context cannot be created.
   explicit GLContext(const GLContextOptions& options = {});
@@ -42,7 +42,7 @@ class GLContext {
   // OpenGL version and renderer strings of the context, for logs and test messages.
   std::string Description() const;
 
- private:
+private:
   GLFWwindow* window_ = nullptr;
   uint64_t serial_ = 0;
 };

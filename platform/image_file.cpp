@@ -83,9 +83,8 @@ void Encode(PngSink& sink, const std::string& name, int width, int height, int b
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnPngError, OnPngWarning);
   if (!png) throw ImageError(name + ": cannot start the PNG encoder");
   png_infop info = png_create_info_struct(png);
-  const bool ok =
-      info &&
-      WriteRows(png, info, sink, width, height, bitDepth, colourType, transforms, rows.data());
+  const bool ok = info && WriteRows(png, info, sink, width, height, bitDepth, colourType,
+                                    transforms, rows.data());
   png_destroy_write_struct(&png, info ? &info : nullptr);
   if (!ok) throw ImageError(name + ": cannot write PNG: " + sink.error);
 }
@@ -142,8 +141,7 @@ std::vector<uint8_t> EncodePng(const Bitmap24& bitmap, const std::string& name, 
   return png;
 }
 
-void SavePng16(const std::string& path, int width, int height,
-               std::span<const uint16_t> samples) {
+void SavePng16(const std::string& path, int width, int height, std::span<const uint16_t> samples) {
   if (width <= 0 || height <= 0 || samples.size() != size_t(width) * size_t(height))
     throw ImageError(path + ": sample count does not match the image size");
   std::vector<png_bytep> rows(size_t(height), nullptr);
@@ -153,8 +151,7 @@ void SavePng16(const std::string& path, int width, int height,
   EncodeToFile(path, width, height, 16, PNG_COLOR_TYPE_GRAY, kHostOrder16, rows);
 }
 
-void SavePgm16(const std::string& path, int width, int height,
-               std::span<const uint16_t> samples) {
+void SavePgm16(const std::string& path, int width, int height, std::span<const uint16_t> samples) {
   if (width <= 0 || height <= 0 || samples.size() != size_t(width) * size_t(height))
     throw ImageError(path + ": sample count does not match the image size");
   std::ofstream out(path, std::ios::binary);

@@ -29,10 +29,8 @@ std::vector<uint8_t> EncodePng(const Bitmap24& bitmap, const std::string& name =
                                PngTop top = PngTop::kFirstRow);
 // Writes width x height 16-bit samples, row by row from the top, as a greyscale PNG of bit
 // depth 16 (sides 1 .. cMaxPngSide; samples.size() must be width * height).
-void SavePng16(const std::string& path, int width, int height,
-               std::span<const uint16_t> samples);
+void SavePng16(const std::string& path, int width, int height, std::span<const uint16_t> samples);
 // Writes width x height 16-bit samples, row by row, as a binary (P5) PGM with maxval 65535.
-void SavePgm16(const std::string& path, int width, int height,
-               std::span<const uint16_t> samples);
+void SavePgm16(const std::string& path, int width, int height, std::span<const uint16_t> samples);
 
 }  // namespace nesoria

@@ -9,13 +9,9 @@ namespace {
 int gLiveLists = 0;
 }  // namespace
 
-ListHandle::~ListHandle() {
-  DestroyHandle();
-}
+ListHandle::~ListHandle() { DestroyHandle(); }
 
-int ListHandle::LiveHandleCount() {
-  return gLiveLists;
-}
+int ListHandle::LiveHandleCount() { return gLiveLists; }
 
 GLuint ListHandle::HandleInCurrentContext() {
   if (handle_ != 0 && contextSerial_ != CurrentGLContextSerial()) DestroyHandle();

@@ -9,7 +9,7 @@
 namespace nesoria {
 
 class ListHandle {
- public:
+public:
   ListHandle() = default;
   // Frees the list if it has one (see DestroyHandle).
   ~ListHandle();
@@ -32,7 +32,7 @@ class ListHandle {
   // Display lists allocated by ListHandle objects and not freed yet, over the whole process.
   static int LiveHandleCount();
 
- private:
+private:
   GLuint handle_ = 0;
   uint64_t contextSerial_ = 0;
 };

@@ -21,7 +21,7 @@ enum class BlendingMode {
 };
 
 class Material {
- public:
+public:
   Material() = default;
   virtual ~Material() = default;
   Material(const Material&) = delete;
@@ -69,7 +69,7 @@ class Material {
   // Frees the OpenGL texture; the next Apply uploads it again from the kept image.
   void DestroyHandles() { texture_.DestroyHandle(); }
 
- private:
+private:
   // OpenGL state that Apply changes, saved for UnApply.
   struct SavedState {
     bool switchedUnit = false;  // whether the active texture unit was moved to 0

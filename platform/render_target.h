@@ -10,7 +10,7 @@
 namespace nesoria {
 
 class RenderTarget {
- public:
+public:
   // Creates the framebuffer on the current context. Throws std::invalid_argument for a size
   // that is not positive, GLError when the context has no framebuffer objects (OpenGL 3.0,
   // GL_ARB_framebuffer_object or GL_EXT_framebuffer_object with packed depth-stencil) or the
@@ -31,7 +31,7 @@ class RenderTarget {
   // The target's colour buffer, top row first. Leaves the framebuffer binding as it was.
   Bitmap24 ReadPixels() const;
 
- private:
+private:
   int width_;
   int height_;
   uint64_t contextSerial_ = 0;

@@ -11,8 +11,6 @@ void DestroyHandlesBelow(SceneObject& object) {
 }
 }  // namespace
 
-void Scene::DestroyHandles() {
-  DestroyHandlesBelow(root_);
-}
+void Scene::DestroyHandles() { DestroyHandlesBelow(root_); }
 
 }  // namespace nesoria

@@ -8,7 +8,7 @@
 namespace nesoria {
 
 class Scene {
- public:
+public:
   SceneObject& Root() { return root_; }
   const SceneObject& Root() const { return root_; }
 
@@ -16,7 +16,7 @@ class Scene {
   // the context is still current, before it goes away.
   void DestroyHandles();
 
- private:
+private:
   SceneObject root_;
 };
 

@@ -9,9 +9,7 @@ namespace nesoria {
 
 namespace {
 
-bool IsFinite(Vector3f v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
+bool IsFinite(Vector3f v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 void CheckFinite(Vector3f v, const char* what) {
   if (!IsFinite(v)) throw std::invalid_argument(std::string(what) + ": non-finite component");
@@ -39,9 +37,7 @@ Vector3f PerpendicularTo(Vector3f now, Vector3f other, Vector3f before) {
 
 }  // namespace
 
-SceneObject::SceneObject(SceneObject* parent) {
-  SetParent(parent);
-}
+SceneObject::SceneObject(SceneObject* parent) { SetParent(parent); }
 
 SceneObject::~SceneObject() {
   BeginDestroy();
@@ -152,9 +148,7 @@ Vector3f SceneObject::LocalToAbsolute(Vector3f p) const {
 
 void SceneObject::BuildList(RenderContextInfo&) {}
 
-void SceneObject::DestroyHandle() {
-  material_.DestroyHandles();
-}
+void SceneObject::DestroyHandle() { material_.DestroyHandles(); }
 
 void SceneObject::TransformationChanged() {
   localValid_ = false;

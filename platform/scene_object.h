@@ -23,7 +23,7 @@ namespace nesoria {
 struct RenderContextInfo;
 
 class SceneObject : public Component {
- public:
+public:
   // Creates an object at the origin, direction (0, 0, 1), up (0, 1, 0), scale (1, 1, 1),
   // as a child of `parent` (may be null).
   explicit SceneObject(SceneObject* parent = nullptr);
@@ -88,14 +88,14 @@ class SceneObject : public Component {
   void StructureChanged() { ++structureChanges_; }
   uint64_t StructureChangedCount() const { return structureChanges_; }
 
- protected:
+protected:
   // Sets direction and up without the checks of the setters, for subclasses that rotate the
   // frame themselves; both must be unit length and perpendicular.
   void SetOrientation(Vector3f direction, Vector3f up);
   // Marks the matrices of this object and its descendants as out of date.
   void TransformationChanged();
 
- private:
+private:
   void InvalidateAbsolute();
 
   SceneObject* parent_ = nullptr;

@@ -40,17 +40,13 @@ void PopTexCoordRouting() {
   gRouting = gStack[--gDepth];
 }
 
-void RouteTexCoordsToMainUnit() {
-  gRouting = cMainTexCoordUnit;
-}
+void RouteTexCoordsToMainUnit() { gRouting = cMainTexCoordUnit; }
 
 void RouteTexCoordsToBothUnits() {
   gRouting = HasMultitexture() ? cMainAndDetailTexCoordUnits : cMainTexCoordUnit;
 }
 
-TexCoordUnits RoutedTexCoordUnits() {
-  return gRouting;
-}
+TexCoordUnits RoutedTexCoordUnits() { return gRouting; }
 
 void EnableRoutedTexCoordArray() {
   ForEachRoutedUnit([] { glEnableClientState(GL_TEXTURE_COORD_ARRAY); });

@@ -26,7 +26,7 @@ enum class TextureMinFilter {
 };
 
 class Texture {
- public:
+public:
   Texture() = default;
   // Frees the OpenGL texture if it has one.
   ~Texture();
@@ -64,7 +64,7 @@ class Texture {
   // OpenGL textures made by Texture objects and not freed yet, over the whole process.
   static int LiveHandleCount();
 
- private:
+private:
   void Upload();
   void ApplyWrap();
   void ApplyMinFilter();

@@ -65,7 +65,8 @@ CustomRandomHDS::~CustomRandomHDS() {
       if (library && tile > 0) {
         const int32_t tiles = size_ / tile;
         for (int32_t j = 0; j < tiles; ++j)
-          for (int32_t i = 0; i < tiles; ++i) library->RemoveMaterial(TileMaterialName(i, j));
+          for (int32_t i = 0; i < tiles; ++i)
+            library->RemoveMaterial(TileMaterialName(i, j));
       }
     } catch (...) {
     }

@@ -15,6 +15,7 @@ packages=(
   libpng-dev  # PNG images, 16-bit height maps among them
   # glTF export: tinygltf's header needs nlohmann's JSON, which its package does not pull in
   libtinygltf-dev nlohmann-json3-dev libmeshoptimizer-dev
+  clang-format-14  # `make test` fails on unformatted code; pinned, as versions format differently
 )
 # The glTF validator the tests run is an npm package (tests/tools/gltf_validator): Node.js
 # and npm from Debian, unless a Node.js with npm is installed already.

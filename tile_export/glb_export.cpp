@@ -253,9 +253,8 @@ MeshFigures WriteGlb(const std::string& path, const ExportArea& area, const Mesh
 
   tinygltf::Material ground;
   ground.name = "island";
-  ground.pbrMetallicRoughness.baseColorTexture.index =
-      AddTexture(model, area.texture, PngTop::kLastRow, "island",
-                 TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE);
+  ground.pbrMetallicRoughness.baseColorTexture.index = AddTexture(
+      model, area.texture, PngTop::kLastRow, "island", TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE);
   ground.pbrMetallicRoughness.metallicFactor = 0;
   ground.pbrMetallicRoughness.roughnessFactor = 1;
   model.materials.push_back(ground);
@@ -265,8 +264,7 @@ MeshFigures WriteGlb(const std::string& path, const ExportArea& area, const Mesh
     tinygltf::Material sea;
     sea.name = "sea";
     sea.pbrMetallicRoughness.baseColorTexture.index =
-        AddTexture(model, options.seaImage, PngTop::kFirstRow, "sea",
-                   TINYGLTF_TEXTURE_WRAP_REPEAT);
+        AddTexture(model, options.seaImage, PngTop::kFirstRow, "sea", TINYGLTF_TEXTURE_WRAP_REPEAT);
     sea.pbrMetallicRoughness.baseColorFactor = cSeaColour;
     sea.pbrMetallicRoughness.metallicFactor = 0;
     sea.pbrMetallicRoughness.roughnessFactor = 0.5;

@@ -20,19 +20,11 @@ struct Rgb {
   float r, g, b;
 };
 
-Rgb operator+(Rgb a, Rgb b) {
-  return {a.r + b.r, a.g + b.g, a.b + b.b};
-}
-Rgb operator*(Rgb a, float s) {
-  return {a.r * s, a.g * s, a.b * s};
-}
-Rgb Mix(Rgb a, Rgb b, float t) {
-  return a * (1.0f - t) + b * t;
-}
+Rgb operator+(Rgb a, Rgb b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
+Rgb operator*(Rgb a, float s) { return {a.r * s, a.g * s, a.b * s}; }
+Rgb Mix(Rgb a, Rgb b, float t) { return a * (1.0f - t) + b * t; }
 
-float Clamp01(float x) {
-  return std::clamp(x, 0.0f, 1.0f);
-}
+float Clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
 float SmoothStep(float e0, float e1, float x) {
   const float t = Clamp01((x - e0) / (e1 - e0));
   return t * t * (3.0f - 2.0f * t);
@@ -43,9 +35,7 @@ float Waves(float u, int ku, float v, int kv, float phase) {
   return std::sin(2.0f * std::numbers::pi_v<float> * (float(ku) * u + float(kv) * v + phase));
 }
 
-uint8_t ToByte(float x) {
-  return uint8_t(std::lround(Clamp01(x) * 255.0f));
-}
+uint8_t ToByte(float x) { return uint8_t(std::lround(Clamp01(x) * 255.0f)); }
 
 Rgb Forest(float u, float v) {
   // Moss cushions from above: billows with dark creases between them, gathered into darker

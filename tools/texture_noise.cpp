@@ -42,13 +42,9 @@ uint32_t HashLattice(int i, int j, uint32_t seed) {
   return HashNoise(uint32_t(i) ^ HashNoise(uint32_t(j) ^ HashNoise(seed)));
 }
 
-float Fade(float t) {
-  return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
-}
+float Fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
 
-float Lerp(float a, float b, float t) {
-  return a + (b - a) * t;
-}
+float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 
 float CornerDot(int i, int j, uint32_t seed, float dx, float dy) {
   const Gradient& g = Gradients()[HashLattice(i, j, seed) % kGradientCount];
@@ -112,9 +108,7 @@ float PeriodicGradientNoise(float x, float y, int period, uint32_t seed) {
   return kGradientScale * Lerp(Lerp(n00, n10, sx), Lerp(n01, n11, sx), sy);
 }
 
-float Fbm(float u, float v, const Fractal& f) {
-  return SumOctaves(u, v, f, PeriodicGradientNoise);
-}
+float Fbm(float u, float v, const Fractal& f) { return SumOctaves(u, v, f, PeriodicGradientNoise); }
 
 float Turbulence(float u, float v, const Fractal& f) {
   return SumOctaves(u, v, f, [](float x, float y, int period, uint32_t seed) {

@@ -44,8 +44,6 @@ CellSample Cellular(float u, float v, int cells, uint32_t seed);
 
 // A well-mixed 32-bit hash, and the same mapped onto [0, 1): for per-cell variation.
 uint32_t HashNoise(uint32_t x);
-inline float HashToUnit(uint32_t h) {
-  return float(HashNoise(h) >> 8) * (1.0f / 16777216.0f);
-}
+inline float HashToUnit(uint32_t h) { return float(HashNoise(h) >> 8) * (1.0f / 16777216.0f); }
 
 }  // namespace nesoria

@@ -180,7 +180,8 @@ const std::vector<OptionSpec>& Options() {
        "add a flat, half transparent sea surface at sea level to the mesh, with the sea "
        "texture (Sea.jpg from --images)",
        [](ToolOptions& o, const std::string&) { o.request.mesh.sea = true; }},
-      {"--jobs", "N", "make the tiles of a region, and write its files, on N threads (default: one per "
+      {"--jobs", "N",
+       "make the tiles of a region, and write its files, on N threads (default: one per "
        "core)",
        [](ToolOptions& o, const std::string& v) {
          o.jobs = ParseInt32("--jobs", v);

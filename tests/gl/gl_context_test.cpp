@@ -15,7 +15,7 @@ namespace nesoria {
 namespace {
 
 class GLContextTest : public GLFixture {
- protected:
+protected:
   void TearDown() override {
     SetMultitextureAllowed(true);
     SetCompiledVertexArraysAllowed(true);

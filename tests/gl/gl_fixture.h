@@ -36,7 +36,7 @@ inline void KeepOpenGLDriverLoaded() {
 }
 
 class GLFixture : public ::testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() {
     try {
       context_ = std::make_unique<GLContext>();

@@ -40,7 +40,7 @@ Bitmap24 Filled(int w, int h, Color32 c) {
 // A camera at the origin looking down -Z (screen right is +X, up is +Y) and a square 10 units
 // ahead that fills the view, drawn into a 128 x 128 off-screen target.
 class MaterialRenderTest : public GLFixture {
- protected:
+protected:
   void SetUp() override {
     GLFixture::SetUp();
     if (HasFatalFailure()) return;

@@ -19,7 +19,7 @@ constexpr int cSize = 128;
 
 // A red square of half-size 1 ten units ahead of a camera looking down -Z, on black.
 class SceneRenderTest : public GLFixture {
- protected:
+protected:
   void SetUp() override {
     GLFixture::SetUp();
     if (HasFatalFailure()) return;
@@ -61,9 +61,9 @@ TEST_F(SceneRenderTest, AViewportOriginLeavesTheRestOfTheFramebufferAlone) {
   buffer_.SetBackgroundColor({0, 1, 0, 1});
   constexpr int cBar = 20;
   buffer_.Render(scene_, camera_, cSize, cSize - cBar, 0, cBar);
-  const Bitmap24 image = target_->ReadPixels();  // top row first
-  EXPECT_TRUE(ColourNear(image.Pixel(2, 2), 0, 255, 0));                  // view background
-  EXPECT_TRUE(ColourNear(image.Pixel(2, cSize - cBar / 2), 0, 0, 255));    // untouched bar
+  const Bitmap24 image = target_->ReadPixels();                          // top row first
+  EXPECT_TRUE(ColourNear(image.Pixel(2, 2), 0, 255, 0));                 // view background
+  EXPECT_TRUE(ColourNear(image.Pixel(2, cSize - cBar / 2), 0, 0, 255));  // untouched bar
   // The quad ahead is centred in the view, not in the framebuffer.
   EXPECT_TRUE(ColourNear(image.Pixel(cSize / 2, (cSize - cBar) / 2), 255, 0, 0));
   EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));

@@ -24,7 +24,7 @@ inline void DrawSquare(float halfSize, float repeat) {
 }
 
 class TestQuad : public SceneObject {
- public:
+public:
   using SceneObject::SceneObject;
 
   float halfSize = 1;

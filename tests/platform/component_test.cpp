@@ -8,11 +8,11 @@ namespace nesoria {
 namespace {
 
 class Watcher : public Component {
- public:
+public:
   Component* watched = nullptr;
   int removals = 0;
 
- protected:
+protected:
   void Notification(Component* c, Operation op) override {
     if (op == Operation::opRemove && c == watched) {
       watched = nullptr;

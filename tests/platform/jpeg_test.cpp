@@ -44,7 +44,7 @@ std::vector<unsigned char> Encode(int w, int h, int components, J_COLOR_SPACE sp
 }
 
 class JpegTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
            ("nesoria_jpeg_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +

@@ -29,7 +29,7 @@ Bitmap24 Filled(int w, int h, Color32 c) {
 }
 
 class MaterialLibraryTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override { ASSERT_FALSE(HasCurrentGLContext()); }
   void TearDown() override {
     // Nothing here may have made an OpenGL texture.
