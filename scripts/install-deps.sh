@@ -8,6 +8,7 @@ packages=(
   g++ cmake ninja-build pkg-config make
   libglfw3-dev libgl-dev libjpeg62-turbo-dev
   libimgui-dev libstb-dev
+  libcli11-dev  # the command lines of the program and the tile tool
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0
   libx11-dev  # the tests' own X clients (closing the window, holding the display)
