@@ -1,0 +1,112 @@
+#include "platform/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace nesoria {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("nesoria-atomic-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static void Write(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(AtomicFileTest, ACompleteWriteReplacesTheFileAndLeavesNothingElse) {
+  Write(dir_ / "a.png", "old");
+  const std::string text = "new contents";
+  WriteFileAtomically(dir_ / "a.png",
+                      std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  EXPECT_EQ(Read(dir_ / "a.png"), text);
+  EXPECT_EQ(Names(), std::vector<std::string>{"a.png"});
+}
+
+// Each way a write can fail leaves the earlier file as it was, and no partial file.
+TEST_F(AtomicFileTest, AFailedWriteLeavesTheEarlierFileAndNoPartialFile) {
+  Write(dir_ / "a.png", "old");
+  // The writer itself gives up half way.
+  EXPECT_THROW(WriteFileAtomically(dir_ / "a.png",
+                                   [](std::FILE* f) {
+                                     std::fputs("half", f);
+                                     throw FileWriteError("the encoder failed");
+                                   }),
+               FileWriteError);
+  EXPECT_EQ(Read(dir_ / "a.png"), "old");
+  EXPECT_EQ(Names(), std::vector<std::string>{"a.png"});
+
+  // The disk is full: a file size limit makes the kernel refuse the bytes as a full disk
+  // would (EFBIG instead of ENOSPC), which only the flush at the end may notice.
+  struct rlimit old {};
+  getrlimit(RLIMIT_FSIZE, &old);
+  const auto previous = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::vector<uint8_t> big(100000, 7);
+  try {
+    WriteFileAtomically(dir_ / "a.png", big);
+    ADD_FAILURE() << "a write beyond the limit succeeded";
+  } catch (const FileWriteError& e) {
+    EXPECT_NE(std::string(e.what()).find("a.png"), std::string::npos) << e.what();
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, previous);
+  EXPECT_EQ(Read(dir_ / "a.png"), "old");
+  EXPECT_EQ(Names(), std::vector<std::string>{"a.png"});
+
+  // The directory does not exist: the error names the file.
+  try {
+    WriteFileAtomically(dir_ / "missing" / "b.png", big);
+    ADD_FAILURE() << "a write into a missing directory succeeded";
+  } catch (const FileWriteError& e) {
+    EXPECT_NE(std::string(e.what()).find("missing/b.png"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(AtomicFileTest, ClaimedNamesAreFreshAndCountOnWhenTaken) {
+  Write(dir_ / "shot.png", "someone else's");
+  EXPECT_EQ(ClaimUniqueFile(dir_, "shot", ".png"), dir_ / "shot-2.png");
+  EXPECT_EQ(ClaimUniqueFile(dir_, "shot", ".png"), dir_ / "shot-3.png");
+  EXPECT_EQ(ClaimUniqueFile(dir_, "other", ".png"), dir_ / "other.png");
+  EXPECT_EQ(Read(dir_ / "shot.png"), "someone else's");
+  EXPECT_EQ(ClaimUniqueFile(dir_, "shot", ".png", 3), fs::path());  // every name taken
+  EXPECT_THROW(ClaimUniqueFile(dir_ / "missing", "shot", ".png"), FileWriteError);
+}
+
+}  // namespace
+}  // namespace nesoria
