@@ -45,8 +45,10 @@ struct ExportReport {
   MeshFigures mesh;
 };
 
-// Writes every file asked for, then the sidecars. Throws naming the file that failed (the
-// first in the order above when several fail); with several jobs, the others may be written.
+// Writes every file asked for and their sidecars, all or none: each under a temporary name,
+// all renamed to their own names only once every one is complete (an earlier file of the
+// same name is replaced then). Throws naming the file that failed (the first in the order
+// above when several fail); nothing is written then, and earlier files stay as they were.
 ExportReport WriteExports(const ExportArea& area, const ExportRequest& request);
 
 }  // namespace nesoria

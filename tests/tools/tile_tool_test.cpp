@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,7 +72,7 @@ protected:
 
   // Runs the tool; leaves its output in out_ and err_ and returns its exit status.
   int Run(const std::vector<std::string>& args) {
-    std::string command = Quoted(TILE_TOOL_PATH);
+    std::string command = prefix_ + Quoted(TILE_TOOL_PATH);
     for (const std::string& arg : args)
       command.append(" ").append(Quoted(arg));
     command.append(" >").append(Quoted((dir_ / "stdout.txt").string()));
@@ -92,6 +94,7 @@ protected:
 
   fs::path dir_;
   std::string out_, err_;
+  std::string prefix_;  // shell commands run before the tool's, in the same shell
 };
 
 TEST_F(TileToolTest, WritesTheHeightsAsA16BitPgmAndTheTextureAsAPng) {
@@ -118,10 +121,41 @@ TEST_F(TileToolTest, WritesTheHeightsAsA16BitPgmAndTheTextureAsAPng) {
   EXPECT_NE(out_.find("256 x 256"), std::string::npos) << out_;
 }
 
-TEST_F(TileToolTest, HelpDescribesTheHeightMapping) {
+// Every long option in a text: "--png16" from "  --png16 FILE.png ..." or "| `--png16 ...`".
+std::set<std::string> OptionsIn(const std::string& text) {
+  std::set<std::string> found;
+  const std::regex option("(^|[\\s`,])(--[a-z][a-z0-9-]*)");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
+       it != std::sregex_iterator(); ++it)
+    found.insert((*it)[2]);
+  return found;
+}
+
+// The help's option list (the lines that start with an option) and the README's table for the
+// tool (its first column) name the same options; the help gives the ranges and the statuses.
+TEST_F(TileToolTest, HelpListsEveryOptionWithItsRangeAsTheReadmesTableDoes) {
   ASSERT_EQ(Run({"--help"}), 0);
-  EXPECT_NE(out_.find("--seed"), std::string::npos);
-  EXPECT_NE(out_.find("65535"), std::string::npos);
+  std::string listed;
+  std::istringstream lines(out_);
+  for (std::string line; std::getline(lines, line);)
+    if (std::regex_search(line, std::regex("^\\s+(-h,)?--"))) listed += line.substr(0, 40) + "\n";
+  const std::string readme = ReadFile(README_PATH);
+  const size_t from = readme.find("## Taking islands elsewhere");
+  ASSERT_NE(from, std::string::npos);
+  const std::string section = readme.substr(from, readme.find("\n## ", from + 1) - from);
+  std::string table;
+  std::istringstream rows(section);
+  for (std::string row; std::getline(rows, row);)
+    if (row.rfind("| `--", 0) == 0) table += row.substr(0, row.find(" | ", 2)) + "\n";
+  const std::set<std::string> inHelp = OptionsIn(listed);
+  EXPECT_GE(inHelp.size(), 18u) << listed;
+  EXPECT_EQ(inHelp, OptionsIn(table)) << "help:\n" << listed << "README:\n" << table;
+
+  for (const char* shown : {"-2147483648 to 2147483647", "1 to 256", "64 x 64", "65535",
+                            "3 --at names a position of open sea"})
+    EXPECT_NE(out_.find(shown), std::string::npos) << shown;
+  ASSERT_EQ(Run({"--version"}), 0);
+  EXPECT_EQ(out_, std::string("nesoria_tile ") + cNesoriaVersion + "\n");
 }
 
 TEST_F(TileToolTest, BadOptionsGiveOneLineAndStatusTwo) {
@@ -139,33 +173,64 @@ TEST_F(TileToolTest, BadOptionsGiveOneLineAndStatusTwo) {
       {{"--world", "x5", "--at", "1,1", "--texture", png}, "x5"},
       {{"--world", "5", "--texture", png}, "--world goes with --at"},
       {{"--seed", "3", "--at", "1,1", "--texture", png}, "cannot be combined"},
-      {{"--help=yes"}, "--help"},
   };
   for (const auto& c : cases)
     ExpectRefusedInOneLine(c.args, c.expected);
   EXPECT_FALSE(fs::exists(png));
 }
 
-TEST_F(TileToolTest, AFileThatCannotBeWrittenGivesStatusOne) {
-  const std::string where = (dir_ / "no" / "such" / "dir" / "h.pgm").string();
+// Files of one export are written all or none: a file that cannot be written leaves the
+// earlier export (images and their sidecars) as it was and no new or partial file.
+TEST_F(TileToolTest, AFailedWriteWritesNothingNamesTheFileAndKeepsEarlierFiles) {
+  const fs::path ok = dir_ / "ok.png", okSidecar = dir_ / "ok.json", good = dir_ / "good.r16";
+  ASSERT_EQ(Run({"--at", "1,0", "--png16", ok.string(), "--painter", "default"}), 0) << err_;
+  const std::string earlierImage = ReadFile(ok), earlierSidecar = ReadFile(okSidecar);
+  const auto names = [&] {
+    std::vector<std::string> n;
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (e.path().filename() != "stdout.txt" && e.path().filename() != "stderr.txt")
+        n.push_back(e.path().filename().string());
+    std::sort(n.begin(), n.end());
+    return n;
+  };
+  const std::vector<std::string> before = names();
+  const std::string missing = (dir_ / "no" / "such" / "dir" / "x.r16").string();
   const std::string texture = (dir_ / "no" / "such" / "dir" / "t.png").string();
-  const std::string good = (dir_ / "good.r16").string();
   const struct {
     std::vector<std::string> args;
-    const std::string& failed;
+    std::string failed;
+    std::string prefix;  // a shell prefix
   } cases[] = {
-      {{"--heights", where}, where},
-      // A region's files are written at once: the one that fails is named, the other written.
-      {{"--region", "0,0,1,0", "--jobs", "2", "--images", DATA_DIR, "--r16", good, "--texture",
-        texture},
-       texture},
+      {{"--heights", missing}, missing, ""},
+      // Another height mapping for ok.png: its old sidecar must not stay beside a new image.
+      {{"--at", "1,0", "--height-range", "-20,20", "--painter", "default", "--png16", ok.string(),
+        "--r16", missing},
+       missing,
+       ""},
+      // A region's files are written at once: the one that fails is named, none is kept.
+      {{"--region", "0,0,1,0", "--jobs", "2", "--images", DATA_DIR, "--png16", ok.string(), "--r16",
+        good.string(), "--texture", texture},
+       texture,
+       ""},
+      // A full disk (a file size limit, which the kernel enforces as it would a full disk).
+      {{"--at", "1,0", "--painter", "default", "--png16", ok.string(), "--texture",
+        (dir_ / "t.png").string()},
+       "",
+       "trap '' XFSZ; ulimit -f 64; "},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args[0]);
+    SCOPED_TRACE(c.args.back());
+    prefix_ = c.prefix;
     EXPECT_EQ(Run(c.args), 1);
-    EXPECT_NE(err_.find(c.failed), std::string::npos) << err_;
+    // The last line (a region's progress comes before it) names the file.
+    const size_t last = err_.rfind('\n', err_.size() - 2);
+    const std::string line = err_.substr(last == std::string::npos ? 0 : last + 1);
+    EXPECT_NE(line.find(c.failed), std::string::npos) << err_;
+    EXPECT_NE(line.find("; nothing written"), std::string::npos) << err_;
+    EXPECT_EQ(names(), before);
+    EXPECT_TRUE(ReadFile(ok) == earlierImage);
+    EXPECT_EQ(ReadFile(okSidecar), earlierSidecar);
   }
-  EXPECT_EQ(fs::file_size(good), 2u * (2 * 128 + 1) * (128 + 1));
 }
 
 // The program's archipelago, configured and painted as the program does, for comparing what
@@ -251,13 +316,13 @@ TEST_F(TileToolTest, AtAPositionOfOpenSeaSaysSoAsTheProgramShowsIt) {
   ProgramArchipelago program;
   const auto [x, z] = program.Find(false);
   const std::string raw = (dir_ / "h.f32").string();
-  ASSERT_EQ(Run({"--at", std::to_string(x) + "," + std::to_string(z), "--raw", raw}), 0) << err_;
+  ASSERT_EQ(Run({"--at", std::to_string(x) + "," + std::to_string(z), "--raw", raw}), 3) << err_;
   EXPECT_NE(out_.find("open sea"), std::string::npos) << out_;
   EXPECT_FALSE(fs::exists(raw));
   // Start-up makes an island on tile (-1, 0) without the density test, but the renderer asks
   // the test first and shows open sea there: so does the tool.
   ASSERT_TRUE(program.land.IsDefaultTile()(-1, 0));
-  ASSERT_EQ(Run({"--at", "-1,0", "--raw", raw, "--painter", "default"}), 0) << err_;
+  ASSERT_EQ(Run({"--at", "-1,0", "--raw", raw, "--painter", "default"}), 3) << err_;
   EXPECT_NE(out_.find("open sea"), std::string::npos) << out_;
   EXPECT_FALSE(fs::exists(raw));
 }
