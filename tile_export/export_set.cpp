@@ -12,6 +12,7 @@
 #include "platform/format.h"
 #include "platform/image_file.h"
 #include "platform/parallel_tasks.h"
+#include "tile_export/exr_heights.h"
 #include "tile_export/heightmap_files.h"
 
 namespace nesoria {
@@ -28,8 +29,9 @@ struct Output {
 };
 
 std::vector<Output> Outputs(const ExportRequest& r) {
-  std::vector<Output> all = {{"png16", &r.png16}, {"r16", &r.r16},         {"pgm16", &r.pgm},
-                             {"raw32", &r.raw},   {"texture", &r.texture}, {"glb", &r.glb}};
+  std::vector<Output> all = {{"png16", &r.png16},     {"r16", &r.r16},         {"pgm16", &r.pgm},
+                             {"raw32", &r.raw},       {"texture", &r.texture}, {"glb", &r.glb},
+                             {"normals", &r.normals}, {"exr32", &r.exr}};
   std::erase_if(all, [](const Output& o) { return o.path().empty(); });
   return all;
 }
@@ -94,6 +96,12 @@ json SidecarBody(const ExportArea& area, const HeightMapping& mapping, int64_t c
                {"pgm_raw",
                 "the map's order: first row (pgm) or outer index (raw) south-west, "
                 "columns east, rows north"}};
+  if (!request.normals.empty())
+    j["normal_map"] = {
+        {"green", NormalGreenName(request.normalGreen)},
+        {"convention", request.normalGreen == NormalGreen::kUp ? "OpenGL" : "DirectX"},
+        {"channels", "R east, G north (up) or south (down), B up"}};
+  if (!request.exr.empty()) j["exr"] = "32-bit float heights in world units, channel Y, north up";
   if (!request.glb.empty())
     j["mesh"] = {{"origin_world",
                   {-cell * (westX + (area.heights.width - 1) / 2.0), 0.0,
@@ -123,6 +131,16 @@ std::string ExportPathProblem(const ExportRequest& request) {
   return "";
 }
 
+std::vector<std::string> ExportFiles(const ExportRequest& request) {
+  std::vector<std::string> files;
+  std::set<std::string> sidecars;
+  for (const Output& o : Outputs(request)) {
+    files.push_back(o.path());
+    if (sidecars.insert(SidecarPath(o.path())).second) files.push_back(SidecarPath(o.path()));
+  }
+  return files;
+}
+
 ExportReport WriteExports(const ExportArea& area, const ExportRequest& request) {
   const HeightMapping mapping =
       request.heightRange
@@ -142,6 +160,10 @@ ExportReport WriteExports(const ExportArea& area, const ExportRequest& request) 
     const std::string& path;
     std::function<void(std::FILE*)> write;
     std::function<std::string()> line;
+  };
+  const auto normalsLine = [&] {
+    return Format("normals: %s, %d x %d, green %s", request.normals.c_str(), w, h,
+                  NormalGreenName(request.normalGreen));
   };
   const FileJob files[] = {
       {request.png16,
@@ -179,6 +201,19 @@ ExportReport WriteExports(const ExportArea& area, const ExportRequest& request) 
            line += Format("%lld triangles", (long long)m.triangles);
          if (request.mesh.sea) line += ", with the sea";
          return line;
+       }},
+      {request.normals,
+       [&](std::FILE* f) {
+         WritePng(f, request.normals,
+                  NormalMap(area.heights, area.scale.heightUnit, area.scale.cellSize,
+                            area.scale.cellSize, request.normalGreen, 0, 0, w, h));
+       },
+       normalsLine},
+      {request.exr,
+       [&](std::FILE* f) { WriteHeightsExr(f, request.exr, area.heights, area.scale.heightUnit); },
+       [&] {
+         return Format("exr: %s, %d x %d 32-bit float heights in world units", request.exr.c_str(),
+                       w, h);
        }},
   };
   // Written at once where jobs allow (a region's texture takes longest), all under

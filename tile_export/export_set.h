@@ -12,6 +12,7 @@
 
 #include "tile_export/export_area.h"
 #include "tile_export/glb_export.h"
+#include "tile_export/normal_map.h"
 
 namespace nesoria {
 
@@ -22,21 +23,28 @@ struct ExportRequest {
   std::string raw;      // 32-bit float heights in the map's order
   std::string texture;  // the texture as a PNG, north up
   std::string glb;      // binary glTF
+  std::string normals;  // tangent-space normal map, 8-bit RGB, north up
+  std::string exr;      // 32-bit float heights in world units, north up
   // A fixed height range in property units (min < max); without it the area's own.
   std::optional<std::pair<double, double>> heightRange;
   MeshOptions mesh;
+  NormalGreen normalGreen = NormalGreen::kUp;
   // Files written at once, each on a thread of its own (1: one after another).
   int jobs = 1;
 
   bool WantsTexture() const { return !texture.empty() || !glb.empty(); }
   bool WantsAnything() const {
-    return !png16.empty() || !r16.empty() || !pgm.empty() || !raw.empty() || WantsTexture();
+    return !png16.empty() || !r16.empty() || !pgm.empty() || !raw.empty() || !normals.empty() ||
+           !exr.empty() || WantsTexture();
   }
 };
 
 // Why the request's files cannot be written as asked (one line: a file named twice, or one
 // that its own sidecar would overwrite), or "".
 std::string ExportPathProblem(const ExportRequest& request);
+
+// Every file the request writes, sidecars included.
+std::vector<std::string> ExportFiles(const ExportRequest& request);
 
 struct ExportReport {
   std::vector<std::string> lines;  // one per file written, for people to read

@@ -28,7 +28,10 @@
 #include "platform/command_line.h"
 #include "random_landscape/nesoria_landscape.h"
 #include "random_landscape/texture_synthesis.h"
+#include "tile_export/engine_preset.h"
 #include "tile_export/export_set.h"
+#include "tile_export/preset_export.h"
+#include "tile_export/program_export.h"
 #include "tile_export/progress_bar.h"
 #include "tile_export/region_export.h"
 #include "tile_export/tile_maker.h"
@@ -52,6 +55,9 @@ struct ToolOptions {
   std::string painterName;  // as given; empty for the default
   Painter painter = Painter::kUnset;
   std::string imagesDir = ".";
+  // An export for an engine (--for), written into a folder.
+  std::optional<PresetRequest> preset;
+  bool force = false;  // replace files that exist
 };
 
 // A bad command line found after parsing: one line on the error output, exit status 2.
@@ -60,7 +66,7 @@ struct UsageError {
 };
 
 // Exit statuses.
-constexpr int cDone = 0, cWriteFailed = 1, cBadOptions = 2, cOpenSea = 3;
+constexpr int cDone = 0, cWriteFailed = 1, cBadOptions = 2, cOpenSea = 3, cFileExists = 4;
 
 // "A,B,..." split at the commas, or an empty list unless there are exactly `count` parts.
 std::vector<std::string> Split(const std::string& text, size_t count) {
@@ -108,8 +114,14 @@ CLI::Validator Int32ListCheck(size_t count, const char* form) {
   });
 }
 
+// What the options for engine exports hold as given.
+struct PresetOptions {
+  std::string engine, out, shard, normalY;
+  int32_t samples = 0, tileSamples = 0;
+};
+
 void SetUpOptions(CLI::App& app, ToolOptions& o, std::string& at, std::string& region,
-                  std::string& range) {
+                  std::string& range, PresetOptions& p) {
   app.add_option("--seed", o.seed,
                  "grow one tile from a tile seed (-2147483648 to 2147483647), as the "
                  "archipelago derives it from a grid position (the default: seed 0)");
@@ -192,15 +204,107 @@ void SetUpOptions(CLI::App& app, ToolOptions& o, std::string& at, std::string& r
                    ? ""
                    : "is not 'program', 'default' or 'cover'";
       }));
+  app.add_option("--normals", o.request.normals,
+                 "write a tangent-space normal map of the heights, 8-bit RGB, north up: red "
+                 "east, green north (see --normal-y), blue up")
+      ->type_name("FILE.png");
+  app.add_option("--normal-y", p.normalY,
+                 "the normal map's green: 'up' (OpenGL: glTF, Blender, Unity, Godot; the "
+                 "default) or 'down' (DirectX: Unreal, the default with --for unreal)")
+      ->type_name("up|down")
+      ->check(Refusing([](const std::string& v) -> std::string {
+        return v == "up" || v == "down" ? "" : "is not 'up' or 'down'";
+      }));
+  app.add_option("--exr", o.request.exr,
+                 "write the heights as a 32-bit float OpenEXR image in world units (channel "
+                 "Y), north up")
+      ->type_name("FILE.exr");
+  app.add_option("--for", p.engine,
+                 "write everything an engine imports into the folder --out: its height map "
+                 "format, size, byte order and orientation, layer weights, a normal map, the "
+                 "sidecar terrain.json and IMPORT.txt with the values for its import dialog "
+                 "(with --at or --region; see the README)")
+      ->type_name("unity|unreal|godot|blender")
+      ->check(Refusing([](const std::string& v) -> std::string {
+        Engine e;
+        return EngineFromName(v, e) ? "" : "is not 'unity', 'unreal', 'godot' or 'blender'";
+      }));
+  app.add_option("--out", p.out, "the folder --for writes into (made if missing)")
+      ->type_name("DIR");
+  app.add_option("--samples", p.samples,
+                 "with --for: samples a side, instead of the engine's nearest size that keeps "
+                 "every sample (unity, godot: 33, 65, ... 4097; unreal: 127, 253, 505, 1009, "
+                 "2017, 4033, 8129; blender: 2 to 16385)")
+      ->type_name("N");
+  app.add_option("--tile-samples", p.tileSamples,
+                 "with --for unreal: write tiles of N samples a side (127 ... 8129, as "
+                 "--samples) named _x{i}_y{j}, whose shared edges are equal sample for sample")
+      ->type_name("N");
+  app.add_option("--shard", p.shard,
+                 "with --tile-samples: write only part I of N (0 <= I < N <= 65536): the "
+                 "tiles whose number, row by row from the north-west, is I modulo N; the "
+                 "parts together are the files of a single run")
+      ->type_name("I/N")
+      ->check(Refusing([](const std::string& v) -> std::string {
+        return ParseShard(v) ? "" : "is not I/N with 0 <= I < N <= 65536";
+      }));
+  app.add_flag("--force", o.force,
+               "replace files that exist (without it, the tool stops before writing anything "
+               "and names the first file that exists)");
   app.add_option("--images", o.imagesDir,
                  "directory holding the program's seven images (default: the working "
                  "directory)")
       ->type_name("DIR");
 }
 
+// The engine export the options ask for, checked; none without --for.
+void CompletePreset(ToolOptions& options, const CLI::App& app, const PresetOptions& p) {
+  if (!p.normalY.empty())
+    options.request.normalGreen = p.normalY == "down" ? NormalGreen::kDown : NormalGreen::kUp;
+  if (p.engine.empty()) {
+    for (const char* o : {"--out", "--samples", "--tile-samples", "--shard"})
+      if (app.count(o) > 0) throw UsageError{std::string(o) + " goes with --for"};
+    if (!p.normalY.empty() && options.request.normals.empty())
+      throw UsageError{"--normal-y goes with --normals or --for"};
+    return;
+  }
+  if (p.out.empty()) throw UsageError{"--for writes into a folder: give --out DIR"};
+  if (options.request.WantsAnything())
+    throw UsageError{
+        "--for writes its own files into --out: leave out --png16, --r16, "
+        "--heights, --raw, --texture, --glb, --normals and --exr"};
+  if (options.source == Source::kSeed)
+    throw UsageError{"--for exports grid positions: give --at or --region"};
+  if (!options.painterName.empty() && options.painterName != "program")
+    throw UsageError{"--for takes its layers from the program's painter: leave out --painter"};
+  PresetRequest r;
+  EngineFromName(p.engine, r.engine);
+  r.out = p.out;
+  r.samples = p.samples;
+  r.tileSamples = p.tileSamples;
+  if (!p.normalY.empty()) r.normalGreen = options.request.normalGreen;
+  if (!p.shard.empty()) r.shard = *ParseShard(p.shard);
+  const int32_t tilesX = options.source == Source::kRegion ? options.gridX1 - options.gridX + 1 : 1;
+  const int32_t tilesZ = options.source == Source::kRegion ? options.gridZ1 - options.gridZ + 1 : 1;
+  const int32_t limit = r.tileSamples != 0             ? cMaxTiledRegionTiles
+                        : r.engine == Engine::kBlender ? cMaxMeshRegionTiles
+                                                       : cMaxPresetRegionTiles;
+  if (tilesX > limit || tilesZ > limit)
+    throw UsageError{"--for " + p.engine + ": the region is " + std::to_string(tilesX) + " x " +
+                     std::to_string(tilesZ) + " tiles; at most " + std::to_string(limit) + " x " +
+                     std::to_string(limit) +
+                     (r.tileSamples != 0 ? "" : " (larger ones: --for unreal --tile-samples)")};
+  try {
+    PlanPreset(r, tilesX * 128 + 1, tilesZ * 128 + 1);
+  } catch (const std::invalid_argument& e) {
+    throw UsageError{e.what()};
+  }
+  options.preset = r;
+}
+
 // What the options mean together; throws UsageError for a combination that cannot be.
 void Complete(ToolOptions& options, const CLI::App& app, const std::string& at,
-              const std::string& region, const std::string& range) {
+              const std::string& region, const std::string& range, const PresetOptions& preset) {
   const bool bySeed = app.count("--seed") > 0, byAt = !at.empty(), byRegion = !region.empty();
   if (int(bySeed) + int(byAt) + int(byRegion) > 1)
     throw UsageError{"--seed, --at and --region cannot be combined: give one"};
@@ -221,16 +325,18 @@ void Complete(ToolOptions& options, const CLI::App& app, const std::string& at,
     const std::vector<std::string> p = Split(range, 2);
     options.request.heightRange = {{*ToNumber(p[0]), *ToNumber(p[1])}};
   }
+  CompletePreset(options, app, preset);
   const ExportRequest& r = options.request;
-  if (!r.WantsAnything())
+  if (!r.WantsAnything() && !options.preset)
     throw UsageError{
-        "nothing to write: give --png16, --r16, --heights, --raw, --texture and/or --glb"};
+        "nothing to write: give --png16, --r16, --heights, --raw, --texture, --glb, --normals, "
+        "--exr and/or --for"};
   if (r.glb.empty() && (r.mesh.sea || app.count("--simplify") > 0))
     throw UsageError{"--sea and --simplify shape the mesh: give --glb too"};
   if (const std::string problem = ExportPathProblem(r); !problem.empty()) throw UsageError{problem};
   if (app.count("--world") > 0 && options.source == Source::kSeed)
     throw UsageError{"--world goes with --at or --region (a tile seed alone has no world)"};
-  if (options.source == Source::kRegion) {
+  if (options.source == Source::kRegion && !options.preset) {
     const std::string refusal =
         RegionRefusal(options.gridX, options.gridZ, options.gridX1, options.gridZ1, !r.glb.empty());
     if (!refusal.empty()) throw UsageError{refusal};
@@ -263,8 +369,14 @@ constexpr const char* cFooter =
     "Files: each is written under a temporary name and renamed once every file of the\n"
     "  export is complete; when one cannot be written, none is (files already there stay\n"
     "  as they were) and the error names it.\n"
+    "Engines: --for unity|unreal|godot|blender --out DIR writes what that engine imports\n"
+    "  and IMPORT.txt with the values for its import dialog; heights on the archipelago's\n"
+    "  fixed range (-50 .. 50 property units) unless --height-range; one world unit is a\n"
+    "  metre. Resampling to the engine's size: the mean of the linearly interpolated\n"
+    "  heights over each new sample's footprint (exact on slopes, no new peaks or pits).\n"
     "Exit status: 0 done, 1 a file could not be written (nothing written), 2 bad options,\n"
-    "  3 --at names a position of open sea (nothing written).";
+    "  3 --at names a position of open sea (nothing written), 4 a file exists (give\n"
+    "  --force; nothing written).";
 
 // Parses the command line into `options`: nullopt to go on, or the exit status.
 std::optional<int> ParseToolCommandLine(int argc, char** argv, ToolOptions& options) {
@@ -275,12 +387,13 @@ std::optional<int> ParseToolCommandLine(int argc, char** argv, ToolOptions& opti
   SetUpCommandLine(app, std::string("nesoria_tile ") + cNesoriaVersion);
   app.footer(cFooter);
   std::string at, region, range;
-  SetUpOptions(app, options, at, region, range);
+  PresetOptions preset;
+  SetUpOptions(app, options, at, region, range, preset);
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (const std::optional<int> status = ParseCommandLine(app, args, std::cout, std::cerr))
     return status;
   try {
-    Complete(options, app, at, region, range);
+    Complete(options, app, at, region, range, preset);
   } catch (const UsageError& e) {
     std::cerr << "nesoria_tile: " << e.message << " (try --help)\n";
     return cBadOptions;
@@ -374,7 +487,65 @@ int RunRegion(const ToolOptions& options, const ExportRequest& requestIn) {
   return cDone;
 }
 
+// Stops before any work when a file to be written exists, unless --force: true to go on.
+bool MayWrite(const ToolOptions& options, const std::vector<std::filesystem::path>& files) {
+  if (options.force) return true;
+  for (const std::filesystem::path& f : files)
+    if (std::filesystem::exists(std::filesystem::symlink_status(f))) {
+      std::fprintf(stderr, "nesoria_tile: %s exists: give --force to replace it; nothing written\n",
+                   f.string().c_str());
+      return false;
+    }
+  return true;
+}
+
+int RunPreset(const ToolOptions& options) {
+  const PresetRequest& preset = *options.preset;
+  RegionRequest region;
+  region.x0 = options.gridX;
+  region.z0 = options.gridZ;
+  region.x1 = options.source == Source::kRegion ? options.gridX1 : options.gridX;
+  region.z1 = options.source == Source::kRegion ? options.gridZ1 : options.gridZ;
+  region.worldSeed = options.worldSeed;
+  region.jobs = options.jobs;
+  if (options.source == Source::kAt) {
+    const TileMaker maker({}, options.worldSeed);
+    if (maker.ShowsOpenSea(options.gridX, options.gridZ)) {
+      std::printf("tile (%d, %d): open sea, no land tile there: nothing written\n", options.gridX,
+                  options.gridZ);
+      return cOpenSea;
+    }
+  }
+  const int32_t tilesX = region.x1 - region.x0 + 1, tilesZ = region.z1 - region.z0 + 1;
+  const PresetPlan plan = PlanPreset(preset, tilesX * 128 + 1, tilesZ * 128 + 1);
+  if (!MayWrite(options, PresetFiles(plan, preset))) return cFileExists;
+  region.coverPainter = ProgramCoverPainter(
+      LoadLandCoverImages([&](const char* name) { return LoadImage(options, name); }));
+  MeshOptions mesh;
+  if (plan.textureAndMesh) {
+    region.seaImage = LoadImage(options, cSeaImage);
+    mesh.sea = true;
+    mesh.seaImage = region.seaImage;
+  }
+  ProgressBar bar(stderr, isatty(fileno(stderr)) == 1);
+  region.onProgress = [&bar](const RegionProgress& p) { bar.Update(p.done, p.total, p.seconds); };
+  std::filesystem::create_directories(preset.out);
+  TileMaker facts({}, options.worldSeed);
+  const PresetReport report =
+      WritePreset(region, preset, plan,
+                  options.request.heightRange ? *options.request.heightRange
+                                              : ArchipelagoHeightRange(facts.Landscape()),
+                  mesh);
+  bar.Finish();
+  for (const std::string& line : report.lines)
+    std::printf("%s\n", line.c_str());
+  return cDone;
+}
+
 int Run(const ToolOptions& options) {
+  if (options.preset) return RunPreset(options);
+  const std::vector<std::string> files = ExportFiles(options.request);
+  if (!MayWrite(options, {files.begin(), files.end()})) return cFileExists;
   ExportRequest request = options.request;
   return options.source == Source::kRegion ? RunRegion(options, request)
                                            : RunTile(options, request);

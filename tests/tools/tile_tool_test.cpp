@@ -135,10 +135,12 @@ std::set<std::string> OptionsIn(const std::string& text) {
 // tool (its first column) name the same options; the help gives the ranges and the statuses.
 TEST_F(TileToolTest, HelpListsEveryOptionWithItsRangeAsTheReadmesTableDoes) {
   ASSERT_EQ(Run({"--help"}), 0);
-  std::string listed;
+  std::string listed;  // the option that starts each line of the list
   std::istringstream lines(out_);
+  const std::regex listedOption("^\\s+(-h,)?(--[a-z][a-z0-9-]*)");
+  std::smatch m;
   for (std::string line; std::getline(lines, line);)
-    if (std::regex_search(line, std::regex("^\\s+(-h,)?--"))) listed += line.substr(0, 40) + "\n";
+    if (std::regex_search(line, m, listedOption)) listed += std::string(m[2]) + "\n";
   const std::string readme = ReadFile(README_PATH);
   const size_t from = readme.find("## Taking islands elsewhere");
   ASSERT_NE(from, std::string::npos);
@@ -221,7 +223,9 @@ TEST_F(TileToolTest, AFailedWriteWritesNothingNamesTheFileAndKeepsEarlierFiles) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.back());
     prefix_ = c.prefix;
-    EXPECT_EQ(Run(c.args), 1);
+    std::vector<std::string> args = c.args;
+    args.push_back("--force");  // ok.png is there: replacing it is what fails
+    EXPECT_EQ(Run(args), 1);
     // The last line (a region's progress comes before it) names the file.
     const size_t last = err_.rfind('\n', err_.size() - 2);
     const std::string line = err_.substr(last == std::string::npos ? 0 : last + 1);
@@ -279,7 +283,7 @@ TEST_F(TileToolTest, AtAGridPositionWritesExactlyTheProgramsTile) {
     const std::string raw = (dir_ / "h.f32").string(), png = (dir_ / "t.png").string();
     const std::string at = std::to_string(x) + "," + std::to_string(z);
     ASSERT_EQ(Run({"--world", std::to_string(world), "--at", at, "--raw", raw, "--texture", png,
-                   "--images", DATA_DIR}),
+                   "--images", DATA_DIR, "--force"}),
               0)
         << err_;
     EXPECT_NE(out_.find(tile.Name()), std::string::npos) << out_;
@@ -472,7 +476,7 @@ TEST_F(TileToolTest, ARegionIsItsSingleTilesJoinedWithEachSeamFromTheTileEastOrN
     const int x = t["x"], z = t["z"];
     const fs::path r16 = dir_ / ("tile.r16"), png = dir_ / "tile.png";
     ASSERT_EQ(run({"--at", std::to_string(x) + "," + std::to_string(z), "--r16", r16.string(),
-                   "--texture", png.string()}),
+                   "--texture", png.string(), "--force"}),
               0)
         << err_;
     single[{x, z}] = ReadR16(r16);
@@ -532,6 +536,113 @@ TEST_F(TileToolTest, RefusesARegionBeyondItsLimitsInOneLineBeforeAnyWork) {
   }
   EXPECT_FALSE(fs::exists(png));
   EXPECT_FALSE(fs::exists(glb));
+}
+
+// Every file a directory holds, by name.
+std::map<std::string, std::string> Files(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir))
+    files[e.path().filename().string()] = ReadFile(e.path());
+  return files;
+}
+
+// An export that would replace a file stops before any work, names the file and writes
+// nothing; --force replaces.
+TEST_F(TileToolTest, AnExistingFileIsReplacedOnlyWithForce) {
+  const fs::path out = dir_ / "unity";
+  const std::vector<std::string> preset = {"--at",  "1,0",        "--for",    "unity",
+                                           "--out", out.string(), "--images", DATA_DIR};
+  ASSERT_EQ(Run(preset), 0) << err_;
+  std::ofstream(out / "IMPORT.txt") << "mine";
+  const std::map<std::string, std::string> before = Files(out);
+  const fs::path png = dir_ / "h.png";
+  std::ofstream(dir_ / "h.json") << "mine";
+  const struct {
+    std::vector<std::string> args;
+    std::string named;
+  } cases[] = {
+      {preset, (out / "heightmap.r16").string()},
+      // The sidecar counts too: the PNG itself is new.
+      {{"--at", "1,0", "--painter", "default", "--png16", png.string()},
+       (dir_ / "h.json").string()},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run(c.args), 4);
+    EXPECT_NE(err_.find(c.named + " exists: give --force"), std::string::npos) << err_;
+    EXPECT_EQ(out_, "");  // not even the tile was made
+  }
+  EXPECT_EQ(Files(out), before);
+  EXPECT_FALSE(fs::exists(png));
+  std::vector<std::string> forced = preset;
+  forced.push_back("--force");
+  ASSERT_EQ(Run(forced), 0) << err_;
+  EXPECT_NE(ReadFile(out / "IMPORT.txt"), "mine");
+}
+
+// A tiled export for Unreal: neighbouring tiles share their edge samples, and the parts of a
+// sharded run are exactly the files of a single run.
+TEST_F(TileToolTest, TilesShareTheirEdgesAndShardsMakeTheSameFilesAsOneRun) {
+  const std::vector<std::string> common = {"--region",       "0,0,1,1", "--for",    "unreal",
+                                           "--tile-samples", "127",     "--images", DATA_DIR};
+  const auto run = [&](const fs::path& out, std::vector<std::string> more) {
+    std::vector<std::string> args = common;
+    args.push_back("--out");
+    args.push_back(out.string());
+    args.insert(args.end(), more.begin(), more.end());
+    return Run(args);
+  };
+  ASSERT_EQ(run(dir_ / "one", {}), 0) << err_;
+  for (const char* shard : {"0/2", "1/2"})
+    ASSERT_EQ(run(dir_ / "parts", {"--shard", shard}), 0) << err_;
+  const std::map<std::string, std::string> one = Files(dir_ / "one");
+  EXPECT_EQ(one.size(), 9u * 8 + 2);  // 3 x 3 tiles of 8 files, the sidecar, IMPORT.txt
+  const std::map<std::string, std::string> parts = Files(dir_ / "parts");
+  ASSERT_EQ(parts.size(), one.size());
+  for (const auto& [name, bytes] : one) {
+    const auto it = parts.find(name);
+    ASSERT_NE(it, parts.end()) << name;
+    EXPECT_TRUE(it->second == bytes) << name << " differs";
+  }
+  // x0_y0 is the north-west tile: its east column is x1_y0's west column, its south row
+  // x0_y1's north row.
+  int w = 0, h = 0;
+  const auto tile = [&](int i, int j) {
+    return ReadPng16(
+        dir_ / "one" / ("heightmap_x" + std::to_string(i) + "_y" + std::to_string(j) + ".png"), w,
+        h);
+  };
+  const std::vector<uint16_t> nw = tile(0, 0), ne = tile(1, 0), sw = tile(0, 1);
+  ASSERT_EQ(w, 127);
+  for (int k = 0; k < 127; ++k) {
+    ASSERT_EQ(nw[size_t(k) * 127 + 126], ne[size_t(k) * 127]) << "row " << k;
+    ASSERT_EQ(nw[size_t(126) * 127 + size_t(k)], sw[size_t(k)]) << "column " << k;
+  }
+}
+
+TEST_F(TileToolTest, EngineOptionsThatCannotGoTogetherAreRefused) {
+  const std::string out = (dir_ / "out").string(), png = (dir_ / "h.png").string();
+  const struct {
+    std::vector<std::string> args;
+    const char* expected;
+  } cases[] = {
+      {{"--at", "1,0", "--for", "cryengine", "--out", out}, "'cryengine' is not"},
+      {{"--at", "1,0", "--for", "unity"}, "give --out DIR"},
+      {{"--at", "1,0", "--out", out, "--png16", png}, "--out goes with --for"},
+      {{"--seed", "3", "--for", "unity", "--out", out}, "give --at or --region"},
+      {{"--at", "1,0", "--for", "unity", "--out", out, "--png16", png}, "leave out --png16"},
+      {{"--at", "1,0", "--for", "unity", "--out", out, "--samples", "500"},
+       "--samples 500: unity takes 33, 65"},
+      {{"--at", "1,0", "--for", "unreal", "--out", out, "--shard", "3/2"}, "'3/2' is not I/N"},
+      {{"--at", "1,0", "--for", "unreal", "--out", out, "--shard", "1/2"},
+       "--shard splits a tiled export"},
+      {{"--region", "0,0,32,0", "--for", "godot", "--out", out}, "33 x 1 tiles; at most 32 x 32"},
+      {{"--at", "1,0", "--png16", png, "--normal-y", "down"}, "--normal-y goes with --normals"},
+      {{"--at", "1,0", "--for", "unity", "--out", out, "--painter", "cover"},
+       "leave out --painter"},
+  };
+  for (const auto& c : cases)
+    ExpectRefusedInOneLine(c.args, c.expected);
+  EXPECT_FALSE(fs::exists(out));
 }
 
 }  // namespace
