@@ -21,8 +21,7 @@ std::string ImportNotes(const PresetPlan& p, const ExportMeasures& m) {
   std::string t = Format(
       "Nesoria terrain for %s: %d x %d samples (%s %d x %d), %.3f x %.3f m, heights %.3f .. "
       "%.3f m.\nOrientation: north up in every image (first row north, first column west)%s.\n"
-      "The high corner of the terrain you see must match the images: compare with\n"
-      "heightmap previews before sculpting.\n\n",
+      "One world unit is a metre.\n\n",
       EngineName(p.engine), p.samplesX, p.samplesY, p.Resampled() ? "resampled from" : "as made,",
       p.sourceX, p.sourceY, m.extentX, m.extentY, m.minHeight, m.maxHeight,
       p.r16SouthFirst ? ", except heightmap.r16: first row south" : "");

@@ -153,6 +153,8 @@ PresetReport WritePreset(const RegionRequest& region, const PresetRequest& reque
                                                mx1 - mx0 + 1, my1 - my0 + 1);
       const HeightGrid heights = Part(window, tx0 - mx0, ty0 - my0, tw, th);
 
+      for (float h : heights.samples)
+        clamped += double(h) < mapping.MinInternal() || double(h) > mapping.MaxInternal();
       for (HeightFormat f : plan.heights) {
         const std::string ext = f == HeightFormat::kR16   ? ".r16"
                                 : f == HeightFormat::kExr ? ".exr"
@@ -162,7 +164,7 @@ PresetReport WritePreset(const RegionRequest& region, const PresetRequest& reque
           if (f == HeightFormat::kExr) {
             WriteHeightsExr(file, path.string(), heights, world.heightUnit);
           } else if (f == HeightFormat::kPng16) {
-            clamped += WriteHeightsPng16(file, path.string(), heights, mapping);
+            WriteHeightsPng16(file, path.string(), heights, mapping);
           } else if (plan.r16SouthFirst) {
             Samples16 s = mapping.Apply(heights, RowOrder::kSouthFirst);
             WriteBytes(
