@@ -74,6 +74,7 @@ void TiledRndLandscape::SetSeed(int32_t value) {
 
 void TiledRndLandscape::SetGenerationRadius(int32_t value) {
   generationRadius_ = value;
+  settledBatch_ = 0;
   genRadius_.clear();
   // Quarter-turn rotations of (j, i): every offset of the disc once, in a fixed order.
   for (int32_t i = 0; i <= value; ++i)
@@ -498,11 +499,15 @@ void TiledRndLandscape::UpdateAsynchronously() {
       }
     }
     dropped.clear();  // out of the list first: a tile's destructor calls back into here
+    settledBatch_ = 0;
     for (const auto& [x, z] : workers_->OrderedCells())
       if (outOfReach(x, z)) workers_->Cancel(x, z);
     oldCamX_ = cx0;
     oldCamZ_ = cz0;
   }
+  // Nothing is missing around this cell: nothing to look at until the camera moves on, or a
+  // tile comes or goes.
+  if (settledBatch_ == batch_ && settledTiles_ == landTilesAdopted_) return;
   // Enough orders to keep every worker busy and one waiting, no more: orders wait in the
   // camera's order of the moment they were made, and the camera moves on.
   const size_t enough = size_t(workers_->Threads()) + 1;
@@ -521,6 +526,10 @@ void TiledRndLandscape::UpdateAsynchronously() {
     if (adopting_ && adopting_->x == x && adopting_->z == z) continue;
     OrderLandTile(x, z, priority);
     if (workers_->Outstanding() >= enough) return;
+  }
+  if (workers_->Outstanding() == 0 && !adopting_ && workers_->OrderedCells().empty()) {
+    settledBatch_ = batch_;
+    settledTiles_ = landTilesAdopted_;
   }
 }
 

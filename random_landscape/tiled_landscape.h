@@ -113,7 +113,10 @@ public:
   std::string Task() const override;
   int32_t TaskProgress() const override;
   bool MapUpdating() const { return mapUpdating_; }
-  bool LandTileComputing() const { return landTileComputing_; }
+  // A land tile is being made: here (ComputeLandTile), or by the workers.
+  bool LandTileComputing() const {
+    return landTileComputing_ || (workers_ && workers_->Outstanding() > 0);
+  }
 
   // The ambient light land tiles are painted with; unset (the default), each keeps the one it
   // was created with.
@@ -178,7 +181,10 @@ public:
   // How far (land tiles) the workers make tiles around the flying camera; never below
   // GenerationRadius. Held tiles beyond Reach + 1 are dropped and orders beyond it cancelled.
   int32_t Reach() const { return std::max(reach_, generationRadius_); }
-  void SetReach(int32_t value) { reach_ = value; }
+  void SetReach(int32_t value) {
+    reach_ = value;
+    settledBatch_ = 0;
+  }
   // Where AdoptLandTile reads the time (tests give a fake clock); steady_clock by default.
   using AdoptionClock = std::function<std::chrono::steady_clock::time_point()>;
   void SetAdoptionClock(AdoptionClock clock) { adoptionClock_ = std::move(clock); }
@@ -280,6 +286,10 @@ protected:
   std::map<std::pair<int32_t, int32_t>, bool> defaultCells_;
   std::optional<MadeLandTile> adopting_;
   size_t adoptNext_ = 0;
+  // The batch and adoption count when Update last found nothing missing at the camera's cell
+  // (batch 0: none since the camera moved).
+  uint64_t settledBatch_ = 0;
+  int64_t settledTiles_ = 0;
   int64_t landTilesAdopted_ = 0;
   AdoptionClock adoptionClock_;
   std::function<void(LibMaterial&)> onPrepareMaterial_;

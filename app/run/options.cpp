@@ -208,6 +208,10 @@ void AddOptions(CLI::App& app, Options& o) {
                "draw frames as fast as possible, neither synced to the display nor paced to its "
                "refresh rate (for measurements)")
       ->group(window);
+  app.add_flag("--synchronous", o.synchronous,
+               "make land tiles on the main thread, one at a time, the flight pausing while one "
+               "is made, instead of on worker threads (for comparison)")
+      ->group(window);
 }
 
 ParsedOptions ParseOptions(const std::vector<std::string>& args) {

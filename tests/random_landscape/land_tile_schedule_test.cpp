@@ -25,6 +25,7 @@ TEST_P(LandTileOrderCases, CoversTheDiscOnceWithTheCameraCellFirst) {
   const OrderCase& c = GetParam();
   const std::vector<GridCell> order = LandTileOrder(c.camX, c.camZ, c.headX, c.headZ, c.radius);
   ASSERT_EQ(order.size(), c.cells);
+  if (order.empty()) return;
   const GridCell centre{int32_t(std::floor(c.camX)), int32_t(std::floor(c.camZ))};
   EXPECT_EQ(order.front(), centre) << "the tile under the camera comes first, whatever the way";
   std::set<std::pair<int32_t, int32_t>> seen;
