@@ -62,6 +62,11 @@ size_t LandTileWorkers::Outstanding() const {
   return n;
 }
 
+size_t LandTileWorkers::Pending() const {
+  std::lock_guard lk(mutex_);
+  return orders_.size();
+}
+
 std::vector<std::pair<int32_t, int32_t>> LandTileWorkers::OrderedCells() const {
   std::lock_guard lk(mutex_);
   std::vector<std::pair<int32_t, int32_t>> cells;

@@ -68,6 +68,8 @@ public:
   bool Ordered(int32_t x, int32_t z) const;
   // Orders queued or being made.
   size_t Outstanding() const;
+  // Orders not yet taken: queued, being made or finished.
+  size_t Pending() const;
   // The cells ordered and not yet taken.
   std::vector<std::pair<int32_t, int32_t>> OrderedCells() const;
   // Forgets the order of (x, z): dropped if queued, stopped at its next yield if being made,

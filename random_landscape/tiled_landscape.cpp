@@ -452,16 +452,16 @@ bool TiledRndLandscape::AdoptLandTile(std::chrono::nanoseconds budget) {
     }
     if (!adopting_) return false;
   }
-  MaterialLibrary* library = terrainRenderer_ ? terrainRenderer_->MaterialLibrary() : nullptr;
   std::vector<std::unique_ptr<LibMaterial>>& materials = adopting_->materials;
   while (adoptNext_ < materials.size()) {
-    std::unique_ptr<LibMaterial> material = std::move(materials[adoptNext_++]);
-    if (library) {
-      LibMaterial& adopted = library->AdoptMaterial(std::move(material));
-      if (onPrepareMaterial_) onPrepareMaterial_(adopted);
-    }
+    if (onPrepareMaterial_) onPrepareMaterial_(*materials[adoptNext_]);
+    ++adoptNext_;
     if (adoptNext_ < materials.size() && AdoptionNow() - start >= budget) return false;
   }
+  // The library holds the materials of the tiles held, no others: they come in with the tile.
+  if (MaterialLibrary* library = terrainRenderer_ ? terrainRenderer_->MaterialLibrary() : nullptr)
+    for (std::unique_ptr<LibMaterial>& material : materials)
+      library->AdoptMaterial(std::move(material));
   std::unique_ptr<CustomRandomHDS> tile = std::move(adopting_->tile);
   const int32_t x = adopting_->x, z = adopting_->z;
   adopting_.reset();

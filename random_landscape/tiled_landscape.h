@@ -113,9 +113,9 @@ public:
   std::string Task() const override;
   int32_t TaskProgress() const override;
   bool MapUpdating() const { return mapUpdating_; }
-  // A land tile is being made: here (ComputeLandTile), or by the workers.
+  // A land tile is being made: here (ComputeLandTile), or by the workers (until adopted).
   bool LandTileComputing() const {
-    return landTileComputing_ || (workers_ && workers_->Outstanding() > 0);
+    return landTileComputing_ || adopting_ || (workers_ && workers_->Pending() > 0);
   }
 
   // The ambient light land tiles are painted with; unset (the default), each keeps the one it
@@ -188,8 +188,9 @@ public:
   // Where AdoptLandTile reads the time (tests give a fake clock); steady_clock by default.
   using AdoptionClock = std::function<std::chrono::steady_clock::time_point()>;
   void SetAdoptionClock(AdoptionClock clock) { adoptionClock_ = std::move(clock); }
-  // Told of every texture material an adopted tile brings into the renderer's library, as it
-  // comes in: the program uploads its texture there, outside the frame's drawing.
+  // Told of every texture material of a tile being adopted, one step each, before the tile
+  // and its materials join the renderer's library together: the program uploads the
+  // textures there, outside the frame's drawing.
   void SetOnPrepareMaterial(std::function<void(LibMaterial&)> e) {
     onPrepareMaterial_ = std::move(e);
   }
@@ -197,8 +198,9 @@ public:
   void SetOnLandTileAdopted(std::function<void(CustomRandomHDS&)> e) {
     onLandTileAdopted_ = std::move(e);
   }
-  // Brings in at most one finished land tile: its materials first (one step each), then the
-  // tile itself, which from then on serves the renderer; its area is marked dirty. Finished
+  // Brings in at most one finished land tile: its materials are prepared first (one step
+  // each), then they join the renderer's library with the tile, which from then on serves the
+  // renderer; its area is marked dirty. Finished
   // tiles no longer wanted (another batch, out of reach, held already) are thrown away on the
   // way. Stops once `budget` has passed since the call began, after at least one step, and the
   // next call goes on with the same tile. True when a tile joined the tiles held. A tile whose

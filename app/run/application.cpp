@@ -32,7 +32,7 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
   WorldEnvironment env;
   // Before any window: a bad image ends the run at once, without touching the display.
   env.loadImage = ImagesReadAhead(LoadJPGtexture);
-  env.landTileWorkers = options.synchronous ? 0 : cLandTileWorkers;
+  env.landTileWorkers = options.synchronous ? 0 : options.workers.value_or(cLandTileWorkers);
   MainThreadQueue queue([] { glfwPostEmptyEvent(); });
   // Measurements run unpaced; a user's window swaps with vertical sync and is paced.
   const bool interactive = !options.autopilotSeconds && !options.screenshotFile;

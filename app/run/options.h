@@ -34,6 +34,7 @@ struct Options {
   bool fullScreen = false;        // --fullscreen: start in full screen
   // --synchronous: land tiles made on the main thread, one at a time, flight pausing meanwhile
   bool synchronous = false;
+  std::optional<int> workers;        // --workers N: land tile worker threads (measurements)
   std::optional<int> width, height;  // --size WxH: the window's starting client size
 };
 

@@ -269,7 +269,7 @@ TEST_F(WorkerTilesTest, AdoptionKeepsToItsBudgetAndOneTilePerCall) {
   int prepared = 0;
   land.SetAdoptionClock([&] { return now; });
   land.SetOnPrepareMaterial([&](LibMaterial& m) {
-    EXPECT_NE(library.LibMaterialByName(m.Name()), nullptr) << "prepared in the library";
+    EXPECT_EQ(library.LibMaterialByName(m.Name()), nullptr) << "in the library before its tile";
     ++prepared;
     now += microseconds(750);  // what uploading one texture costs here
   });
@@ -292,6 +292,7 @@ TEST_F(WorkerTilesTest, AdoptionKeepsToItsBudgetAndOneTilePerCall) {
     }
   }
   EXPECT_EQ(Held(), (std::set<Cell>{{0, 0}}));
+  EXPECT_EQ(library.Count(), 16);
   EXPECT_FLOAT_EQ(HeightAt(64, 64), cFlatHeight);
 
   // The next call begins the second tile and does not finish it; a budget of nothing still
@@ -301,6 +302,7 @@ TEST_F(WorkerTilesTest, AdoptionKeepsToItsBudgetAndOneTilePerCall) {
   EXPECT_FALSE(land.AdoptLandTile(nanoseconds(0)));
   EXPECT_EQ(prepared, 20);
   EXPECT_EQ(land.LandTiles().size(), 1u);
+  EXPECT_EQ(library.Count(), 16);
   while (!land.AdoptLandTile(milliseconds(2))) {
   }
   EXPECT_EQ(land.LandTiles().size(), 2u);
