@@ -49,7 +49,11 @@ public:
   // Generates land tile (aX, aZ) from `aSeed` in its fixed order of draws and steps:
   // PrimeLandTile, BuildHeightField, ErodeLandTile, LightLandTile, BuildTexture, and the
   // normal and light maps released. `aLandscape` must be a FractalHDS.
-  void fOnCreateLandTile(int32_t aX, int32_t aZ, int32_t aSeed, CustomRandomHDS& aLandscape);
+  void fOnCreateLandTile(int32_t aX, int32_t aZ, int32_t aSeed, CustomRandomHDS& aLandscape) const;
+  // Takes every setting land tiles are made from: the world (seed, extent, density, tile
+  // size), the islands' limits, erosion, sea, light, texture, the painter and the land tile
+  // ambient light. Renderer, camera, events and the tiles held stay as they are.
+  void CopyTileSettings(const NesoriaLandscape& from);
   // The steps, for tools and benchmarks that look at them one by one. PrimeLandTile draws
   // the tile's fractal seed, amplitude and roughness from `aSeed`, copies the landscape's
   // settings and primes an island; it leaves the generator after the primer's draw.
@@ -64,6 +68,9 @@ public:
 
 protected:
   void CreateAndComputeLandTile(int32_t aX, int32_t aZ) override;
+  // Makes tiles exactly as fOnCreateLandTile does here, from a copy of the settings of the
+  // moment: the painter is shared with this landscape, and must read nothing that changes.
+  LandTileRecipe MakeLandTileRecipe() const override;
 
 private:
   int32_t depth_ = 0;

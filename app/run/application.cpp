@@ -43,6 +43,7 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
                      "directory, " + (ec ? std::string(".") : here.string()) +
                      "; `make run` starts the program where the build paints them)");
   }
+  env.landTileWorkers = options.synchronous ? 0 : options.workers.value_or(cLandTileWorkers);
   MainThreadQueue queue([] { glfwPostEmptyEvent(); });
   // Measurements run unpaced; a user's window swaps with vertical sync and is paced.
   const bool interactive = !options.autopilotSeconds && !options.screenshotFile;

@@ -208,6 +208,22 @@ void AddOptions(CLI::App& app, Options& o) {
                "draw frames as fast as possible, neither synced to the display nor paced to its "
                "refresh rate (for measurements)")
       ->group(window);
+  app.add_flag("--synchronous", o.synchronous,
+               "make land tiles on the main thread, one at a time, the flight pausing while one "
+               "is made, instead of on worker threads (for comparison)")
+      ->group(window);
+  app.add_option_function<std::string>(
+         "--workers",
+         [&o](const std::string& v) {
+           const std::optional<long long> n = WholeNumber(v);
+           if (!n || *n < 1 || *n > 16)
+             Refuse("--workers", v, "is not a whole number from 1 to 16");
+           o.workers = int(*n);
+         },
+         "make land tiles on N worker threads (default 1; for measurements)")
+      ->type_name("N")
+      ->group(window)
+      ->excludes("--synchronous");
 }
 
 ParsedOptions ParseOptions(const std::vector<std::string>& args) {

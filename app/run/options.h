@@ -29,9 +29,12 @@ struct Options {
   std::optional<std::string> outputDir;
 
   // The window and its frames.
-  bool keepHorizonLevel = false;     // --level: "Keep the horizon level" on
-  bool noVsync = false;              // --no-vsync: frames neither synced nor paced
-  bool fullScreen = false;           // --fullscreen: start in full screen
+  bool keepHorizonLevel = false;  // --level: "Keep the horizon level" on
+  bool noVsync = false;           // --no-vsync: frames neither synced nor paced
+  bool fullScreen = false;        // --fullscreen: start in full screen
+  // --synchronous: land tiles made on the main thread, one at a time, flight pausing meanwhile
+  bool synchronous = false;
+  std::optional<int> workers;        // --workers N: land tile worker threads (measurements)
   std::optional<int> width, height;  // --size WxH: the window's starting client size
 };
 

@@ -10,6 +10,7 @@
 #include "archipelago/archipelago_configuration.h"
 #include "platform/assertion.h"
 #include "platform/clock.h"
+#include "platform/gl.h"
 #include "platform/scope_exit.h"
 #include "random_landscape/nesoria_landscape.h"
 #include "random_landscape/random_generator.h"
@@ -46,7 +47,11 @@ World::World(WindowHost& host, MainThreadQueue& queue, WorldEnvironment env)
               FlightHooks{
                   .tickCount = env_.tickCount,
                   .isKeyDown = env_.isKeyDown,
-                  .updateLandscape = [this] { landscape_->Update(); },
+                  // Made off the frame, land tiles are ordered every frame instead.
+                  .updateLandscape =
+                      [this] {
+                        if (!landscape_->Asynchronous()) landscape_->Update();
+                      },
                   .seaLevel = [this] { return landscape_->SeaLevel(); },
                   .terminate = [this] { host_.Terminate(); },
               }),
@@ -130,6 +135,14 @@ void World::Activate() {
         return OnDrawTexture(sender, x, y, z, normal);
       });
   n.SetCamera(&camera_);
+  if (env_.landTileWorkers > 0) {
+    n.SetWorkerThreads(env_.landTileWorkers);
+    // Textures are uploaded as they come in, outside the frame's drawing.
+    n.SetOnPrepareMaterial([](LibMaterial& material) {
+      if (HasCurrentGLContext()) material.PrepareTexture();
+    });
+    n.SetOnLandTileAdopted([this](CustomRandomHDS&) { ++landTilesGenerated_; });
+  }
 
   // One and a half land tiles in world units; quality and fog follow from it.
   const float depthOfView = float(n.LandTileSize()) * dummyCube_.Scale().x * 1.5f;
@@ -139,6 +152,7 @@ void World::Activate() {
   settings_.Set(first);
   ApplyGenerationSettings(settings_.Current(), n);
   tileAmbient_ = settings_.Current().ambient;
+  ApplyTilePainting();
   ApplyViewSettings();
   MakeRings(start_);
 }
@@ -165,6 +179,7 @@ void World::MakeRings(std::optional<std::pair<float, float>> startUp) {
       ApplyGenerationSettings(settings_.Current(), n);
       painter_.SetThresholds(ArchipelagoCoverThresholds(n));
       tileAmbient_ = settings_.Current().ambient;
+      ApplyTilePainting();
       n.DiscardLandTiles();
     }
     if (moveRequested_) {
@@ -191,7 +206,26 @@ void World::ApplyViewSettings() {
   flight_.SetSpeedMultiplier(s.speedMultiplier);
 }
 
+void World::ApplyTilePainting() {
+  if (!landscape_->Asynchronous()) return;  // painted here, with the painter itself
+  // The workers paint with a copy of the painter as it is now, shared by all of them.
+  tilePainter_ = std::make_shared<const LandCoverPainter>(painter_);
+  landscape_->SetOnDrawTexture([painter = tilePainter_](BaseRandomHDS& sender, int32_t x, int32_t y,
+                                                        double z, const Vector4f& normal) {
+    return painter->OnDrawTexture(sender, x, y, z, normal);
+  });
+  landscape_->SetLandTileAmbientLight(tileAmbient_);
+}
+
 void World::ApplyViewDistance(float depthOfView) {
+  if (landscape_ && landscape_->Asynchronous() && landscape_->LandTileSize() > 0) {
+    // Every tile the view reaches is made with the ring; the workers keep one tile further
+    // ahead, so that none pops into view while the camera flies.
+    const double tiles = depthOfView / (double(landscape_->LandTileSize()) * cFrameScale);
+    const int32_t ring = std::max(2, int32_t(std::ceil(tiles)));
+    if (ring != landscape_->GenerationRadius()) landscape_->SetGenerationRadius(ring);
+    landscape_->SetReach(ring + 1);
+  }
   camera_.SetDepthOfView(depthOfView);
   renderer_.SetQualityDistance(depthOfView / 2);
   buffer_.SetFogStart(depthOfView / 2);
@@ -280,6 +314,12 @@ void World::OnFrameTick() {
   if (RingRequested()) {
     MakeRings({});
     return;
+  }
+  if (landscape_->Asynchronous()) {
+    // One finished land tile at most comes in, before the frame is drawn; then the missing
+    // tiles around the camera are ordered.
+    landscape_->AdoptLandTile(cAdoptionBudget);
+    landscape_->Update();
   }
   flight_.Frame();
 }

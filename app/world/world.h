@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -56,7 +57,16 @@ struct WorldEnvironment {
   std::function<Bitmap24(const std::string&)> loadImage;  // default LoadJPGtexture
   // Creates the landscape in Create (tests watch it through a subclass).
   std::function<std::unique_ptr<NesoriaLandscape>()> makeLandscape;
+  // Worker threads that make land tiles off the frame; 0 makes them on the main thread, one
+  // at a time, the flight pausing while one is made.
+  int32_t landTileWorkers = 0;
 };
+
+// The program's land tile workers: on 2 cores, next to the software rasterizer's own threads,
+// one worker keeps frames steadiest (measured with --autopilot).
+inline constexpr int32_t cLandTileWorkers = 1;
+// The longest a frame spends adopting a finished land tile (its textures uploaded).
+inline constexpr auto cAdoptionBudget = std::chrono::microseconds(2000);
 
 // Reads the seven images now with `load` (the first bad one throws) and returns a loader that
 // hands each out once from memory; any other request goes to `load`. The program reads its
@@ -196,8 +206,12 @@ private:
   void MakeRings(std::optional<std::pair<float, float>> startUp);
   // The view settings applied to the sea, camera, renderer, fog and flight.
   void ApplyViewSettings();
-  // Depth of view; quality distance and fog follow from it.
+  // Depth of view; quality distance and fog follow from it, and so does how far around the
+  // camera land tiles are made off the frame.
   void ApplyViewDistance(float depthOfView);
+  // Sets what land tiles are painted with, as a copy the workers may read while the settings
+  // change: the painter with its thresholds, and the ambient light.
+  void ApplyTilePainting();
 
   WindowHost& host_;
   WorldEnvironment env_;
@@ -224,6 +238,8 @@ private:
   nesoria::TerrainRenderer renderer_;
   SceneBuffer buffer_;
   LandCoverPainter painter_;
+  // The copy of the painter that land tiles are painted with (ApplyTilePainting).
+  std::shared_ptr<const LandCoverPainter> tilePainter_;
   FlightControl flight_;
   PollTimer statusTimer_;
   std::unique_ptr<NesoriaLandscape> landscape_;
