@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/far_limit.h"
+#include "app/world/far_limit.h"
 #include "archipelago/generator_version.h"
 
 namespace nesoria {

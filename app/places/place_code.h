@@ -19,7 +19,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/settings_model.h"
+#include "app/world/settings_model.h"
 
 namespace nesoria {
 

@@ -1,13 +1,23 @@
 #include "app/run/application.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <exception>
+#include <iostream>
 #include <ostream>
 
 #include <GLFW/glfw3.h>
 
+#include "app/film/film_maker.h"
+#include "app/film/flight_desk.h"
 #include "app/overlays/overlays.h"
+#include "app/places/bookmarks.h"
+#include "app/places/place_code.h"
+#include "app/places/place_keys.h"
 #include "app/run/frame_loop.h"
 #include "app/run/output_folder.h"
 #include "app/run/run_goal.h"
@@ -16,9 +26,14 @@
 #include "app/window/desktop_window.h"
 #include "app/window/screenshots.h"
 #include "app/world/world.h"
+#include "archipelago/flight_path.h"
+#include "platform/camera.h"
+#include "platform/image_file.h"
 #include "platform/message_pump.h"
 #include "platform/scope_exit.h"
+#include "platform/video_encoder.h"
 #include "random_landscape/texture_synthesis.h"
+#include "tile_export/progress_bar.h"
 
 namespace nesoria {
 
@@ -26,6 +41,112 @@ namespace {
 
 // The pump does its real work at most this often; yields in between only count.
 constexpr auto cPumpInterval = std::chrono::milliseconds(10);
+// A film's picture when --size does not give one.
+constexpr int cFilmWidth = 1280, cFilmHeight = 720;
+
+// Ctrl-C while a film is made: it ends after the frame in hand, with the frames so far.
+std::atomic<bool> gInterrupted{false};
+extern "C" void OnInterrupt(int) { gInterrupted = true; }
+
+// The world, the start and the camera's path that the options ask for, read before any
+// window opens: a bad code or flight file ends the run at once.
+struct Plan {
+  std::optional<FlightPath> replay;
+  std::optional<Place> start;
+};
+
+Plan PlanRun(const Options& options, const WorldSettings& defaults) {
+  Plan plan;
+  if (options.place) plan.start = DecodePlace(*options.place, defaults);
+  if (options.replayFile) {
+    plan.replay = ReadFlightPath(*options.replayFile);
+    const CameraPose first = SampleFlightPath(*plan.replay, 0);
+    Place start;
+    start.settings = defaults;
+    if (!plan.replay->place.empty()) {
+      try {
+        start = DecodePlace(plan.replay->place, defaults);
+      } catch (const PlaceCodeError& e) {
+        throw FlightPathError(*options.replayFile + ": " + e.what());
+      }
+    }
+    // The first ring around the flight's first key.
+    start.x = float(first.position.x / cFrameScale);
+    start.z = float(first.position.z / cFrameScale);
+    plan.start = start;
+  }
+  return plan;
+}
+
+// The code of the place on show, as --screenshot and --autopilot print it.
+void PrintPlace(World& world, const WorldSettings& defaults, std::ostream& out) {
+  if (world.Activated() && world.Landscape())
+    out << "place: " << EncodePlace(world.CurrentPlace(), defaults) << std::endl;
+}
+
+// --video and --replay --at: the flight filmed offline (see app/film/film_maker.h).
+int MakeFilm(const Options& options, const Plan& plan, World& world, DesktopWindow& window,
+             FrameLoop& loop, std::ostream& out, std::ostream& err) {
+  const FilmMaker::Director director = [&](double seconds, double step) {
+    if (plan.replay) {
+      SetCameraPose(world.Camera(), SampleFlightPath(*plan.replay, seconds), cFrameScale);
+    } else if (step > 0) {
+      // The straight flight of --autopilot: the keys it holds, for one frame's time; the
+      // height above the ground again once the islands there are made.
+      world.Flight().ProcessKeyboard(step);
+      world.MakeTilesInReach();
+      world.Flight().ProcessKeyboard(0);
+    }
+  };
+  FilmMaker maker(world, director);
+  const int width = options.width.value_or(cFilmWidth);
+  const int height = options.height.value_or(cFilmHeight);
+  window.Context().MakeCurrent();
+
+  if (options.atSeconds) {
+    SavePng(*options.screenshotFile, maker.Frame(*options.atSeconds, 0, width, height));
+    return 0;
+  }
+
+  VideoEncoder video(*options.videoFile,
+                     {.width = width, .height = height, .fps = options.fps, .crf = options.crf});
+  const double seconds = plan.replay ? plan.replay->Duration() : *options.autopilotSeconds;
+  const int64_t frames = std::max<int64_t>(1, std::llround(seconds * options.fps));
+  ProgressBar progress(stderr, isatty(STDERR_FILENO) != 0, "frames");
+  gInterrupted = false;
+  const auto previous = std::signal(SIGINT, OnInterrupt);
+  const ScopeExit restore([previous] { std::signal(SIGINT, previous); });
+  auto lastPaint = std::chrono::steady_clock::time_point{};
+  const int64_t done = maker.Film(
+      video, frames, progress,
+      [&] {
+        // The window stays alive and shows the flight now and then.
+        glfwPollEvents();
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastPaint > std::chrono::milliseconds(500)) {
+          loop.Paint();
+          lastPaint = now;
+        }
+      },
+      [&] {
+        return gInterrupted || window.Terminated() || window.CloseRequested() ||
+               IsKeyDown(VK_ESCAPE);
+      });
+  if (done == 0) {
+    video.Abandon();
+    err << "nesoria: stopped before the first frame: no video written" << std::endl;
+    return 1;
+  }
+  video.Finish();
+  if (done < frames) {
+    err << "nesoria: stopped after " << done << " of " << frames
+        << " frames: " << *options.videoFile << " holds the frames made" << std::endl;
+    return 1;
+  }
+  out << "video: " << *options.videoFile << " (" << done << " frames, " << video.Width() << "x"
+      << video.Height() << ", " << options.fps << " fps)" << std::endl;
+  return 0;
+}
 
 int Run(const Options& options, std::ostream& out, std::ostream& err,
         std::chrono::steady_clock::time_point processStart, const RunHooks& hooks) {
@@ -33,11 +154,17 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
   // Before any window: a bad image ends the run at once, without touching the display.
   env.loadImage = ImagesReadAhead(LoadJPGtexture);
   MainThreadQueue queue([] { glfwPostEmptyEvent(); });
+  const WorldSettings defaults = World::DefaultSettings();
+  const Plan plan = PlanRun(options, defaults);
+  const bool film = options.videoFile || options.atSeconds;
   // Measurements run unpaced; a user's window swaps with vertical sync and is paced.
-  const bool interactive = !options.autopilotSeconds && !options.screenshotFile;
+  const bool interactive = !options.autopilotSeconds && !options.screenshotFile && !film;
   const bool paced = interactive && !options.noVsync;
-  DesktopWindow window({.width = options.width.value_or(DesktopWindow::cClientWidth),
-                        .height = options.height.value_or(DesktopWindow::cClientHeight),
+  // A film's --size is its picture's; its window keeps the usual size.
+  DesktopWindow window({.width = film ? DesktopWindow::cClientWidth
+                                      : options.width.value_or(DesktopWindow::cClientWidth),
+                        .height = film ? DesktopWindow::cClientHeight
+                                       : options.height.value_or(DesktopWindow::cClientHeight),
                         .fullScreen = options.fullScreen,
                         .vsync = paced});
   // After the window's own callbacks, which ImGui's backend chains to.
@@ -58,10 +185,72 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
       options, screenshots, [&window] { window.Terminate(); }, err, processStart);
   loop.SetOnViewPainted([&goal] { goal.ViewPainted(); });
 
+  // Places and flights: C, V, B and R, the panel's place section, the bar's marker.
+  const auto notify = [&overlays](const std::string& text, bool failed) {
+    overlays.Notices().Show(text, failed ? 15.0 : 8.0);
+    if (failed) std::cerr << "nesoria: " << text << std::endl;
+  };
+  Bookmarks bookmarks;
+  PlaceKeys places(world, bookmarks, defaults,
+                   {.setClipboard =
+                        [&window](const std::string& text) {
+                          glfwSetClipboardString(window.Window(), text.c_str());
+                        },
+                    .getClipboard =
+                        [&window] {
+                          const char* text = glfwGetClipboardString(window.Window());
+                          return std::string(text ? text : "");
+                        },
+                    .notify = notify});
+  FlightDesk flights(
+      world, notify, [&places] { return places.CurrentCode(); },
+      [&window] {
+        const int h = window.FramebufferHeight() - window.BarPixels();
+        return h > 0 ? double(window.FramebufferWidth()) / h : 4.0 / 3.0;
+      });
+  overlays.Panel().SetPlaces(&places);
+  window.SetOnOtherKey([&](int key) {
+    switch (key) {
+      case GLFW_KEY_C:
+        places.CopyCode();
+        break;
+      case GLFW_KEY_V:
+        places.PasteCode();
+        break;
+      case GLFW_KEY_B:
+        places.SaveBookmark();
+        break;
+      case GLFW_KEY_R:
+        flights.ToggleRecording();
+        overlays.SetRecording(flights.Recording());
+        break;
+      default:
+        break;
+    }
+  });
+  loop.SetOnFlown([&flights] { flights.FrameFlown(); });
+  if (interactive) {
+    const std::string problem = bookmarks.Load();
+    if (!problem.empty()) notify(problem, true);
+  }
+
   world.Create();  // the window is still hidden: an error here ends the run unseen
-  world.SetWorldSeed(options.worldSeed);
-  if (options.start) world.MoveCameraTo(options.start->first, options.start->second);
+  if (plan.start) {
+    world.GoToPlace(*plan.start);
+  } else {
+    world.SetWorldSeed(options.worldSeed);
+    if (options.start) world.MoveCameraTo(options.start->first, options.start->second);
+  }
   world.Flight().SetKeepHorizonLevel(options.keepHorizonLevel);
+  // Two runs from one place show the same first frame: the sea's motion counts from it.
+  std::optional<std::chrono::steady_clock::time_point> firstFrame;
+  if (plan.start && !film)
+    world.SetSeaClock([&firstFrame] {
+      return firstFrame ? uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now() - *firstFrame)
+                                       .count())
+                        : 0u;
+    });
 
   // Generation yields here, however the run ends it is uninstalled, so no yield reaches a
   // window that is gone.
@@ -76,9 +265,31 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
   world.Activate();  // the first activation: the first ring of land tiles
   // Whole turns are left out first, so a large angle still turns the camera exactly.
   if (options.turnDegrees != 0) world.Camera().Turn(float(std::fmod(options.turnDegrees, 360.0)));
+
+  if (film) {
+    const int status = world.Rendering() ? MakeFilm(options, plan, world, window, loop, out, err)
+                                         : 1;  // closed before the first ring was made
+    if (status == 0 && (options.atSeconds || options.autopilotSeconds))
+      PrintPlace(world, defaults, out);
+    world.Close();
+    SetMessagePump({});
+    window.Context().MakeCurrent();
+    world.DestroyHandles();
+    world.Destroy();
+    return status;
+  }
+
+  if (plan.replay) flights.Replay(*plan.replay);
+  if (options.recordFile) flights.RecordRunInto(*options.recordFile);
+  loop.SetOnViewPainted([&goal, &firstFrame] {
+    if (!firstFrame) firstFrame = std::chrono::steady_clock::now();
+    goal.ViewPainted();
+  });
   goal.Started();
 
   loop.Run();
+
+  if (options.screenshotFile || options.autopilotSeconds) PrintPlace(world, defaults, out);
 
   AutopilotFigures figures;
   if (options.autopilotSeconds) CountWhatIsHeld(world, figures);
@@ -89,6 +300,8 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
   world.DestroyHandles();
   world.Destroy();
 
+  // The recording holds its own keys: written once everything else is down.
+  if (options.recordFile) flights.SaveRun();
   if (goal.Failed()) return 1;
   if (options.screenshotFile && !goal.ScreenshotSaved()) {
     err << "nesoria: no screenshot was saved: the window closed before the first land tiles "
