@@ -9,6 +9,7 @@
 #include <exception>
 #include <iostream>
 #include <ostream>
+#include <sstream>
 
 #include <GLFW/glfw3.h>
 
@@ -289,7 +290,9 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
 
   loop.Run();
 
-  if (options.screenshotFile || options.autopilotSeconds) PrintPlace(world, defaults, out);
+  // The place of the last frame, printed after everything else the run prints.
+  std::ostringstream lastPlace;
+  if (options.screenshotFile || options.autopilotSeconds) PrintPlace(world, defaults, lastPlace);
 
   AutopilotFigures figures;
   if (options.autopilotSeconds) CountWhatIsHeld(world, figures);
@@ -316,6 +319,7 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
     figures.startupMs = goal.StartupMs();
     out << FormatAutopilotReport(goal.Statistics(), figures) << std::endl;
   }
+  out << lastPlace.str() << std::flush;
   return 0;
 }
 
