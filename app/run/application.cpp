@@ -22,6 +22,7 @@
 #include "app/run/frame_loop.h"
 #include "app/run/output_folder.h"
 #include "app/run/run_goal.h"
+#include "app/run/window_pump.h"
 #include "app/timing/frame_pacer.h"
 #include "app/timing/main_thread_queue.h"
 #include "app/window/desktop_window.h"
@@ -87,7 +88,7 @@ void PrintPlace(World& world, const WorldSettings& defaults, std::ostream& out) 
 
 // --video and --replay --at: the flight filmed offline (see app/film/film_maker.h).
 int MakeFilm(const Options& options, const Plan& plan, World& world, DesktopWindow& window,
-             FrameLoop& loop, std::ostream& out, std::ostream& err) {
+             std::ostream& out, std::ostream& err) {
   const FilmMaker::Director director = [&](double seconds, double step) {
     if (plan.replay) {
       SetCameraPose(world.Camera(), SampleFlightPath(*plan.replay, seconds), cFrameScale);
@@ -100,6 +101,10 @@ int MakeFilm(const Options& options, const Plan& plan, World& world, DesktopWind
     }
   };
   FilmMaker maker(world, director);
+  // No frame of the window while filming: whatever the window drew could leave the renderer
+  // in another state than the film's own frames do. Events are still taken in (Escape, the
+  // close button), between frames and while islands are made.
+  SetMessagePump(KeepingRandomState([] { glfwPollEvents(); }), cPumpInterval);
   const int width = options.width.value_or(cFilmWidth);
   const int height = options.height.value_or(cFilmHeight);
   window.Context().MakeCurrent();
@@ -117,18 +122,8 @@ int MakeFilm(const Options& options, const Plan& plan, World& world, DesktopWind
   gInterrupted = false;
   const auto previous = std::signal(SIGINT, OnInterrupt);
   const ScopeExit restore([previous] { std::signal(SIGINT, previous); });
-  auto lastPaint = std::chrono::steady_clock::time_point{};
   const int64_t done = maker.Film(
-      video, frames, progress,
-      [&] {
-        // The window stays alive and shows the flight now and then.
-        glfwPollEvents();
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastPaint > std::chrono::milliseconds(500)) {
-          loop.Paint();
-          lastPaint = now;
-        }
-      },
+      video, frames, progress, [] { glfwPollEvents(); },
       [&] {
         return gInterrupted || window.Terminated() || window.CloseRequested() ||
                IsKeyDown(VK_ESCAPE);
@@ -268,7 +263,7 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
   if (options.turnDegrees != 0) world.Camera().Turn(float(std::fmod(options.turnDegrees, 360.0)));
 
   if (film) {
-    const int status = world.Rendering() ? MakeFilm(options, plan, world, window, loop, out, err)
+    const int status = world.Rendering() ? MakeFilm(options, plan, world, window, out, err)
                                          : 1;  // closed before the first ring was made
     if (status == 0 && (options.atSeconds || options.autopilotSeconds))
       PrintPlace(world, defaults, out);

@@ -3,6 +3,10 @@
 // film made twice with the same frames.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstdio>
 #include <map>
@@ -108,6 +112,54 @@ TEST(Film, AFlightIsFilmedIntoAnH264Mp4WithEveryFrameTheSameEachTime) {
   }
   EXPECT_FALSE(pictures[0].empty());
   EXPECT_EQ(pictures[0], pictures[1]);
+  fs::remove_all(dir);
+}
+
+TEST(Film, CtrlCStopsAFilmWithAPlayableFileOfTheFramesSoFarOrNone) {
+  const fs::path dir = Scratch("interrupt");
+  const fs::path video = dir / "long.mp4";
+  const fs::path err = dir / "err.txt";
+  // A film far too long to finish here: a minute at 30 frames a second.
+  const std::string command =
+      "cd " + ShellQuote(DATA_DIR) +
+      " && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" exec " +
+      ShellQuote(NESORIA_PATH) + " --autopilot 60 --video " + ShellQuote(video.string()) +
+      " --size 64x48 >/dev/null 2>" + ShellQuote(err.string()) + " </dev/null";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Interrupted once the film has begun (its progress shows), however long that takes.
+  for (int i = 0; i < 1200 && Slurp(err).find(" frames") == std::string::npos; ++i)
+    usleep(100 * 1000);
+  ASSERT_NE(Slurp(err).find(" frames"), std::string::npos) << Slurp(err);
+  kill(pid, SIGINT);
+  int raw = 0;
+  ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+  ASSERT_TRUE(WIFEXITED(raw)) << "ended by a signal, not by itself";
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  const std::string said = Slurp(err);
+  long done = -1, total = -1;
+  const size_t at = said.find("nesoria: stopped after ");
+  if (at != std::string::npos) {
+    ASSERT_EQ(std::sscanf(said.c_str() + at, "nesoria: stopped after %ld of %ld", &done, &total), 2)
+        << said;
+    EXPECT_EQ(total, 1800);
+    const std::string probe = Output(std::string(FFPROBE) +
+                                     " -v error -select_streams v:0 -count_frames -show_entries "
+                                     "stream=codec_name,nb_read_frames -of compact=p=0:nk=0 " +
+                                     ShellQuote(video.string()));
+    EXPECT_EQ(probe, "codec_name=h264|nb_read_frames=" + std::to_string(done) + "\n");
+  } else {
+    EXPECT_NE(said.find("stopped before the first frame: no video written"), std::string::npos)
+        << said;
+    EXPECT_FALSE(fs::exists(video));
+  }
+  // Nothing half made is left beside it.
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_TRUE(e.path() == video || e.path() == err) << e.path();
   fs::remove_all(dir);
 }
 
