@@ -8,7 +8,6 @@
 #include <variant>
 #include <vector>
 
-#include "app/world/far_limit.h"
 #include "archipelago/generator_version.h"
 
 namespace nesoria {
@@ -16,8 +15,10 @@ namespace nesoria {
 namespace {
 
 constexpr char cAlphabet[] = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
-// The highest a camera may be carried, frame units: far above any island.
-constexpr float cMaxHeight = 10000;
+// The farthest and highest a camera may be carried, frame units: far beyond anything the
+// program flies to (it brings a camera sent farther back to cFarthestPosition).
+constexpr float cMaxDistance = 1e7f;
+constexpr float cMaxHeight = 1e6f;
 // Seed varint (at least 1 byte), five float32s, the checksum.
 constexpr size_t cShortestPayload = 1 + 5 * 4 + 4;
 
@@ -253,8 +254,8 @@ Place DecodePlace(const std::string& code, const WorldSettings& defaults) {
   place.height = r.Float();
   place.heading = r.Float();
   place.pitch = r.Float();
-  if (!(std::abs(place.x) <= cFarthestPosition && std::abs(place.z) <= cFarthestPosition))
-    Malformed("the position is beyond the farthest the program flies");
+  if (!(std::abs(place.x) <= cMaxDistance && std::abs(place.z) <= cMaxDistance))
+    Malformed("the position is out of range");
   if (!(place.height >= 1 && place.height <= cMaxHeight)) Malformed("the height is out of range");
   if (!(place.heading >= 0 && place.heading < 360)) Malformed("the heading is out of range");
   if (!(place.pitch >= -90 && place.pitch <= 90)) Malformed("the pitch is out of range");

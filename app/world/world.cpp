@@ -141,7 +141,6 @@ void World::Activate() {
     first = startPlace_->settings;
     first.wireframe = settings_.Specified().wireframe;
     first.speedMultiplier = settings_.Specified().speedMultiplier;
-    start_ = {startPlace_->x, startPlace_->z};
     flight_.SetCamHeight(startPlace_->height);
     SetHeadingAndPitch(camera_, startPlace_->heading, startPlace_->pitch);
   }
@@ -253,6 +252,7 @@ void World::GoToPlace(const Place& place) {
   if (!activated_) {
     startPlace_ = place;
     startWorld_ = place.settings.worldSeed;
+    MoveCameraTo(place.x, place.z);  // where the first ring is made
     return;
   }
   WorldSettings next = place.settings;

@@ -111,7 +111,8 @@ public:
   Place CurrentPlace();
   // Goes to `place`: its settings (the wireframe switch and the speed kept as they are), the
   // ring made around it with the waiting message as for a move, then the camera's height,
-  // heading and pitch. Before Activate, the first ring is made there, in its world.
+  // heading and pitch. Before Activate, the first ring is made there, in its world. The
+  // position is brought within cFarthestPosition, as MoveCameraTo does.
   void GoToPlace(const Place& place);
   // Makes every land tile within reach of the camera now, keeping those there and freeing the
   // others: a film's frame waits for the islands it shows. Only after Activate.

@@ -44,7 +44,7 @@ TEST(PlaceCode, GivesBackThePlaceExactly) {
        [](Place& p) {
          p.x = -4096;
          p.z = 4096;
-         p.height = 9999;
+         p.height = 99999;
          p.heading = 359.99f;
          p.pitch = -90;
        }},
@@ -149,7 +149,7 @@ TEST(PlaceCode, RefusesEachKindOfBadCodeSayingWhich) {
   Place dense = At(100, 200);
   dense.settings.islandDensity = 3;
   Place far = At(100, 200);
-  far.x = 5000;
+  far.x = 2e7f;
 
   struct Case {
     std::string code;
@@ -174,7 +174,7 @@ TEST(PlaceCode, RefusesEachKindOfBadCodeSayingWhich) {
       {added, PlaceCodeFault::BadChecksum, "checksum"},
       {EncodePlace(steep, defaults), PlaceCodeFault::Malformed, "pitch"},
       {EncodePlace(dense, defaults), PlaceCodeFault::Malformed, "setting is out of range"},
-      {EncodePlace(far, defaults), PlaceCodeFault::Malformed, "farthest"},
+      {EncodePlace(far, defaults), PlaceCodeFault::Malformed, "position is out of range"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
