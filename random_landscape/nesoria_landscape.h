@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ public:
   void SetWaveAmplitude(float v) { waveAmplitude_ = v; }
   float WaveSpeed() const { return waveSpeed_; }
   void SetWaveSpeed(float v) { waveSpeed_ = v; }
+  // The milliseconds the sea moves by: by default the tick count (the animated sea counted
+  // from the module's start). A film sets its own, so that each frame shows the sea at the
+  // frame's own time, whatever the machine's speed; an empty function restores the default.
+  void SetSeaClock(std::function<uint32_t()> milliseconds) { seaClock_ = std::move(milliseconds); }
 
   // Becomes the renderer's height data source and installs the sea drawing on it.
   void SetTerrainRenderer(nesoria::TerrainRenderer* value) override;
@@ -79,6 +84,7 @@ private:
   int32_t amplitudeMin_ = 0;
   int32_t amplitudeMax_ = 0;
   bool seaDynamic_ = false;
+  std::function<uint32_t()> seaClock_;
   std::string seaMaterialName_;
   float waveAmplitude_ = 2.0f;
   float waveSpeed_ = 20.0f;

@@ -21,6 +21,7 @@ struct BarFields {
   double speed = 0;  // frame units per second
   int32_t tileX = 0, tileZ = 0;
   int32_t seed = 0;
+  bool recording = false;  // a flight is being recorded: a red marker at the bar's right end
 };
 
 // The extra fields' texts in their order: "heading 90°", "speed 12.5", "tile -1, 0", "seed 0".

@@ -36,6 +36,8 @@ public:
   MapOverlay& Map() { return map_; }
   SettingsPanel& Panel() { return panel_; }
   Notes& Notices() { return notes_; }
+  // The bar's recording marker.
+  void SetRecording(bool on) { recording_ = on; }
 
   // Escape: closes the topmost open overlay (help, then map, then panel) and returns true;
   // false when none is open.
@@ -47,6 +49,7 @@ public:
 
 private:
   bool helpShown_ = false;
+  bool recording_ = false;
   ImFont* barFont_ = nullptr;
   ImFont* messageFont_ = nullptr;
   MapOverlay map_;

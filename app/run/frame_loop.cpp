@@ -64,7 +64,8 @@ void FrameLoop::Run() {
 
 void FrameLoop::OnFrameTick() {
   world_.OnFrameTick();  // 1. a ring asked for, or 2. the flight
-  Paint();               // 3 to 5
+  if (onFlown_ && world_.Rendering() && !world_.RingRequested()) onFlown_();
+  Paint();  // 3 to 5
 }
 
 void FrameLoop::Paint() {

@@ -36,6 +36,9 @@ public:
   FrameLoop(const FrameLoop&) = delete;
   FrameLoop& operator=(const FrameLoop&) = delete;
 
+  // Called after the world's part of every frame, before its paint (a replay places the
+  // camera, a recording takes its key).
+  void SetOnFlown(std::function<void()> handler) { onFlown_ = std::move(handler); }
   // Called after every paint that drew the 3D view, before it is shown (the measurements).
   void SetOnViewPainted(std::function<void()> handler) { onViewPainted_ = std::move(handler); }
 
@@ -55,6 +58,7 @@ private:
   Screenshots& screenshots_;
   MainThreadQueue& queue_;
   FramePacer& pacer_;
+  std::function<void()> onFlown_;
   std::function<void()> onViewPainted_;
 };
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "app/flight/level_view.h"
 #include "app/world/far_limit.h"
 #include "app/world/status_text.h"
 #include "archipelago/archipelago_configuration.h"
@@ -149,6 +150,13 @@ void World::Activate() {
   settings_ = SettingsModel(SettingsOf(n, depthOfView, camera_.FocalLength()));
   WorldSettings first = settings_.Specified();
   first.worldSeed = startWorld_;
+  if (startPlace_) {
+    first = startPlace_->settings;
+    first.wireframe = settings_.Specified().wireframe;
+    first.speedMultiplier = settings_.Specified().speedMultiplier;
+    flight_.SetCamHeight(startPlace_->height);
+    SetHeadingAndPitch(camera_, startPlace_->heading, startPlace_->pitch);
+  }
   settings_.Set(first);
   ApplyGenerationSettings(settings_.Current(), n);
   tileAmbient_ = settings_.Current().ambient;
@@ -251,6 +259,52 @@ void World::MoveCameraTo(float frameX, float frameZ) {
     moveRequested_ = to;
   else
     start_ = to;
+}
+
+WorldSettings World::DefaultSettings() {
+  // As Create and Activate make them, on a landscape of our own.
+  NesoriaLandscape n;
+  n.SetDepth(7);
+  ConfigureArchipelago(n);
+  const float depthOfView = float(n.LandTileSize()) * cFrameScale * 1.5f;
+  return SettingsModel(SettingsOf(n, depthOfView, nesoria::Camera().FocalLength())).Specified();
+}
+
+Place World::CurrentPlace() {
+  Place p;
+  p.settings = CurrentSettings();
+  const Vector3f at = camera_.Position();
+  p.x = at.x;
+  p.z = at.z;
+  p.height = flight_.CamHeight();
+  p.heading = HeadingDegrees(camera_);
+  p.pitch = PitchDegrees(camera_);
+  return p;
+}
+
+void World::GoToPlace(const Place& place) {
+  if (!activated_) {
+    startPlace_ = place;
+    startWorld_ = place.settings.worldSeed;
+    MoveCameraTo(place.x, place.z);  // where the first ring is made
+    return;
+  }
+  WorldSettings next = place.settings;
+  next.wireframe = settings_.Current().wireframe;
+  next.speedMultiplier = flight_.SpeedMultiplier();
+  ChangeSettings(next);
+  MoveCameraTo(place.x, place.z);
+  flight_.SetCamHeight(place.height);
+  SetHeadingAndPitch(camera_, place.heading, place.pitch);
+}
+
+void World::MakeTilesInReach() {
+  const Vector3f at = camera_.Position();
+  landscape_->Relocate(at.x, at.z);
+}
+
+void World::SetSeaClock(std::function<uint32_t()> milliseconds) {
+  landscape_->SetSeaClock(std::move(milliseconds));
 }
 
 const WorldSettings& World::CurrentSettings() {

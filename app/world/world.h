@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "app/flight/flight_control.h"
+#include "app/places/place_code.h"
 #include "app/timing/async_timer.h"
 #include "app/timing/poll_timer.h"
 #include "app/window/keyboard.h"
@@ -111,6 +112,23 @@ public:
   // handler may ask for it. Coordinates beyond cFarthestPosition are brought back to it;
   // they must be finite (AssertionFailure).
   void MoveCameraTo(float frameX, float frameZ);
+
+  // The settings the program starts with when no option changes them, as Activate will
+  // specify them: what place codes carry their differences from.
+  static WorldSettings DefaultSettings();
+  // Where the camera is and what world it shows, as a place code carries it. Only after
+  // Activate.
+  Place CurrentPlace();
+  // Goes to `place`: its settings (the wireframe switch and the speed kept as they are), the
+  // ring made around it with the waiting message as for a move, then the camera's height,
+  // heading and pitch. Before Activate, the first ring is made there, in its world. The
+  // position is brought within cFarthestPosition, as MoveCameraTo does.
+  void GoToPlace(const Place& place);
+  // Makes every land tile within reach of the camera now, keeping those there and freeing the
+  // others: a film's frame waits for the islands it shows. Only after Activate.
+  void MakeTilesInReach();
+  // The sea's clock (NesoriaLandscape::SetSeaClock). Only with a landscape.
+  void SetSeaClock(std::function<uint32_t()> milliseconds);
 
   // The settings model: the current and the specified settings.
   const SettingsModel& Settings() const { return settings_; }
@@ -220,6 +238,7 @@ private:
   bool quitAsked_ = false;
   int64_t landTilesGenerated_ = 0;
   std::pair<float, float> start_{cStartFrameX, cStartFrameZ};
+  std::optional<Place> startPlace_;  // where GoToPlace before Activate asked to start
   std::filesystem::path exportFolder_ = ".";
   int32_t startWorld_ = 0;
   SettingsModel settings_;
