@@ -117,16 +117,18 @@ tsan:
 	cd $(TSAN_DIR)/data && TSAN_OPTIONS="$(TSAN_OPTS)" $(XRUN) ../app/nesoria --autopilot 5
 
 # Engine exports opened by Blender 3.4 itself, headless: it imports the glb and reads the EXR of
-# `--for blender` and checks that they hold the same heights in the same places. Blender is a
-# large package, so this is apart from `make test` (which reads every format back with GDAL and
-# FFmpeg and validates the glb).
+# `--for blender` and checks that they hold the same heights in the same places, and that the
+# camera given by --camera-path follows its flight. Blender is a large package, so this is apart
+# from `make test` (which reads every format back with GDAL and FFmpeg and validates the glb).
 ENGINE_DIR := build/engine-check
 
 engine-check:
 	@scripts/install-deps.sh blender
 	cmake -S . -B $(RUN_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNESORIA_TESTS=OFF
 	cmake --build $(RUN_DIR) -j $(JOBS) --target nesoria_tile texture_images
+	mkdir -p $(ENGINE_DIR)/blender
+	cp tests/tools/blender_flight.json $(ENGINE_DIR)/blender/flight.json
 	$(RUN_DIR)/tools/nesoria_tile --at 1,0 --for blender --out $(ENGINE_DIR)/blender --force \
-	  --images $(RUN_DIR)/data
+	  --images $(RUN_DIR)/data --camera-path tests/tools/blender_flight.json
 	blender -b --factory-startup --python-exit-code 1 -P tests/tools/blender_check.py -- \
 	  $(ENGINE_DIR)/blender

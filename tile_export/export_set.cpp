@@ -102,15 +102,7 @@ json SidecarBody(const ExportArea& area, const HeightMapping& mapping, int64_t c
         {"convention", request.normalGreen == NormalGreen::kUp ? "OpenGL" : "DirectX"},
         {"channels", "R east, G north (up) or south (down), B up"}};
   if (!request.exr.empty()) j["exr"] = "32-bit float heights in world units, channel Y, north up";
-  if (!request.glb.empty())
-    j["mesh"] = {{"origin_world",
-                  {-cell * (westX + (area.heights.width - 1) / 2.0), 0.0,
-                   cell * (southZ + (area.heights.height - 1) / 2.0)}},
-                 {"vertices", mesh.vertices},
-                 {"triangles", mesh.triangles},
-                 {"grid_triangles", mesh.gridTriangles},
-                 {"simplify_error", request.mesh.simplifyError},
-                 {"sea", request.mesh.sea}};
+  if (!request.glb.empty()) j["mesh"] = MeshSidecar(area, request.mesh, mesh);
   return j;
 }
 
@@ -200,6 +192,9 @@ ExportReport WriteExports(const ExportArea& area, const ExportRequest& request) 
          else
            line += Format("%lld triangles", (long long)m.triangles);
          if (request.mesh.sea) line += ", with the sea";
+         if (request.mesh.cameraPath)
+           line += Format(", a camera flying %.1f s (%lld keys)",
+                          request.mesh.cameraPath->Duration(), (long long)m.cameraKeys);
          return line;
        }},
       {request.normals,

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "archipelago/archipelago_configuration.h"
 #include "archipelago/version.h"
 #include "platform/image_file.h"
 #include "tile_export/heightmap_files.h"
@@ -230,7 +231,124 @@ MeshData SeaMesh(const ExportArea& area) {
   return mesh;
 }
 
+// The camera's clipping planes in world units: the program's near plane and its default depth
+// of view, one and 800 units of the scaled frame.
+constexpr double cCameraNear = 1.0 * cFrameScale;
+constexpr double cCameraFar = 800.0 * cFrameScale;
+// Keys further apart than this get poses sampled from the smooth path in between, so that
+// LINEAR interpolation follows the curve the program replays and not the chords of a sparse
+// hand-made path. Recorded flights have a key a frame and gain nothing.
+constexpr double cLongestCameraStep = 1.0 / 30;
+
+// The poses at which the animation has keys: every key's time and enough in between, from 0.
+void CameraKeys(const FlightPath& path, std::vector<float>& times, std::vector<Vertex3>& positions,
+                std::vector<float>& rotations, Vector3d offset) {
+  const double t0 = path.keys.front().time;
+  // A path of days with keys hours apart still gets a bounded number of keys.
+  const double longestStep = std::max(cLongestCameraStep, path.Duration() / 200000);
+  Quaternion previous = path.keys.front().orientation;
+  const auto add = [&](double t) {
+    const CameraPose pose = SampleFlightPath(path, t);
+    const Vector3d p = pose.position - offset;
+    // Neighbouring quaternions on one side of the sphere, so that every importer turns the
+    // shorter way, as the replay does.
+    Quaternion q = pose.orientation;
+    if (Dot(q, previous) < 0) q = {-q.x, -q.y, -q.z, -q.w};
+    previous = q;
+    times.push_back(float(t));
+    positions.push_back({float(p.x), float(p.y), float(p.z)});
+    rotations.insert(rotations.end(), {float(q.x), float(q.y), float(q.z), float(q.w)});
+  };
+  for (size_t k = 0; k + 1 < path.keys.size(); ++k) {
+    const double a = path.keys[k].time - t0, b = path.keys[k + 1].time - t0;
+    const int steps = std::max(1, int(std::ceil((b - a) / longestStep - 1e-9)));
+    for (int m = 0; m < steps; ++m)
+      add(a + (b - a) * m / steps);
+  }
+  add(path.keys.back().time - t0);
+}
+
+// A perspective camera following `path` (world coordinates), moved by -`offset` into the
+// mesh's frame; returns the number of keys.
+int64_t AddCameraPath(tinygltf::Model& model, const FlightPath& path, Vector3d offset) {
+  std::vector<float> times, rotations;
+  std::vector<Vertex3> positions;
+  CameraKeys(path, times, positions, rotations, offset);
+
+  tinygltf::Camera camera;
+  camera.name = "flight";
+  camera.type = "perspective";
+  const double aspect = path.aspectRatio;
+  const double halfWidth = std::tan(path.horizontalFieldOfView * M_PI / 360);
+  camera.perspective.aspectRatio = aspect;
+  camera.perspective.yfov = 2 * std::atan(halfWidth / aspect);
+  camera.perspective.znear = cCameraNear;
+  camera.perspective.zfar = cCameraFar;
+  model.cameras.push_back(camera);
+  tinygltf::Node node;
+  node.name = "camera";
+  node.camera = int(model.cameras.size() - 1);
+  node.translation = {positions[0].x, positions[0].y, positions[0].z};
+  node.rotation = {rotations[0], rotations[1], rotations[2], rotations[3]};
+  model.nodes.push_back(node);
+  const int target = int(model.nodes.size() - 1);
+  model.scenes[0].nodes.push_back(target);
+
+  const int input = AddAccessor(model, AddView(model, times.data(), times.size() * 4, 0),
+                                TINYGLTF_COMPONENT_TYPE_FLOAT, times.size(), TINYGLTF_TYPE_SCALAR);
+  model.accessors[size_t(input)].minValues = {times.front()};
+  model.accessors[size_t(input)].maxValues = {times.back()};
+  const int translation =
+      AddAccessor(model, AddView(model, positions.data(), positions.size() * sizeof(Vertex3), 0),
+                  TINYGLTF_COMPONENT_TYPE_FLOAT, positions.size(), TINYGLTF_TYPE_VEC3);
+  const int rotation = AddAccessor(model, AddView(model, rotations.data(), rotations.size() * 4, 0),
+                                   TINYGLTF_COMPONENT_TYPE_FLOAT, times.size(), TINYGLTF_TYPE_VEC4);
+  tinygltf::Animation animation;
+  animation.name = "flight";
+  for (const auto& [output, channelPath] :
+       {std::pair{translation, "translation"}, std::pair{rotation, "rotation"}}) {
+    tinygltf::AnimationSampler sampler;
+    sampler.input = input;
+    sampler.output = output;
+    sampler.interpolation = "LINEAR";
+    animation.samplers.push_back(sampler);
+    tinygltf::AnimationChannel channel;
+    channel.sampler = int(animation.samplers.size() - 1);
+    channel.target_node = target;
+    channel.target_path = channelPath;
+    animation.channels.push_back(channel);
+  }
+  model.animations.push_back(animation);
+  return int64_t(times.size());
+}
+
 }  // namespace
+
+Vector3d MeshOriginWorld(int32_t x0, int32_t z0, int32_t columns, int32_t rows, int32_t tileSize,
+                         double cellSize) {
+  // Terrain point (x, z) lies at (-x cell, h unit, z cell) in the program's world.
+  const double x = double(x0) * tileSize + (columns - 1) / 2.0;
+  const double z = double(z0) * tileSize + (rows - 1) / 2.0;
+  return {-cellSize * x, 0, cellSize * z};
+}
+
+nlohmann::json MeshSidecar(const ExportArea& area, const MeshOptions& options,
+                           const MeshFigures& figures) {
+  const Vector3d o = MeshOriginWorld(area.x0, area.z0, area.heights.width, area.heights.height,
+                                     area.tileSize, area.scale.cellSize);
+  nlohmann::json j = {
+      {"origin_world", {o.x, o.y, o.z}},         {"vertices", figures.vertices},
+      {"triangles", figures.triangles},          {"grid_triangles", figures.gridTriangles},
+      {"simplify_error", options.simplifyError}, {"sea", options.sea}};
+  if (options.cameraPath)
+    j["camera"] = {{"node", "camera"},
+                   {"animation", "flight"},
+                   {"interpolation", "LINEAR"},
+                   {"keys", figures.cameraKeys},
+                   {"seconds", options.cameraPath->Duration()},
+                   {"place", options.cameraPath->place}};
+  return j;
+}
 
 MeshFigures WriteGlb(std::FILE* file, const std::string& path, const ExportArea& area,
                      const MeshOptions& options) {
@@ -238,6 +356,8 @@ MeshFigures WriteGlb(std::FILE* file, const std::string& path, const ExportArea&
     throw std::invalid_argument(path + ": a mesh needs the area's heights and texture");
   if (options.sea && options.seaImage.Empty())
     throw std::invalid_argument(path + ": the sea needs its texture image");
+  if (options.cameraPath && options.cameraPath->keys.size() < 2)
+    throw std::invalid_argument(path + ": a camera path needs at least two keys");
   MeshFigures figures;
   MeshData terrain = TerrainMesh(area);
   figures.gridTriangles = int64_t(terrain.indices.size() / 3);
@@ -272,6 +392,13 @@ MeshFigures WriteGlb(std::FILE* file, const std::string& path, const ExportArea&
     sea.alphaMode = "BLEND";
     model.materials.push_back(sea);
     AddMesh(model, SeaMesh(area), 1, "sea");
+  }
+
+  if (options.cameraPath) {
+    const HeightGrid& g = area.heights;
+    figures.cameraKeys = AddCameraPath(
+        model, *options.cameraPath,
+        MeshOriginWorld(area.x0, area.z0, g.width, g.height, area.tileSize, area.scale.cellSize));
   }
 
   std::ostringstream bytes;

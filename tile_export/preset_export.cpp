@@ -128,6 +128,7 @@ PresetReport WritePreset(const RegionRequest& region, const PresetRequest& reque
   FileBatch batch;
   PresetReport report;
   int64_t clamped = 0;
+  nlohmann::json meshFacts;  // the glb's, once written
 
   for (int32_t j = 0; j < plan.tilesY; ++j)
     for (int32_t i = 0; i < plan.tilesX; ++i) {
@@ -212,7 +213,9 @@ PresetReport WritePreset(const RegionRequest& region, const PresetRequest& reque
         batch.Write(texture, [&](std::FILE* file) {
           WritePng(file, texture.string(), area.texture, PngTop::kLastRow);
         });
-        batch.Write(glb, [&](std::FILE* file) { WriteGlb(file, glb.string(), area, mesh); });
+        batch.Write(glb, [&](std::FILE* file) {
+          meshFacts = MeshSidecar(area, mesh, WriteGlb(file, glb.string(), area, mesh));
+        });
       }
     }
 
@@ -265,6 +268,7 @@ PresetReport WritePreset(const RegionRequest& region, const PresetRequest& reque
           {"y", plan.tilesY},
           {"naming", "_x{i}_y{j}: i east from the west tile, j south from the north tile"},
           {"shared_edges", true}};
+    if (!meshFacts.is_null()) j["mesh"] = meshFacts;
     const std::string text = j.dump(2) + "\n";
     batch.Write(out / "terrain.json",
                 std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));

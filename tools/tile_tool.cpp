@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "archipelago/archipelago_configuration.h"
+#include "archipelago/flight_path.h"
 #include "archipelago/image_names.h"
 #include "archipelago/land_cover_painter.h"
 #include "archipelago/version.h"
@@ -57,7 +58,8 @@ struct ToolOptions {
   std::string imagesDir = ".";
   // An export for an engine (--for), written into a folder.
   std::optional<PresetRequest> preset;
-  bool force = false;  // replace files that exist
+  bool force = false;      // replace files that exist
+  std::string cameraPath;  // a recorded flight for the glb (--camera-path)
 };
 
 // A bad command line found after parsing: one line on the error output, exit status 2.
@@ -182,6 +184,11 @@ void SetUpOptions(CLI::App& app, ToolOptions& o, std::string& at, std::string& r
         const std::optional<double> e = ToNumber(v);
         return e && *e > 0 && *e <= 1 ? "" : "is not a number greater than 0 and at most 1";
       }));
+  app.add_option("--camera-path", o.cameraPath,
+                 "add a flight recorded by the program (R or --record) to the glb as a camera "
+                 "that follows it: a glTF animation \"flight\" of translation and rotation, "
+                 "LINEAR, in seconds, in the mesh's frame")
+      ->type_name("FLIGHT.json");
   app.add_flag("--sea", o.request.mesh.sea,
                "add a flat, half transparent sea surface at sea level to the mesh, with the sea "
                "texture (Sea.jpg from --images)");
@@ -333,6 +340,16 @@ void Complete(ToolOptions& options, const CLI::App& app, const std::string& at,
         "--exr and/or --for"};
   if (r.glb.empty() && (r.mesh.sea || app.count("--simplify") > 0))
     throw UsageError{"--sea and --simplify shape the mesh: give --glb too"};
+  if (!options.cameraPath.empty()) {
+    const bool blender = options.preset && options.preset->engine == Engine::kBlender;
+    if (r.glb.empty() && !blender)
+      throw UsageError{"--camera-path goes into a mesh: give --glb or --for blender"};
+    try {
+      options.request.mesh.cameraPath = ReadFlightPath(options.cameraPath);
+    } catch (const FlightPathError& e) {
+      throw UsageError{e.what()};
+    }
+  }
   if (const std::string problem = ExportPathProblem(r); !problem.empty()) throw UsageError{problem};
   if (app.count("--world") > 0 && options.source == Source::kSeed)
     throw UsageError{"--world goes with --at or --region (a tile seed alone has no world)"};
@@ -522,6 +539,7 @@ int RunPreset(const ToolOptions& options) {
   region.coverPainter = ProgramCoverPainter(
       LoadLandCoverImages([&](const char* name) { return LoadImage(options, name); }));
   MeshOptions mesh;
+  mesh.cameraPath = options.request.mesh.cameraPath;
   if (plan.textureAndMesh) {
     region.seaImage = LoadImage(options, cSeaImage);
     mesh.sea = true;

@@ -47,3 +47,28 @@ print(f"glb: highest {highest.z:.3f} at {round((max_x - highest.x) / cell)} east
       f"{round((max_y - highest.y) / cell)} north; largest difference to the EXR {worst:.5f} m")
 assert worst < 1e-2, "the glb and the EXR differ: flipped or shifted"
 print("blender check: glb and EXR agree sample for sample")
+
+# The camera path, when the export was given one (the flight file lies beside it): Blender
+# makes an animated camera of it, which is where the flight's keys are, over the island.
+flight_file = os.path.join(folder, "flight.json")
+if os.path.exists(flight_file):
+    flight = json.load(open(flight_file))
+    origin = sidecar["mesh"]["origin_world"]
+    camera = next(o for o in bpy.data.objects if o.type == "CAMERA")
+    assert camera.animation_data and camera.animation_data.action, "the camera is not animated"
+    scene = bpy.context.scene
+    fps = scene.render.fps / scene.render.fps_base
+    t0 = flight["keys"][0]["t"]
+    worst = 0.0
+    for key in flight["keys"]:
+        # Blender's importer puts glTF time 0 on frame 1 (at the scene's frame rate).
+        scene.frame_set(1 + round((key["t"] - t0) * fps))
+        x, y, z = (key["position"][k] - origin[k] for k in range(3))
+        expected = (x, -z, y)  # glTF Y up to Blender Z up
+        got = camera.matrix_world.translation
+        worst = max(worst, max(abs(got[k] - expected[k]) for k in range(3)))
+        # Over the island's mesh.
+        assert min(v.x for v in vertices) <= got.x <= max_x and min(v.y for v in vertices) <= got.y <= max_y
+    print(f"camera: {len(flight['keys'])} keys followed, largest distance {worst:.4f} m")
+    assert worst < 1e-2, "the camera does not follow the flight"
+    print("blender check: the camera follows the flight over the island")

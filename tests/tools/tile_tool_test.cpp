@@ -175,6 +175,8 @@ TEST_F(TileToolTest, BadOptionsGiveOneLineAndStatusTwo) {
       {{"--world", "x5", "--at", "1,1", "--texture", png}, "x5"},
       {{"--world", "5", "--texture", png}, "--world goes with --at"},
       {{"--seed", "3", "--at", "1,1", "--texture", png}, "cannot be combined"},
+      {{"--at", "1,1", "--texture", png, "--camera-path", png}, "give --glb or --for blender"},
+      {{"--at", "1,1", "--glb", png, "--camera-path", (dir_ / "none.json").string()}, "none.json"},
   };
   for (const auto& c : cases)
     ExpectRefusedInOneLine(c.args, c.expected);
@@ -426,10 +428,25 @@ TEST_F(TileToolTest, TheSidecarNamesTheMappingTheScaleTheTileAndTheVersion) {
   EXPECT_EQ(ReadJson(dir_ / "isle-texture.json")["files"][0]["format"], "texture");
 }
 
-TEST_F(TileToolTest, TheMeshPassesTheKhronosGltfValidator) {
-  const fs::path glb = dir_ / "isle.glb";
+// The JSON chunk of a glb file.
+nlohmann::json GlbJson(const fs::path& glb) {
+  const std::string bytes = ReadFile(glb);
+  uint32_t length = 0;
+  if (bytes.size() < 20) return {};
+  std::memcpy(&length, bytes.data() + 12, 4);
+  return nlohmann::json::parse(bytes.substr(20, length));
+}
+
+TEST_F(TileToolTest, TheMeshWithACameraPathPassesTheKhronosGltfValidator) {
+  const fs::path glb = dir_ / "isle.glb", flight = dir_ / "flight.json";
+  // Two keys a second apart over tile (1, 0)'s centre, terrain (192, 64): 7 world units a cell,
+  // east -X. The second turns a quarter to the left.
+  std::ofstream(flight) << R"({"format": "nesoria-flight", "version": 1,
+    "horizontalFieldOfView": 60, "aspectRatio": 1.5, "keys": [
+    {"t": 0, "position": [-1344, 300, 448], "orientation": [0, 0, 0, 1]},
+    {"t": 1, "position": [-1344, 300, 1148], "orientation": [0, 0.7071068, 0, 0.7071068]}]})";
   ASSERT_EQ(Run({"--at", "1,0", "--glb", glb.string(), "--simplify", "0.01", "--sea", "--images",
-                 DATA_DIR}),
+                 DATA_DIR, "--camera-path", flight.string()}),
             0)
       << err_;
   EXPECT_NE(out_.find("triangles 32768 before"), std::string::npos) << out_;
@@ -446,6 +463,31 @@ TEST_F(TileToolTest, TheMeshPassesTheKhronosGltfValidator) {
               issues["numHints"].get<int>());
   EXPECT_EQ(issues["numErrors"], 0) << issues["messages"].dump(1);
   EXPECT_EQ(r["info"]["materialCount"], 2);  // the island and the sea
+  EXPECT_EQ(r["info"]["animationCount"], 1);
+
+  // The camera starts over the mesh's centre, the tile's, and its keys fill the second at 30 a
+  // second so that LINEAR follows the replay's curve.
+  const nlohmann::json gltf = GlbJson(glb);
+  const nlohmann::json& node = gltf["nodes"].back();
+  EXPECT_EQ(node["name"], "camera");
+  EXPECT_NEAR(node["translation"][0].get<double>(), 0, 1e-3);
+  EXPECT_NEAR(node["translation"][1].get<double>(), 300, 1e-3);
+  EXPECT_NEAR(node["translation"][2].get<double>(), 0, 1e-3);
+  const nlohmann::json& camera = gltf["cameras"][0]["perspective"];
+  EXPECT_NEAR(camera["aspectRatio"].get<double>(), 1.5, 1e-9);
+  EXPECT_NEAR(camera["yfov"].get<double>(), 2 * std::atan(std::tan(M_PI / 6) / 1.5), 1e-6);
+  const nlohmann::json& animation = gltf["animations"][0];
+  std::set<std::string> paths;
+  for (const nlohmann::json& channel : animation["channels"]) {
+    paths.insert(channel["target"]["path"].get<std::string>());
+    EXPECT_EQ(channel["target"]["node"], gltf["nodes"].size() - 1);
+  }
+  EXPECT_EQ(paths, (std::set<std::string>{"translation", "rotation"}));
+  const nlohmann::json& times = gltf["accessors"][animation["samplers"][0]["input"].get<int>()];
+  EXPECT_EQ(animation["samplers"][0]["interpolation"], "LINEAR");
+  EXPECT_EQ(times["count"], 31);
+  EXPECT_EQ(times["max"][0], 1.0);
+  EXPECT_EQ(ReadJson(dir_ / "isle.json")["mesh"]["camera"]["keys"], 31);
 }
 
 TEST_F(TileToolTest, ARegionIsItsSingleTilesJoinedWithEachSeamFromTheTileEastOrNorthOfIt) {
