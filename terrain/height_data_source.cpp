@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/saturating_cast.h"
+#include "platform/scope_exit.h"
 
 namespace nesoria {
 
@@ -121,12 +122,15 @@ HeightData* HeightDataSource::PreLoad(int32_t xLeft, int32_t yTop, int32_t size,
     data_.push_back(std::move(created));
     tile->listPos_ = std::prev(data_.end());
     dataHash_[HashKey(xLeft, yTop)].push_back(tile);
+    cleanUpDue_.store(true, std::memory_order_release);
   }
   if (MaxThreads() == 0) Prepare(tile);
   return tile;
 }
 
 void HeightDataSource::Prepare(HeightData* tile) {
+  // A prepared tile may be empty, or hold samples that count against the budget.
+  ScopeExit prepared([this] { cleanUpDue_.store(true, std::memory_order_release); });
   try {
     StartPreparingData(tile);
   } catch (...) {
@@ -146,6 +150,7 @@ void HeightDataSource::StartPreparingData(HeightData* heightData) {
 
 void HeightDataSource::MarkDirty(const Rect& area) {
   std::lock_guard lk(lock_);
+  cleanUpDue_.store(true, std::memory_order_release);
   for (auto it = data_.rbegin(); it != data_.rend(); ++it)
     if ((*it)->OverlapsArea(area)) (*it)->MarkDirty();
 }
@@ -164,6 +169,8 @@ HeightDataSource::TileList::iterator HeightDataSource::FreeTile(TileList::iterat
 
 void HeightDataSource::CleanUp() {
   std::lock_guard lk(lock_);
+  // Cleared before the walk: whatever changes during it is looked at next time.
+  if (!cleanUpDue_.exchange(false, std::memory_order_acq_rel)) return;
   int64_t usedMemory = 0;
   for (auto it = data_.end(); it != data_.begin();) {
     --it;

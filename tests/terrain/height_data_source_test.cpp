@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -140,6 +141,48 @@ TEST(HeightDataSource, BudgetEqualToUsedMemoryFreesNothing) {
   source.SetMaxPoolSize(2 * 9 * 9 * 2 - 1);
   source.CleanUp();
   EXPECT_EQ(source.TileCount(), 0u);
+}
+
+// CleanUp skips its walk when nothing changed since it last ran: every kind of change after
+// such a quiet CleanUp must still be seen by the next one.
+TEST(HeightDataSource, CleanUpAfterAQuietOneStillSeesEveryChange) {
+  struct Case {
+    const char* name;
+    std::function<void(PlaneSource&, HeightData* heldEmpty)> change;
+    size_t tilesLeft;
+  };
+  const Case cases[] = {
+      {"the last use of an empty tile let go", [](PlaneSource&, HeightData* e) { e->Release(); },
+       2},
+      {"marked dirty", [](PlaneSource& s, HeightData*) { s.MarkDirty(4, 4, 4, 4); }, 2},
+      {"an empty tile made", [](PlaneSource& s, HeightData*) { s.GetData(-16, 0, 9, hdtSmallInt); },
+       3},
+      {"a budget too small", [](PlaneSource& s, HeightData*) { s.SetMaxPoolSize(9 * 9 * 2); }, 2},
+      {"an empty tile prepared on the thread after a CleanUp",
+       [](PlaneSource& s, HeightData*) {
+         s.SetMaxThreads(1);
+         HeightData* queued = s.PreLoad(-16, 0, 9, hdtSmallInt);
+         s.CleanUp();  // before or after the thread prepared it: it must go by the next one
+         while (queued->DataState() != hdsNone)
+           std::this_thread::sleep_for(std::chrono::milliseconds(1));
+       },
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlaneSource source;
+    source.SetMaxPoolSize(1 << 20);
+    source.GetData(0, 0, 9, hdtSmallInt)->RegisterUse();
+    HeightData* heldEmpty = source.GetData(-8, 0, 9, hdtSmallInt);
+    heldEmpty->RegisterUse();
+    source.GetData(16, 0, 9, hdtSmallInt);  // ready, nobody holds it, within the budget
+    source.CleanUp();
+    source.CleanUp();  // nothing changed
+    ASSERT_EQ(source.TileCount(), 3u);
+    c.change(source, heldEmpty);
+    source.CleanUp();
+    EXPECT_EQ(source.TileCount(), c.tilesLeft);
+  }
 }
 
 TEST(HeightDataSource, ClearRefusesWhileATileIsInUse) {
