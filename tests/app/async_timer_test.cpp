@@ -1,4 +1,4 @@
-#include "app/async_timer.h"
+#include "app/timing/async_timer.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,8 +1,8 @@
-// Closing the program while land tiles are being made, end to end. The built program runs
-// under the test's X server; its hidden option --test-hold-land-tile stops it inside a land
-// tile of the first ring (start-up) or of the flight and says so, and this test's own X
-// client then sends what a window manager or a keyboard would: a close request, or Escape.
-// The program must end as usual: exit status 0, nothing on standard error (no sanitizer
+// Closing the program while land tiles are being made, end to end. The program's test build
+// (nesoria_hold) runs under the test's X server; its option --test-hold-land-tile stops it
+// inside a land tile of the first ring (start-up) or of the flight and says so, and this
+// test's own X client then sends what a window manager or a keyboard would: a close request, or
+// Escape. The program must end as usual: exit status 0, nothing on standard error (no sanitizer
 // report, no hold left waiting), after finishing only the tile in hand.
 //
 // The runs fly with --autopilot (long enough never to end by itself) for its closing figures:

@@ -5,7 +5,7 @@
 // as the driver does them) and exactly, in double, from the path the camera should follow.
 // The jitter is the largest change, from one frame to the next, of the difference between
 // the two screen positions, in pixels.
-#include "app/far_limit.h"
+#include "app/world/far_limit.h"
 
 #include <algorithm>
 #include <cmath>

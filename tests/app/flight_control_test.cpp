@@ -1,4 +1,4 @@
-#include "app/flight_control.h"
+#include "app/flight/flight_control.h"
 
 #include <cmath>
 #include <functional>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/level_view.h"
+#include "app/flight/level_view.h"
 #include "platform/camera.h"
 #include "platform/dummy_cube.h"
 #include "platform/scene.h"
@@ -44,8 +44,7 @@ protected:
                   now_ += updateCost_;
                 },
             .seaLevel = [this] { return seaLevel_; },
-            .terminate = [this] { ++terminated_; },
-            .repaint = [this] { ++repaints_; }};
+            .terminate = [this] { ++terminated_; }};
   }
 
   float Heading() const {  // degrees about the vertical, 0 = +Z
@@ -62,7 +61,7 @@ protected:
   uint32_t updateCost_ = 0;
   std::set<VirtualKeyCode> keys_;
   float seaLevel_ = 0;
-  int updates_ = 0, terminated_ = 0, repaints_ = 0;
+  int updates_ = 0, terminated_ = 0;
   FlightControl flight_{camera_, renderer_, Hooks()};
 };
 
@@ -143,7 +142,6 @@ TEST_F(FlightTest, TheLandscapeIsUpdatedOnlyAfterMoreThan250Ms) {
     flight_.Frame();
     EXPECT_EQ(updates_, f.updates) << "at " << f.at;
   }
-  EXPECT_EQ(repaints_, 6);  // every frame repaints
 }
 
 TEST_F(FlightTest, TheUpdateTimeIsTakenAfterASlowUpdate) {

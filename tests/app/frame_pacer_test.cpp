@@ -1,4 +1,4 @@
-#include "app/frame_pacer.h"
+#include "app/timing/frame_pacer.h"
 
 #include <algorithm>
 #include <chrono>

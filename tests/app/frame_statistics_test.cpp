@@ -1,4 +1,4 @@
-#include "app/frame_statistics.h"
+#include "app/run/frame_statistics.h"
 
 #include <gtest/gtest.h>
 

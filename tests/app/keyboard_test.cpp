@@ -1,4 +1,4 @@
-#include "app/keyboard.h"
+#include "app/window/keyboard.h"
 
 #include <GLFW/glfw3.h>
 

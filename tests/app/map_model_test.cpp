@@ -1,4 +1,4 @@
-#include "app/map_model.h"
+#include "app/overlays/map_model.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/monitor_choice.h"
+#include "app/window/monitor_choice.h"
 
 #include <gtest/gtest.h>
 

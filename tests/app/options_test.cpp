@@ -1,4 +1,6 @@
-#include "app/options.h"
+#include "app/run/options.h"
+
+#include "app/overlays/help_overlay.h"
 
 #include <cstdint>
 
@@ -20,10 +22,16 @@ TEST(Options, CommandLines) {
       {{"--help"}, true, "", 1, 0, true},
       {{"--screenshot", "a.png"}, true, "a.png", 1, 0, false},
       {{"--screenshot", "a.png", "--frames", "30"}, true, "a.png", 30, 0, false},
+      {{"--screenshot=a.png", "--frames=30"}, true, "a.png", 30, 0, false},
+      {{"-h"}, true, "", 1, 0, true},
       {{"--frames", "3", "--screenshot", "b.png"}, true, "b.png", 3, 0, false},
       {{"--autopilot", "2.5"}, true, "", 1, 2.5, false},
       {{"--turn", "-45", "--screenshot", "c.png"}, true, "c.png", 1, 0, false},
       {{"--turn", "left"}, false, "", 1, 0, false},
+      {{"--turn", "1e39"}, false, "", 1, 0, false},
+      {{"--turn", "-1e300"}, false, "", 1, 0, false},
+      {{"--turn", "inf"}, false, "", 1, 0, false},
+      {{"--frames", "3", "--frames", "4", "--screenshot", "a.png"}, false, "", 1, 0, false},
       {{"--bogus"}, false, "", 1, 0, false},
       {{"--screenshot"}, false, "", 1, 0, false},
       {{"--screenshot", "a.png", "--frames", "0"}, false, "", 1, 0, false},
@@ -41,13 +49,14 @@ TEST(Options, CommandLines) {
     const ParsedOptions p = ParseOptions(c.args);
     EXPECT_EQ(p.error.empty(), c.ok) << p.error;
     if (!c.ok) {
+      EXPECT_EQ(p.exitStatus, 2);
       EXPECT_EQ(p.error.find('\n'), std::string::npos);  // one line
       continue;
     }
+    EXPECT_EQ(p.exitStatus.has_value(), c.help);
     EXPECT_EQ(p.options.screenshotFile.value_or(""), c.screenshot);
     EXPECT_EQ(p.options.frames, c.frames);
     EXPECT_EQ(p.options.autopilotSeconds.value_or(0), c.autopilot);
-    EXPECT_EQ(p.options.help, c.help);
   }
 }
 
@@ -88,27 +97,62 @@ TEST(Options, WorldSeedAndStart) {
   }
   EXPECT_NE(ParseOptions({"--start", "4097,0"}).error.find("4096"), std::string::npos);
   EXPECT_NE(HelpText().find("4096"), std::string::npos);  // the limit is in the help
+  // A turn of many whole turns is taken as the number it is.
+  EXPECT_EQ(ParseOptions({"--turn", "3e38"}).options.turnDegrees, 3e38);
+}
+
+// Every refusal names the option and the value it refused.
+TEST(Options, ErrorsNameTheOptionAndTheValue) {
+  const struct {
+    std::vector<std::string> args;
+    std::string value;
+  } cases[] = {
+      {{"--turn", "1e39"}, "'1e39'"},
+      {{"--turn=1e39"}, "'1e39'"},
+      {{"--seed", "abc"}, "'abc'"},
+      {{"--size", "800x"}, "'800x'"},
+      {{"--start", "9999,0"}, "'9999,0'"},
+      {{"--autopilot", "-1"}, "'-1'"},
+      {{"--frames=0", "--screenshot", "a"}, "'0'"},
+  };
+  for (const auto& c : cases) {
+    const ParsedOptions p = ParseOptions(c.args);
+    const std::string option = c.args[0].substr(0, c.args[0].find('='));
+    EXPECT_EQ(p.exitStatus, 2);
+    EXPECT_NE(p.error.find(option), std::string::npos) << p.error;
+    EXPECT_NE(p.error.find(c.value), std::string::npos) << p.error;
+    EXPECT_EQ(p.error.rfind("nesoria: ", 0), 0u) << p.error;
+  }
 }
 
 TEST(Options, UnknownOptionsAreNamed) {
   EXPECT_NE(ParseOptions({"--fly"}).error.find("--fly"), std::string::npos);
 }
 
-TEST(Options, HelpListsEveryOptionForUsers) {
-  for (const char* o :
-       {"--screenshot", "--frames", "--autopilot", "--turn", "--seed", "--start", "--help"})
-    EXPECT_NE(HelpText().find(o), std::string::npos) << o;
-  EXPECT_EQ(HelpText().find("--test"), std::string::npos);  // the tests' hooks stay out of it
+TEST(Options, HelpListsEveryOptionAndKeyWithTheirRanges) {
+  const std::string help = HelpText();
+  for (const char* o : {"--screenshot", "--frames", "--autopilot", "--turn", "--seed", "--start",
+                        "--output-dir", "--help", "--version"})
+    EXPECT_NE(help.find(o), std::string::npos) << o;
+  for (const HelpEntry& e : HelpEntries())  // every key, E among them
+    EXPECT_NE(help.find(e.input), std::string::npos) << e.input;
+  for (const char* range : {"-2147483648 to 2147483647", "32 to 16384"})
+    EXPECT_NE(help.find(range), std::string::npos) << range;
+  EXPECT_EQ(help.find("--test"), std::string::npos);  // the tests' hooks stay out of it
+  const ParsedOptions p = ParseOptions({"--help"});
+  EXPECT_EQ(p.exitStatus, 0);
+  EXPECT_EQ(p.printed, help);
 }
 
 TEST(Options, TheWindowAndItsFrames) {
   const Options none = ParseOptions({}).options;
-  EXPECT_FALSE(none.version || none.keepHorizonLevel || none.noVsync || none.fullScreen);
-  EXPECT_FALSE(none.width || none.height);
-  const Options all =
-      ParseOptions({"--level", "--no-vsync", "--fullscreen", "--size", "800x600", "--version"})
-          .options;
-  EXPECT_TRUE(all.keepHorizonLevel && all.noVsync && all.fullScreen && all.version);
+  EXPECT_FALSE(none.keepHorizonLevel || none.noVsync || none.fullScreen);
+  EXPECT_FALSE(none.width || none.height || none.outputDir);
+  const Options all = ParseOptions({"--level", "--no-vsync", "--fullscreen", "--size", "800x600",
+                                    "--output-dir", "shots"})
+                          .options;
+  EXPECT_TRUE(all.keepHorizonLevel && all.noVsync && all.fullScreen);
+  EXPECT_EQ(all.outputDir, "shots");
   EXPECT_EQ(all.width, 800);
   EXPECT_EQ(all.height, 600);
   EXPECT_EQ(ParseOptions({"--size", "32x16384"}).options.height, 16384);
@@ -118,20 +162,11 @@ TEST(Options, TheWindowAndItsFrames) {
   EXPECT_NE(ParseOptions({"--size"}).error.find("--size"), std::string::npos);
   EXPECT_EQ(VersionText().rfind("nesoria ", 0), 0u);
   EXPECT_EQ(VersionText().back(), '\n');
+  const ParsedOptions version = ParseOptions({"--version"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.printed, VersionText());
   for (const char* o : {"--size", "--fullscreen", "--level", "--no-vsync", "--version", "unpaced"})
     EXPECT_NE(HelpText().find(o), std::string::npos) << o;
-}
-
-TEST(Options, TheTestsHoldOfALandTile) {
-  EXPECT_FALSE(ParseOptions({}).options.holdLandTile);
-  EXPECT_EQ(ParseOptions({"--test-hold-land-tile", "start-up"}).options.holdLandTile,
-            LandTileHoldPoint::StartUp);
-  EXPECT_EQ(
-      ParseOptions({"--autopilot", "9", "--test-hold-land-tile", "flight"}).options.holdLandTile,
-      LandTileHoldPoint::Flight);
-  for (const std::vector<std::string>& bad :
-       {std::vector<std::string>{"--test-hold-land-tile"}, {"--test-hold-land-tile", "later"}})
-    EXPECT_NE(ParseOptions(bad).error.find("--test-hold-land-tile"), std::string::npos);
 }
 
 }  // namespace

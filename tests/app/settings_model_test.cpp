@@ -1,4 +1,4 @@
-#include "app/settings_model.h"
+#include "app/world/settings_model.h"
 
 #include <cmath>
 #include <limits>

@@ -1,8 +1,8 @@
-#include "app/status_text.h"
+#include "app/world/status_text.h"
 
 #include <gtest/gtest.h>
 
-#include "app/poll_timer.h"
+#include "app/timing/poll_timer.h"
 
 namespace nesoria {
 namespace {

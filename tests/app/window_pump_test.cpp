@@ -1,4 +1,4 @@
-#include "app/window_pump.h"
+#include "app/run/window_pump.h"
 
 #include <vector>
 

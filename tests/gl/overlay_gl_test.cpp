@@ -12,11 +12,11 @@
 #include <imgui.h>
 #include <imgui_impl_opengl2.h>
 
-#include "app/help_overlay.h"
-#include "app/level_view.h"
-#include "app/main_thread_queue.h"
-#include "app/main_window.h"
-#include "app/map_overlay.h"
+#include "app/flight/level_view.h"
+#include "app/overlays/help_overlay.h"
+#include "app/overlays/map_overlay.h"
+#include "app/timing/main_thread_queue.h"
+#include "app/world/world.h"
 #include "archipelago/cover_colours.h"
 #include "platform/image_file.h"
 #include "platform/render_target.h"
@@ -38,7 +38,6 @@ bool Near(Color32 c, Vector4f want, int tolerance) {
 // the desktop window, after its first ring of land tiles: what the program shows at start.
 struct NoWindow : WindowHost {
   void SetCaption(const std::string&) override {}
-  void Repaint() override {}
   void Terminate() override {}
   bool CloseRequested() const override { return false; }
 };
@@ -48,7 +47,7 @@ protected:
   static void SetUpTestSuite() {
     GLFixture::SetUpTestSuite();
     if (!context_) return;
-    world_ = std::make_unique<World>();
+    world_ = std::make_unique<FirstRing>();
   }
   static void TearDownTestSuite() {
     world_.reset();
@@ -100,28 +99,29 @@ protected:
     return image;
   }
 
-  struct World {
-    World() {
+  struct FirstRing {
+    FirstRing() {
       // The program reads its images from its working directory.
       const std::filesystem::path here = std::filesystem::current_path();
       std::filesystem::current_path(DATA_DIR);
-      window.FormCreate();
-      window.FormActivate();
+      window.Create();
+      window.Activate();
       std::filesystem::current_path(here);
-      window.FormClose();  // no frame loop: the tests draw
+      window.Close();  // no frame loop: the tests draw
       // The highest island of the ring (the camera's own tile at start is open sea).
       float highest = -1e30f;
-      for (const auto& tile : window.Nesoria()->LandTiles()) {
+      for (const auto& tile : window.Landscape()->LandTiles()) {
         const LandTileRecord& at = tile->LandTileInfo();
-        if (window.Nesoria()->IsDefaultTile()(at.x, at.z) || tile->MaxHeight() <= highest) continue;
+        if (window.Landscape()->IsDefaultTile()(at.x, at.z) || tile->MaxHeight() <= highest)
+          continue;
         highest = tile->MaxHeight();
         islandX = at.x;
         islandZ = at.z;
       }
     }
-    ~World() {
+    ~FirstRing() {
       window.DestroyHandles();
-      window.FormDestroy();
+      window.Destroy();
     }
     // Frame (X, Z) of a point (x, z) terrain units into the island's tile from its south-west
     // corner.
@@ -129,7 +129,7 @@ protected:
     float FrameZ(float z) const { return float(islandZ) * 128 + z; }
     // The camera at frame (X, Y, Z), level, turned to `heading` and pitched by `pitch`.
     void Look(Vector3f at, float heading, float pitch) {
-      Camera& camera = window.Camera1();
+      Camera& camera = window.Camera();
       camera.SetPosition(at);
       camera.SetDirection({0, 0, 1});
       camera.SetUp({0, 1, 0});
@@ -138,11 +138,11 @@ protected:
     }
     NoWindow host;
     MainThreadQueue queue;
-    MainWindow window{host, queue};
+    nesoria::World window{host, queue};
     int32_t islandX = 0, islandZ = 0;
   };
 
-  static inline std::unique_ptr<World> world_;
+  static inline std::unique_ptr<FirstRing> world_;
   std::unique_ptr<RenderTarget> target_;
   ImFont* font_ = nullptr;
   MapOverlay map_;
@@ -174,15 +174,15 @@ TEST_F(OverlayGLTest, TheHelpPanelListsEveryKeyOverTheView) {
 
 TEST_F(OverlayGLTest, TheMapShowsTheIslandsTheIslandsToComeTheSeaAndTheCamera) {
   ASSERT_TRUE(world_);
-  World& w = *world_;
+  FirstRing& w = *world_;
   // The camera where the program starts, heading 90 (towards terrain +x, right on the map).
   w.Look({16, 6, 16}, 90, 0);
   map_.SetShown(true);
-  const NesoriaLandscape& archipelago = *w.window.Nesoria();
+  const NesoriaLandscape& archipelago = *w.window.Landscape();
   const MapColouring colouring{.seaTransparency = archipelago.SeaTransparency(),
                                .thresholds = w.window.Painter().Thresholds()};
   const Bitmap24 image = DrawOverlay(
-      [&] { map_.Draw(archipelago, w.window.Camera1(), colouring, cWidth, cHeight - cBar, font_); },
+      [&] { map_.Draw(archipelago, w.window.Camera(), colouring, cWidth, cHeight - cBar, font_); },
       "overlay_map.png");
   const MapFrame& f = map_.Frame();
   ASSERT_GT(f.size, 300);
@@ -220,11 +220,11 @@ TEST_F(OverlayGLTest, TheMapShowsTheIslandsTheIslandsToComeTheSeaAndTheCamera) {
 
 TEST_F(OverlayGLTest, TheWireframeDrawsTheTrianglesOfTerrainAndSeaAsLinesOverTheView) {
   ASSERT_TRUE(world_);
-  World& w = *world_;
+  FirstRing& w = *world_;
   // From the island's south-west, looking down at it and at the sea beyond.
   w.Look({w.FrameX(18), 30, w.FrameZ(18)}, 45, -25);
-  Scene& scene = w.window.Scene1();
-  const Camera& camera = w.window.Camera1();
+  Scene& scene = w.window.Scene();
+  const Camera& camera = w.window.Camera();
   SceneBuffer& buffer = w.window.Buffer();
   const int viewHeight = cHeight - cBar;
   auto render = [&](bool wireframe, const std::string& artefact) {

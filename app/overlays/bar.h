@@ -1,0 +1,47 @@
+// The bar's line: the camera position first, exactly as the bar has always shown it, then the
+// heading, the flight speed, the land tile under the camera and the world seed, each with a
+// short label. When the window is too narrow for all of them, the seed, which names the world,
+// is the last to go, and of the others the rightmost goes first; the position is never dropped
+// (only cut by the window's edge once it alone is too wide). The layout is a function of the
+// width and of a text-measuring callback, so it is tested without ImGui; DrawBar draws it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct ImFont;
+
+namespace nesoria {
+
+struct BarFields {
+  std::string position;  // "%.3f,%.3f,%.3f"; empty before the first frame: the bar stays empty
+  double headingDegrees = 0;
+  double speed = 0;  // frame units per second
+  int32_t tileX = 0, tileZ = 0;
+  int32_t seed = 0;
+};
+
+// The extra fields' texts in their order: "heading 90°", "speed 12.5", "tile -1, 0", "seed 0".
+std::vector<std::string> BarExtraTexts(const BarFields& fields);
+
+struct BarItem {
+  std::string text;
+  float x = 0;  // left edge, pixels from the start of the line
+};
+
+// Width in pixels of a text as the bar's font draws it.
+using MeasureText = std::function<float(const std::string& text)>;
+
+// What the bar shows on a line `width` pixels wide: the position at 0, then the extra fields
+// that fit entirely, in their order, each `gap` pixels after the one before. The seed is taken
+// first, then the heading, speed and tile for as long as they fit. Nothing without a position.
+std::vector<BarItem> LayOutBar(const BarFields& fields, float width, const MeasureText& measure,
+                               float gap);
+
+// Draws the bar, grey with black text, across the bottom `barHeight` pixels of a display of
+// `width` x `height`. Call between ImGui::NewFrame and ImGui::Render.
+void DrawBar(const BarFields& fields, float width, float height, float barHeight, ImFont* font);
+
+}  // namespace nesoria

@@ -1,0 +1,65 @@
+#include "app/overlays/help_overlay.h"
+
+#include <algorithm>
+
+#include <imgui.h>
+
+namespace nesoria {
+
+const std::vector<HelpEntry>& HelpEntries() {
+  static const std::vector<HelpEntry> entries = {
+      {"Up / Down arrow", "fly forward / back"},
+      {"Left / Right arrow", "turn"},
+      {"Page Up / Page Down", "rise / sink above ground or sea"},
+      {"Shift (held)", "everything five times faster"},
+      {"Left mouse button, drag", "sideways turns, up and down pitches"},
+      {"Mouse wheel", "flight speed: 1.25 times a step"},
+      {"F1", "settings: world, islands, sea, view, flight"},
+      {"H", "this help; any key closes it"},
+      {"M", "map of the islands around you"},
+      {"  Mouse wheel on the map", "zoom the map"},
+      {"  Click on the map", "fly there (its islands are made first)"},
+      {"L", "level the view, heading kept"},
+      {"W", "wireframe: triangles of land and sea"},
+      {"E", "export the island under the camera"},
+      {"F11", "full screen on / off"},
+      {"F12", "screenshot into the working directory"},
+      {"Escape, or closing the window", "quit"},
+  };
+  return entries;
+}
+
+void DrawHelpOverlay(float width, float height, float barHeight, ImFont* font) {
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs |
+                                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                                 ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
+                                 ImGuiWindowFlags_AlwaysAutoResize;
+  ImGui::PushFont(font);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(14, 10));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(16, 24, 40, 230));
+  ImGui::PushStyleColor(ImGuiCol_Border, IM_COL32(200, 210, 230, 255));
+  ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(240, 240, 240, 255));
+  const float viewHeight = std::max(height - barHeight, 1.0f);
+  ImGui::SetNextWindowPos(ImVec2(width / 2, viewHeight / 2), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowFocus();  // in front of the map and any other panel
+  ImGui::Begin("##help", nullptr, flags);
+  ImGui::TextUnformatted("Keys and mouse");
+  ImGui::Separator();
+  float column = 0;
+  for (const HelpEntry& e : HelpEntries())
+    column = std::max(column, ImGui::CalcTextSize(e.input).x);
+  for (const HelpEntry& e : HelpEntries()) {
+    ImGui::TextUnformatted(e.input);
+    ImGui::SameLine(ImGui::GetStyle().WindowPadding.x + column + 24);
+    ImGui::TextUnformatted(e.action);
+  }
+  ImGui::Separator();
+  ImGui::TextDisabled("Press any key to close");
+  ImGui::End();
+  ImGui::PopStyleColor(3);
+  ImGui::PopStyleVar(2);
+  ImGui::PopFont();
+}
+
+}  // namespace nesoria

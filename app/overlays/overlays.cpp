@@ -1,0 +1,114 @@
+#include "app/overlays/overlays.h"
+
+#include <imgui.h>
+#include <imgui_impl_glfw.h>
+#include <imgui_impl_opengl2.h>
+
+#include "app/flight/level_view.h"
+#include "app/overlays/bar.h"
+#include "app/overlays/help_overlay.h"
+#include "app/overlays/waiting_message.h"
+#include "app/world/world.h"
+#include "platform/gl.h"
+#include "platform/gl_state_scope.h"
+#include "random_landscape/nesoria_landscape.h"
+
+namespace nesoria {
+
+namespace {
+
+// The bar's fields as the world has them now; an empty bar before the first frame.
+BarFields BarFieldsOf(World& world) {
+  BarFields fields;
+  fields.position = world.PositionText();
+  fields.headingDegrees = HeadingDegrees(world.Camera());
+  fields.speed = world.Flight().FlightSpeed();
+  fields.seed = world.WorldSeed();
+  const NesoriaLandscape* land = world.Landscape();
+  if (land && land->Camera() && land->LandTileSize() > 0)
+    land->CameraPosition(fields.tileX, fields.tileZ);
+  return fields;
+}
+
+}  // namespace
+
+Overlays::Overlays(GLFWwindow* window) {
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // the program writes no files of its own accord
+  io.LogFilename = nullptr;
+  barFont_ = io.Fonts->AddFontDefault();
+  ImFontConfig big;
+  big.SizePixels = 16;
+  messageFont_ = io.Fonts->AddFontDefault(&big);
+  ImGui_ImplGlfw_InitForOpenGL(window, true);
+  ImGui_ImplOpenGL2_Init();
+}
+
+Overlays::~Overlays() {
+  map_.DestroyHandles();
+  ImGui_ImplOpenGL2_Shutdown();
+  ImGui_ImplGlfw_Shutdown();
+  ImGui::DestroyContext();
+}
+
+bool Overlays::CloseTopmost() {
+  if (helpShown_) {
+    helpShown_ = false;
+  } else if (map_.Shown()) {
+    map_.SetShown(false);
+  } else if (panel_.Open()) {
+    panel_.Toggle();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool Overlays::WantsKeyboard() const { return ImGui::GetIO().WantCaptureKeyboard; }
+
+bool Overlays::WantsMouse() const { return ImGui::GetIO().WantCaptureMouse; }
+
+void Overlays::Draw(World* world, int barHeight) {
+  ImGui_ImplOpenGL2_NewFrame();
+  ImGui_ImplGlfw_NewFrame();
+  ImGui::NewFrame();
+  const ImVec2 size = ImGui::GetIO().DisplaySize;
+  const float bar = float(barHeight);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+  DrawBar(world ? BarFieldsOf(*world) : BarFields{}, size.x, size.y, bar, barFont_);
+  const bool flying = world && world->Rendering() && world->Landscape();
+  if (flying)
+    map_.Draw(*world->Landscape(), world->Camera(),
+              {.seaTransparency = world->Landscape()->SeaTransparency(),
+               .thresholds = world->Painter().Thresholds()},
+              size.x, size.y - bar, barFont_);
+  if (!world || !world->Rendering()) DrawWaitingMessage(size.x, size.y, messageFont_);
+  ImGui::PopStyleVar(2);
+  if (world && world->Activated() && world->Landscape()) {
+    const SettingsPanel::Requests asked = panel_.Draw(*world);
+    if (asked.showKeys) ToggleHelp();
+  }
+  if (helpShown_) DrawHelpOverlay(size.x, size.y, bar, barFont_);
+  notes_.Draw(size.x, size.y, bar, barFont_);
+  ImGui::Render();
+
+  // ImGui's backend saves and puts back most of what it sets; around it we save what it
+  // leaves changed (the client arrays off, the current colour) and set what it takes for
+  // granted: unit 0 only, no fog, all colours written.
+  const GLStateScope saved(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT,
+                           GL_CLIENT_VERTEX_ARRAY_BIT);
+  const GLTextureUnitScope unit0;
+  if (HasMultitexture()) {
+    ActiveTexture(GL_TEXTURE1);
+    glDisable(GL_TEXTURE_2D);
+    ActiveTexture(GL_TEXTURE0);
+  }
+  glDisable(GL_FOG);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+}
+
+}  // namespace nesoria

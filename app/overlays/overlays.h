@@ -1,0 +1,57 @@
+// The overlay pass: everything drawn over the 3D view with Dear ImGui, bottom to top: the
+// bar, the waiting message, the map, the F1 settings panel, the help list and the notes. Owns
+// ImGui's context on the window and knows which overlays are open: all are closed at start.
+// Main thread; the window's context must be current.
+#pragma once
+
+#include "app/overlays/map_overlay.h"
+#include "app/overlays/notes.h"
+#include "app/overlays/settings_panel.h"
+
+struct GLFWwindow;
+struct ImFont;
+
+namespace nesoria {
+
+class World;
+
+class Overlays {
+public:
+  // ImGui on `window`. Its GLFW backend chains to the callbacks it finds installed, so the
+  // window installs its own first.
+  explicit Overlays(GLFWwindow* window);
+  // Frees the map's texture and shuts ImGui down; the context must be current.
+  ~Overlays();
+  Overlays(const Overlays&) = delete;
+  Overlays& operator=(const Overlays&) = delete;
+
+  // One ImGui frame over the whole framebuffer and its drawing, with the OpenGL state it
+  // needs set and put back around it. `world` may be null (the bar and the waiting message
+  // only); the map and panel show once it renders.
+  void Draw(World* world, int barHeight);
+
+  // The help list (H): shown until any key is pressed.
+  bool HelpShown() const { return helpShown_; }
+  void ToggleHelp() { helpShown_ = !helpShown_; }
+  MapOverlay& Map() { return map_; }
+  SettingsPanel& Panel() { return panel_; }
+  Notes& Notices() { return notes_; }
+
+  // Escape: closes the topmost open overlay (help, then map, then panel) and returns true;
+  // false when none is open.
+  bool CloseTopmost();
+
+  // ImGui wants the keyboard (a field of the panel is being typed in) or the mouse.
+  bool WantsKeyboard() const;
+  bool WantsMouse() const;
+
+private:
+  bool helpShown_ = false;
+  ImFont* barFont_ = nullptr;
+  ImFont* messageFont_ = nullptr;
+  MapOverlay map_;
+  SettingsPanel panel_;
+  Notes notes_;
+};
+
+}  // namespace nesoria

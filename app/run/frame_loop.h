@@ -1,0 +1,61 @@
+// The frame loop, in one place. The frame-loop timer's thread hands a tick over and waits
+// (app/timing/async_timer.h); the loop sleeps in the window system's event wait until then,
+// taking keys and mouse in as they come, and serves the tick when the pacer says a frame is
+// due. A frame is, top to bottom:
+//
+//   1. the tick: a ring of land tiles asked for is made (it takes the frame), or
+//   2. the flight: time step, position, landscape update, keys and camera height;
+//   3. the paint: the window cleared and the 3D view drawn;
+//   4. the overlays: bar, waiting message, map, panel, help, notes;
+//   5. a screenshot read back if one is asked for, and the swap.
+//
+// Between frames the loop runs the 500 ms status timer and paints a window that was uncovered
+// or resized. While a land tile is generated on this thread, generation yields to Pump(): it
+// takes window events in and keeps the waiting message, the bar and the caption alive, but
+// never runs a frame.
+#pragma once
+
+#include <functional>
+
+#include "platform/message_pump.h"
+
+namespace nesoria {
+
+class DesktopWindow;
+class FramePacer;
+class MainThreadQueue;
+class Overlays;
+class Screenshots;
+class World;
+
+class FrameLoop {
+public:
+  // All must outlive the loop. Installs itself as the world's frame-loop handler.
+  FrameLoop(World& world, DesktopWindow& window, Overlays& overlays, Screenshots& screenshots,
+            MainThreadQueue& queue, FramePacer& pacer);
+  FrameLoop(const FrameLoop&) = delete;
+  FrameLoop& operator=(const FrameLoop&) = delete;
+
+  // Called after every paint that drew the 3D view, before it is shown (the measurements).
+  void SetOnViewPainted(std::function<void()> handler) { onViewPainted_ = std::move(handler); }
+
+  // Runs until the window is terminated (Escape, the measurements) or asked to close.
+  void Run();
+  // One frame, as the frame-loop timer hands it over.
+  void OnFrameTick();
+  // Paints the window now: steps 3 to 5 of a frame.
+  void Paint();
+  // What generation's yields do on this thread (see above).
+  MessagePump Pump();
+
+private:
+  World& world_;
+  DesktopWindow& window_;
+  Overlays& overlays_;
+  Screenshots& screenshots_;
+  MainThreadQueue& queue_;
+  FramePacer& pacer_;
+  std::function<void()> onViewPainted_;
+};
+
+}  // namespace nesoria

@@ -1,0 +1,68 @@
+#include "app/run/frame_statistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <numeric>
+#include <sstream>
+
+namespace nesoria {
+
+double FrameStatistics::MeanMs() const {
+  if (times_.empty()) return 0;
+  return std::accumulate(times_.begin(), times_.end(), 0.0) / double(times_.size());
+}
+
+double FrameStatistics::MaxMs() const {
+  return times_.empty() ? 0 : *std::max_element(times_.begin(), times_.end());
+}
+
+double FrameStatistics::PercentileMs(double fraction) const {
+  if (times_.empty()) return 0;
+  std::vector<double> sorted = times_;
+  std::sort(sorted.begin(), sorted.end());
+  // Nearest rank: the ceil(fraction * n)-th smallest value.
+  size_t rank = size_t(std::ceil(std::clamp(fraction, 0.0, 1.0) * double(sorted.size())));
+  rank = std::clamp<size_t>(rank, 1, sorted.size());
+  return sorted[rank - 1];
+}
+
+int64_t PeakResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) {
+      std::istringstream in(line.substr(6));
+      int64_t kib = -1;
+      in >> kib;
+      return kib;
+    }
+  }
+  return -1;
+}
+
+std::string FormatAutopilotReport(const FrameStatistics& stats, const AutopilotFigures& f) {
+  auto mib = [](int64_t kib) { return kib < 0 ? -1.0 : double(kib) / 1024.0; };
+  // A flight shorter than a minute has no figure after the first minute: say so, rather than
+  // print a placeholder that reads like a measurement.
+  char afterMinute[32] = "n/a";
+  if (f.peakResidentAfterMinuteKiB >= 0)
+    std::snprintf(afterMinute, sizeof afterMinute, "%.1f MiB", mib(f.peakResidentAfterMinuteKiB));
+  char line[640];
+  std::snprintf(line, sizeof line,
+                "frames %zu, mean %.1f ms, p99 %.1f ms, longest %.1f ms, land tiles generated "
+                "%lld, peak resident memory %.1f MiB, after 60 s %s, start-up to first "
+                "frame %.0f ms, land tiles %lld, material entries %lld (expected %lld), GL "
+                "textures %lld (held by materials %lld), camera at %s",
+                stats.Frames(), stats.MeanMs(), stats.PercentileMs(0.99), stats.MaxMs(),
+                static_cast<long long>(f.landTilesGenerated), mib(f.peakResidentKiB), afterMinute,
+                f.startupMs, static_cast<long long>(f.landTiles),
+                static_cast<long long>(f.materialEntries),
+                static_cast<long long>(f.expectedMaterialEntries),
+                static_cast<long long>(f.glTextures), static_cast<long long>(f.materialTextures),
+                f.cameraPosition.empty() ? "?" : f.cameraPosition.c_str());
+  return line;
+}
+
+}  // namespace nesoria

@@ -1,0 +1,229 @@
+#include "app/run/options.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "app/overlays/help_overlay.h"
+#include "app/world/far_limit.h"
+#include "app/world/settings_model.h"
+#include "archipelago/version.h"
+#include "platform/command_line.h"
+#include "platform/format.h"
+
+namespace nesoria {
+
+namespace {
+
+// The window's sides, pixels: it must hold at least the bar and a view.
+constexpr int cMinSide = 32;
+constexpr int cMaxSide = 16384;
+
+[[noreturn]] void Refuse(const std::string& option, const std::string& value,
+                         const std::string& why) {
+  throw CLI::ValidationError(option, "'" + value + "' " + why);
+}
+
+// A whole decimal number, nothing before or after it; std::nullopt otherwise.
+std::optional<long long> WholeNumber(const std::string& s) {
+  if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(s.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0') return std::nullopt;
+  return v;
+}
+
+// A finite decimal number, nothing before or after it; std::nullopt otherwise.
+std::optional<double> Number(const std::string& s) {
+  if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(s.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::string Limit() { return std::to_string(int(cFarthestPosition)); }
+
+std::pair<float, float> ParseStart(const std::string& text) {
+  const size_t comma = text.find(',');
+  const std::optional<double> x =
+      comma == std::string::npos ? std::nullopt : Number(text.substr(0, comma));
+  const std::optional<double> z =
+      comma == std::string::npos ? std::nullopt : Number(text.substr(comma + 1));
+  if (!x || !z)
+    Refuse("--start", text,
+           "is not X,Z: two numbers in the bar's units, each from -" + Limit() + " to " + Limit());
+  if (std::abs(*x) > cFarthestPosition || std::abs(*z) > cFarthestPosition)
+    Refuse("--start", text,
+           "lies farther out than " + Limit() + ", where the view starts to jitter");
+  return {float(*x), float(*z)};
+}
+
+std::pair<int, int> ParseSize(const std::string& text) {
+  const size_t x = text.find('x');
+  const std::string w = x == std::string::npos ? "" : text.substr(0, x);
+  const std::string h = x == std::string::npos ? "" : text.substr(x + 1);
+  // Digits only: no sign, no blanks.
+  const auto digits = [](const std::string& s) {
+    return !s.empty() && s.size() <= 9 && s.find_first_not_of("0123456789") == std::string::npos;
+  };
+  const std::optional<long long> width = digits(w) ? WholeNumber(w) : std::nullopt;
+  const std::optional<long long> height = digits(h) ? WholeNumber(h) : std::nullopt;
+  if (!width || !height || *width < cMinSide || *height < cMinSide || *width > cMaxSide ||
+      *height > cMaxSide)
+    Refuse("--size", text,
+           Format("is not WIDTHxHEIGHT in pixels, each %d to %d", cMinSide, cMaxSide));
+  return {int(*width), int(*height)};
+}
+
+// The keys and mouse actions, as the help overlay lists them, for the end of --help.
+std::string KeysText() {
+  std::ostringstream text;
+  text << "Keys and mouse (H lists them in the window):\n";
+  size_t column = 0;
+  for (const HelpEntry& e : HelpEntries())
+    column = std::max(column, std::string(e.input).size());
+  for (const HelpEntry& e : HelpEntries()) {
+    const std::string input = e.input;
+    text << "  " << input << std::string(column + 2 - input.size(), ' ') << e.action << "\n";
+  }
+  return text.str();
+}
+
+void SetUp(CLI::App& app, Options& o) {
+  SetUpCommandLine(app, VersionText().substr(0, VersionText().size() - 1));
+  AddOptions(app, o);
+  app.footer(
+      "Frames are synced to the display and paced to its refresh rate. --autopilot and\n"
+      "--screenshot are measurements: like --no-vsync, they draw frames unpaced.\n"
+      "The program reads its seven texture images from the working directory (make run\n"
+      "starts it where the build paints them).\n\n" +
+      KeysText());
+}
+
+}  // namespace
+
+void AddOptions(CLI::App& app, Options& o) {
+  const std::string measurements = "Measurements";
+  app.add_option_function<std::string>(
+         "--screenshot",
+         [&o](const std::string& v) {
+           if (v.empty()) Refuse("--screenshot", v, "is not a file name");
+           o.screenshotFile = v;
+         },
+         "save the window (view and bar) as a PNG image once the first land tiles are ready "
+         "and --frames frames have been drawn, then exit")
+      ->type_name("FILE")
+      ->group(measurements);
+  app.add_option_function<std::string>(
+         "--frames",
+         [&o](const std::string& v) {
+           const std::optional<long long> n = WholeNumber(v);
+           if (!n || *n < 1 || *n > 1000000000)
+             Refuse("--frames", v, "is not a whole number of frames from 1 to 1000000000");
+           o.frames = int(*n);
+         },
+         "frames to draw before the screenshot (default 1)")
+      ->type_name("N")
+      ->group(measurements)
+      ->needs("--screenshot");
+  app.add_option_function<std::string>(
+         "--autopilot",
+         [&o](const std::string& v) {
+           const std::optional<double> s = Number(v);
+           if (!s || *s <= 0) Refuse("--autopilot", v, "is not a number of seconds above 0");
+           o.autopilotSeconds = *s;
+         },
+         "fly forward with Shift held for SECONDS, then exit and print frames, frame times, "
+         "land tiles generated and peak memory")
+      ->type_name("SECONDS")
+      ->group(measurements)
+      ->excludes("--screenshot");
+
+  const std::string world = "The world";
+  app.add_option_function<std::string>(
+         "--seed",
+         [&o](const std::string& v) {
+           const std::optional<int32_t> seed = ParseWorldSeed(v);
+           if (!seed) Refuse("--seed", v, "is not a whole number from -2147483648 to 2147483647");
+           o.worldSeed = *seed;
+         },
+         "the world to fly over, from -2147483648 to 2147483647 (default 0, the archipelago "
+         "as it always was); F1 shows it and changes it")
+      ->type_name("N")
+      ->group(world);
+  app.add_option_function<std::string>(
+         "--start", [&o](const std::string& v) { o.start = ParseStart(v); },
+         "start above X,Z in the bar's units instead of 16,16; each from -" + Limit() + " to " +
+             Limit() + ": farther out, single precision makes the view jitter")
+      ->type_name("X,Z")
+      ->group(world);
+  app.add_option_function<std::string>(
+         "--turn",
+         [&o](const std::string& v) {
+           const std::optional<double> d = Number(v);
+           // Beyond the range of single precision the camera's turn would be infinite.
+           if (!d || std::abs(*d) > double(FLT_MAX))
+             Refuse("--turn", v, "is not a number of degrees within +-3.4e38");
+           o.turnDegrees = *d;
+         },
+         "turn the camera right by DEGREES before the first frame (negative turns left)")
+      ->type_name("DEGREES")
+      ->group(world);
+  app.add_option_function<std::string>(
+         "--output-dir",
+         [&o](const std::string& v) {
+           if (v.empty()) Refuse("--output-dir", v, "is not a folder");
+           o.outputDir = v;
+         },
+         "where F12 and E save their files (default: Nesoria in the pictures folder, "
+         "xdg-user-dir PICTURES, or ~/Pictures/Nesoria); made when first needed")
+      ->type_name("DIR")
+      ->group(world);
+
+  const std::string window = "The window";
+  app.add_option_function<std::string>(
+         "--size",
+         [&o](const std::string& v) {
+           const auto [w, h] = ParseSize(v);
+           o.width = w;
+           o.height = h;
+         },
+         Format("start with a window of W x H pixels inside its frame, each %d to %d (default "
+                "626x513)",
+                cMinSide, cMaxSide))
+      ->type_name("WxH")
+      ->group(window);
+  app.add_flag("--fullscreen", o.fullScreen, "start in full screen (F11 switches)")->group(window);
+  app.add_flag("--level", o.keepHorizonLevel,
+               "keep the horizon level: turns go about the world's up axis and the pitch stays "
+               "within 89 degrees of the horizon")
+      ->group(window);
+  app.add_flag("--no-vsync", o.noVsync,
+               "draw frames as fast as possible, neither synced to the display nor paced to its "
+               "refresh rate (for measurements)")
+      ->group(window);
+}
+
+ParsedOptions ParseOptions(const std::vector<std::string>& args) {
+  ParsedOptions r;
+  CLI::App app{"Fly over an endless, procedurally generated archipelago.", "nesoria"};
+  SetUp(app, r.options);
+  std::ostringstream out, err;
+  r.exitStatus = ParseCommandLine(app, args, out, err);
+  r.printed = out.str();
+  r.error = err.str();
+  if (!r.error.empty() && r.error.back() == '\n') r.error.pop_back();
+  return r;
+}
+
+std::string HelpText() { return ParseOptions({"--help"}).printed; }
+
+std::string VersionText() { return std::string("nesoria ") + cNesoriaVersion + "\n"; }
+
+}  // namespace nesoria

@@ -1,0 +1,56 @@
+// The command line. Without options the program runs as it always has; the options choose
+// the world and the window, and serve measurements: a screenshot after a number of frames,
+// or a timed flight that prints figures. Parsed with the conventions of every program of ours
+// (platform/command_line.h): `--opt value` or `--opt=value`, -h/--help, --version, and a bad
+// command line refused in one line that names the option and the value.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace nesoria {
+
+struct Options {
+  std::optional<std::string> screenshotFile;  // --screenshot FILE
+  int frames = 1;                             // --frames N (with --screenshot)
+  std::optional<double> autopilotSeconds;     // --autopilot SECONDS
+  double turnDegrees = 0;                     // --turn DEGREES
+  // The world and where it is entered.
+  int32_t worldSeed = 0;                         // --seed N
+  std::optional<std::pair<float, float>> start;  // --start X,Z (frame units)
+  // Where F12 and E write (--output-dir DIR); the pictures folder when not given.
+  std::optional<std::string> outputDir;
+
+  // The window and its frames.
+  bool keepHorizonLevel = false;     // --level: "Keep the horizon level" on
+  bool noVsync = false;              // --no-vsync: frames neither synced nor paced
+  bool fullScreen = false;           // --fullscreen: start in full screen
+  std::optional<int> width, height;  // --size WxH: the window's starting client size
+};
+
+// Declares every option on `app`, storing into `options`, which must outlive the parse.
+void AddOptions(CLI::App& app, Options& options);
+
+struct ParsedOptions {
+  Options options;
+  // Set when the program should end at once: 0 after --help or --version, 2 after an error.
+  std::optional<int> exitStatus;
+  std::string printed;  // what --help or --version print
+  std::string error;    // one line, without its end: what was wrong with the command line
+};
+
+// Parses the arguments after the program name.
+ParsedOptions ParseOptions(const std::vector<std::string>& args);
+// The text --help prints: the options and their ranges, then every key and mouse action.
+std::string HelpText();
+// The line --version prints: "nesoria" and the version.
+std::string VersionText();
+
+}  // namespace nesoria

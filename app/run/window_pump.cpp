@@ -1,0 +1,15 @@
+#include "app/run/window_pump.h"
+
+#include "platform/scope_exit.h"
+#include "random_landscape/random_generator.h"
+
+namespace nesoria {
+
+std::function<void()> KeepingRandomState(std::function<void()> work) {
+  return [work = std::move(work)] {
+    const ScopeExit restore([state = RandomState()] { SetRandomState(state); });
+    work();
+  };
+}
+
+}  // namespace nesoria

@@ -1,0 +1,292 @@
+#include "app/window/desktop_window.h"
+
+#include <cmath>
+#include <iostream>
+#include <vector>
+
+#include <GLFW/glfw3.h>
+
+#include "app/overlays/overlays.h"
+#include "app/window/keyboard.h"
+#include "app/window/monitor_choice.h"
+#include "app/window/screenshots.h"
+
+namespace nesoria {
+
+namespace {
+
+static_assert(DesktopWindowOptions{}.width == DesktopWindow::cClientWidth &&
+              DesktopWindowOptions{}.height == DesktopWindow::cClientHeight);
+
+GLContextOptions WindowOptions(const DesktopWindowOptions& options) {
+  GLContextOptions o;
+  o.width = options.width;
+  o.height = options.height;
+  o.visible = false;  // shown once placed
+  o.title = World::cCaption;
+  return o;
+}
+
+}  // namespace
+
+DesktopWindow::DesktopWindow(const DesktopWindowOptions& options)
+    : context_(WindowOptions(options)), options_(options) {
+  GLFWwindow* w = context_.Window();
+  glfwSetWindowUserPointer(w, this);
+  // With vertical sync the swap waits for the display; measurements swap at once, and the
+  // caption shows how fast frames come then.
+  glfwSwapInterval(options.vsync ? 1 : 0);
+  glfwGetFramebufferSize(w, &framebufferWidth_, &framebufferHeight_);
+  InstallCallbacks();
+}
+
+DesktopWindow::~DesktopWindow() {
+  context_.MakeCurrent();
+  glfwSetWindowUserPointer(context_.Window(), nullptr);
+}
+
+DesktopWindow* DesktopWindow::From(GLFWwindow* window) {
+  return static_cast<DesktopWindow*>(glfwGetWindowUserPointer(window));
+}
+
+void DesktopWindow::InstallCallbacks() {
+  GLFWwindow* w = context_.Window();
+  glfwSetKeyCallback(w, [](GLFWwindow* win, int key, int, int action, int) {
+    if (DesktopWindow* self = From(win)) self->OnKey(key, action);
+  });
+  glfwSetMouseButtonCallback(w, [](GLFWwindow* win, int button, int action, int mods) {
+    if (DesktopWindow* self = From(win)) self->OnMouseButton(button, action, mods);
+  });
+  glfwSetCursorPosCallback(w, [](GLFWwindow* win, double x, double y) {
+    if (DesktopWindow* self = From(win)) self->OnCursorPos(x, y);
+  });
+  glfwSetWindowRefreshCallback(w, [](GLFWwindow* win) {
+    if (DesktopWindow* self = From(win)) self->damaged_ = true;
+  });
+  glfwSetFramebufferSizeCallback(w, [](GLFWwindow* win, int width, int height) {
+    if (DesktopWindow* self = From(win)) {
+      self->framebufferWidth_ = width;
+      self->framebufferHeight_ = height;
+      self->damaged_ = true;
+    }
+  });
+  glfwSetWindowIconifyCallback(w, [](GLFWwindow* win, int iconified) {
+    if (DesktopWindow* self = From(win)) {
+      self->iconified_ = iconified == GLFW_TRUE;
+      self->damaged_ = true;  // the view is back at once when restored
+    }
+  });
+  glfwSetScrollCallback(w, [](GLFWwindow* win, double, double yOffset) {
+    if (DesktopWindow* self = From(win)) self->OnScroll(yOffset);
+  });
+}
+
+void DesktopWindow::Show() {
+  glfwSetWindowPos(context_.Window(), cLeft, cTop);
+  glfwShowWindow(context_.Window());
+  if (options_.fullScreen && !FullScreen()) ToggleFullScreen();
+  damaged_ = true;
+}
+
+bool DesktopWindow::Minimised() const {
+  return iconified_ || framebufferWidth_ <= 0 || framebufferHeight_ <= 0;
+}
+
+int DesktopWindow::BarPixels() const {
+  int width = 0, height = 0;
+  glfwGetWindowSize(context_.Window(), &width, &height);
+  if (height <= 0) return cBarHeight;
+  return int(std::lround(double(cBarHeight) * framebufferHeight_ / height));
+}
+
+int DesktopWindow::CurrentMonitorIndex() const {
+  int count = 0;
+  GLFWmonitor** monitors = glfwGetMonitors(&count);
+  std::vector<ScreenRect> rects;
+  for (int i = 0; i < count; ++i) {
+    ScreenRect r;
+    glfwGetMonitorPos(monitors[i], &r.x, &r.y);
+    if (const GLFWvidmode* mode = glfwGetVideoMode(monitors[i])) {
+      r.width = mode->width;
+      r.height = mode->height;
+    }
+    rects.push_back(r);
+  }
+  ScreenRect window;
+  glfwGetWindowPos(context_.Window(), &window.x, &window.y);
+  glfwGetWindowSize(context_.Window(), &window.width, &window.height);
+  return MonitorUnder(window, rects);
+}
+
+bool DesktopWindow::FullScreen() const {
+  return glfwGetWindowMonitor(context_.Window()) != nullptr;
+}
+
+void DesktopWindow::ToggleFullScreen() {
+  GLFWwindow* w = context_.Window();
+  if (FullScreen()) {
+    glfwSetWindowMonitor(w, nullptr, windowedX_, windowedY_, windowedW_, windowedH_,
+                         GLFW_DONT_CARE);
+  } else {
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    const int index = CurrentMonitorIndex();
+    if (index < 0 || index >= count) return;  // no monitor to fill
+    const GLFWvidmode* mode = glfwGetVideoMode(monitors[index]);
+    if (!mode) return;
+    glfwGetWindowPos(w, &windowedX_, &windowedY_);
+    glfwGetWindowSize(w, &windowedW_, &windowedH_);
+    glfwSetWindowMonitor(w, monitors[index], 0, 0, mode->width, mode->height, mode->refreshRate);
+  }
+  // A new window mode may reset the swap interval.
+  glfwSwapInterval(options_.vsync ? 1 : 0);
+  damaged_ = true;
+}
+
+double DesktopWindow::RefreshRate() const {
+  int count = 0;
+  GLFWmonitor** monitors = glfwGetMonitors(&count);
+  const int index = CurrentMonitorIndex();
+  if (index < 0 || index >= count) return 0;
+  const GLFWvidmode* mode = glfwGetVideoMode(monitors[index]);
+  return mode ? mode->refreshRate : 0;
+}
+
+void DesktopWindow::SetCaption(const std::string& text) {
+  glfwSetWindowTitle(context_.Window(), text.c_str());
+}
+
+bool DesktopWindow::CloseRequested() const { return glfwWindowShouldClose(context_.Window()); }
+
+void DesktopWindow::OnKey(int key, int action) {
+  damaged_ = true;
+  if (overlays_ && action == GLFW_PRESS) {
+    // Any key closes the help, and does nothing else.
+    if (overlays_->HelpShown()) {
+      overlays_->ToggleHelp();
+      return;
+    }
+    // Escape closes the topmost overlay first; it quits only when none is open.
+    if (key == GLFW_KEY_ESCAPE && !overlays_->WantsKeyboard() && overlays_->CloseTopmost()) return;
+  }
+  // A key typed into the panel (the seed field) neither flies nor works a hotkey; a release
+  // always goes through, so no key stays held.
+  if (overlays_ && action != GLFW_RELEASE && overlays_->WantsKeyboard() && key != GLFW_KEY_F1)
+    return;
+  KeyboardInput(key, action);
+  if (action != GLFW_PRESS) return;
+  const bool flying = Flying();
+  switch (key) {
+    case GLFW_KEY_F1:
+      if (overlays_) overlays_->Panel().Toggle();
+      break;
+    case GLFW_KEY_H:
+      if (overlays_) overlays_->ToggleHelp();
+      break;
+    case GLFW_KEY_M:
+      if (flying && overlays_) overlays_->Map().SetShown(!overlays_->Map().Shown());
+      break;
+    case GLFW_KEY_L:
+      if (flying) world_->Flight().LevelView();
+      break;
+    case GLFW_KEY_W:
+      if (flying) world_->SetWireframe(!world_->Wireframe());
+      break;
+    case GLFW_KEY_E:
+      if (flying) {
+        const World::ExportNote note = world_->ExportLandTile();
+        if (overlays_) overlays_->Notices().Show(note.text, note.failed ? 15.0 : 8.0);
+        // A failure also goes to standard error, where it can be read after the window has
+        // gone.
+        if (note.failed) std::cerr << "nesoria: " << note.text << std::endl;
+      }
+      break;
+    case GLFW_KEY_F11:
+      ToggleFullScreen();
+      break;
+    case GLFW_KEY_F12:
+      if (screenshots_)
+        screenshots_->RequestInFolder([this](bool ok, const std::string& message) {
+          if (overlays_) overlays_->Notices().Show(message, ok ? 5.0 : 15.0);
+          if (!ok) std::cerr << "nesoria: " << message << std::endl;
+          damaged_ = true;
+        });
+      break;
+    default:
+      break;
+  }
+}
+
+bool DesktopWindow::InView(double x, double y) const {
+  int w = 0, h = 0;
+  glfwGetWindowSize(context_.Window(), &w, &h);
+  return x >= 0 && y >= 0 && x < w && y < h - cBarHeight;
+}
+
+ShiftState DesktopWindow::CurrentShiftState(int mods) const {
+  GLFWwindow* w = context_.Window();
+  ShiftState s = 0;
+  if (mods & GLFW_MOD_SHIFT) s |= ssShift;
+  if (mods & GLFW_MOD_ALT) s |= ssAlt;
+  if (mods & GLFW_MOD_CONTROL) s |= ssCtrl;
+  if (glfwGetMouseButton(w, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS) s |= ssLeft;
+  if (glfwGetMouseButton(w, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS) s |= ssRight;
+  if (glfwGetMouseButton(w, GLFW_MOUSE_BUTTON_MIDDLE) == GLFW_PRESS) s |= ssMiddle;
+  return s;
+}
+
+void DesktopWindow::OnMouseButton(int button, int action, int mods) {
+  double x = 0, y = 0;
+  glfwGetCursorPos(context_.Window(), &x, &y);
+  const bool anyHeld = CurrentShiftState(0) & (ssLeft | ssRight | ssMiddle);
+  if (action == GLFW_PRESS) {
+    // The view only hears the mouse while it is shown, like a disabled control, and not
+    // through the panel.
+    if (!Flying() || !InView(x, y) || (overlays_ && overlays_->WantsMouse())) return;
+    if (overlays_ && overlays_->Map().Contains(float(x), float(y))) {
+      // A click on the map flies there (the move is made at the start of the next frame); it
+      // starts no drag of the view.
+      if (button == GLFW_MOUSE_BUTTON_LEFT)
+        if (const auto to = overlays_->Map().FramePositionAt(float(x), float(y)))
+          world_->MoveCameraTo(to->first, to->second);
+      return;
+    }
+    dragFromView_ = true;  // the view keeps the mouse until every button is up
+    world_->OnViewMouseDown(CurrentShiftState(mods), int32_t(std::floor(x)),
+                            int32_t(std::floor(y)));
+  } else if (!anyHeld) {
+    dragFromView_ = false;
+  }
+}
+
+void DesktopWindow::OnCursorPos(double x, double y) {
+  if (!Flying()) return;
+  const ShiftState s = CurrentShiftState(0);
+  const bool anyHeld = s & (ssLeft | ssRight | ssMiddle);
+  // A drag that began in the view follows the mouse anywhere; one that began elsewhere (the
+  // bar) never reaches the view.
+  if (anyHeld ? !dragFromView_ : !InView(x, y)) return;
+  int mods = 0;
+  GLFWwindow* w = context_.Window();
+  if (glfwGetKey(w, GLFW_KEY_LEFT_SHIFT) == GLFW_PRESS ||
+      glfwGetKey(w, GLFW_KEY_RIGHT_SHIFT) == GLFW_PRESS)
+    mods |= GLFW_MOD_SHIFT;
+  world_->OnViewMouseMove(CurrentShiftState(mods), int32_t(std::floor(x)), int32_t(std::floor(y)));
+}
+
+void DesktopWindow::OnScroll(double yOffset) {
+  // Whole steps only: a touchpad sends fractions, which add up.
+  scrollRest_ += yOffset;
+  const int steps = int(scrollRest_);
+  scrollRest_ -= steps;
+  if (steps == 0 || !Flying()) return;
+  double x = 0, y = 0;
+  glfwGetCursorPos(context_.Window(), &x, &y);
+  if (overlays_ && overlays_->Map().Contains(float(x), float(y)))
+    overlays_->Map().Zoom(steps);
+  else
+    world_->Flight().StepSpeed(steps);
+  damaged_ = true;
+}
+
+}  // namespace nesoria

@@ -1,0 +1,40 @@
+// One picture of the window, from its clear to its overlays: the frame's OpenGL scope, which
+// puts back at its end whatever the frame set, the window cleared to black, and the 3D view
+// above the bar (with the wireframe over it when asked for). Every pass nests inside the scope
+// and puts back what it sets itself.
+#pragma once
+
+#include "platform/gl_state_scope.h"
+
+namespace nesoria {
+
+class DesktopWindow;
+class World;
+
+class FramePaint {
+public:
+  // Makes the window's context current, opens the frame's scope and clears the window. A
+  // minimised window, or one without area, is not painted: Drawable() is false then.
+  explicit FramePaint(DesktopWindow& window);
+  FramePaint(const FramePaint&) = delete;
+  FramePaint& operator=(const FramePaint&) = delete;
+
+  bool Drawable() const { return drawable_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // The bar's height in framebuffer pixels.
+  int BarPixels() const { return barPixels_; }
+
+  // The world's 3D view above the bar, and the wireframe over it when it is on; true when a
+  // view was drawn (the world renders and there is room above the bar).
+  bool DrawView(World& world);
+  // The viewport back to the whole window, for the overlays.
+  void WholeWindow();
+
+private:
+  bool drawable_ = false;
+  int width_ = 0, height_ = 0, barPixels_ = 0;
+  GLStateScope scope_;
+};
+
+}  // namespace nesoria

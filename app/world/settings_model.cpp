@@ -1,0 +1,162 @@
+#include "app/world/settings_model.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+
+#include "platform/camera.h"
+#include "random_landscape/base_random_hds.h"
+#include "random_landscape/nesoria_landscape.h"
+
+namespace nesoria {
+
+namespace {
+
+float Clamp(float v, SettingRange r) { return std::isnan(v) ? r.lo : std::clamp(v, r.lo, r.hi); }
+
+int32_t Clamp(int32_t v, SettingRange r) { return std::clamp(v, int32_t(r.lo), int32_t(r.hi)); }
+
+constexpr double cDegrees = 180 / std::numbers::pi;
+
+}  // namespace
+
+SettingsChange Compare(const WorldSettings& a, const WorldSettings& b) {
+  SettingsChange c;
+  c.generation = a.worldSeed != b.worldSeed || a.islandDensity != b.islandDensity ||
+                 a.amplitudeMin != b.amplitudeMin || a.amplitudeMax != b.amplitudeMax ||
+                 a.roughnessMin != b.roughnessMin || a.roughnessMax != b.roughnessMax ||
+                 a.rain != b.rain || a.erosionRate != b.erosionRate ||
+                 a.depositRate != b.depositRate || a.life != b.life ||
+                 a.robustness != b.robustness || a.beaches != b.beaches ||
+                 !(a.lightDirection == b.lightDirection) || a.ambient != b.ambient ||
+                 a.shadows != b.shadows || a.seaTransparency != b.seaTransparency;
+  c.view = a.seaDynamic != b.seaDynamic || a.waveAmplitude != b.waveAmplitude ||
+           a.viewDistance != b.viewDistance || a.focalLength != b.focalLength ||
+           a.wireframe != b.wireframe || a.speedMultiplier != b.speedMultiplier;
+  return c;
+}
+
+WorldSettings Clamped(WorldSettings s) {
+  s.islandDensity = Clamp(s.islandDensity, cDensityRange);
+  s.amplitudeMin = Clamp(s.amplitudeMin, cAmplitudeRange);
+  s.amplitudeMax = std::max(s.amplitudeMin, Clamp(s.amplitudeMax, cAmplitudeRange));
+  s.roughnessMin = Clamp(s.roughnessMin, cRoughnessRange);
+  s.roughnessMax = std::max(s.roughnessMin, Clamp(s.roughnessMax, cRoughnessRange));
+  s.erosionRate = Clamp(s.erosionRate, cErosionRateRange);
+  s.depositRate = Clamp(s.depositRate, cErosionRateRange);
+  s.robustness = Clamp(s.robustness, cRobustnessRange);
+  s.ambient = Clamp(s.ambient, cAmbientRange);
+  // A light straight down has no azimuth, one without length no direction at all: those,
+  // and lights from near or below the horizon, are brought to the nearest direction the
+  // panel can show.
+  const Vector3f d = XYZ(s.lightDirection);
+  const float length = Length(d);
+  if (!(length > 0) || !std::isfinite(length)) {
+    SetSun(s, 0, cSunElevationRange.hi);
+  } else {
+    const float elevation = float(std::asin(std::clamp(-d.y / length, -1.0f, 1.0f)) * cDegrees);
+    if (elevation < cSunElevationRange.lo || elevation > cSunElevationRange.hi)
+      SetSun(s, SunAzimuth(s), std::clamp(elevation, cSunElevationRange.lo, cSunElevationRange.hi));
+  }
+  s.waveAmplitude = Clamp(s.waveAmplitude, cWaveAmplitudeRange);
+  s.seaTransparency = Clamp(s.seaTransparency, cSeaTransparencyRange);
+  s.viewDistance = Clamp(s.viewDistance, cViewDistanceRange);
+  if (!(s.focalLength > 0) || !std::isfinite(s.focalLength))
+    s.focalLength = FocalLengthOfFieldOfView(60);
+  const float fov = FieldOfView(s);
+  if (fov < cFieldOfViewRange.lo || fov > cFieldOfViewRange.hi)
+    SetFieldOfView(s, std::clamp(fov, cFieldOfViewRange.lo, cFieldOfViewRange.hi));
+  s.speedMultiplier = std::isnan(s.speedMultiplier)
+                          ? 1.0
+                          : std::clamp(s.speedMultiplier, double(cSpeedMultiplierRange.lo),
+                                       double(cSpeedMultiplierRange.hi));
+  return s;
+}
+
+WorldSettings SettingsOf(const NesoriaLandscape& n, float viewDistance, float focalLength) {
+  WorldSettings s;
+  s.worldSeed = n.WorldSeed();
+  s.islandDensity = n.IslandDensity();
+  s.amplitudeMin = n.AmplitudeMin();
+  s.amplitudeMax = n.AmplitudeMax();
+  s.roughnessMin = n.RoughnessMin();
+  s.roughnessMax = n.RoughnessMax();
+  s.rain = n.ErosionByRain().Enabled;
+  s.erosionRate = n.ErosionByRain().ErosionRate;
+  s.depositRate = n.ErosionByRain().DepositRate;
+  s.life = n.ErosionByLife().Enabled;
+  s.robustness = n.ErosionByLife().Robustness;
+  s.beaches = n.ErosionBySea().Enabled;
+  s.lightDirection = n.LightDirection();
+  // The landscape's own ambient light is not passed on to its tiles: each keeps the default.
+  s.ambient = cDefaultAmbientLight;
+  s.shadows = n.Shadows();
+  s.seaDynamic = n.SeaDynamic();
+  s.waveAmplitude = n.WaveAmplitude();
+  s.seaTransparency = n.SeaTransparency();
+  s.viewDistance = viewDistance;
+  s.focalLength = focalLength;
+  return s;
+}
+
+void ApplyGenerationSettings(const WorldSettings& s, NesoriaLandscape& n) {
+  n.SetWorldSeed(s.worldSeed);
+  n.SetIslandDensity(s.islandDensity);
+  n.SetAmplitudeMin(s.amplitudeMin);
+  n.SetAmplitudeMax(s.amplitudeMax);
+  n.SetRoughnessMin(s.roughnessMin);
+  n.SetRoughnessMax(s.roughnessMax);
+  n.SetErosionByRain({s.rain, s.erosionRate, s.depositRate});
+  n.SetErosionByLife({s.life, s.robustness});
+  SeaErosion sea = n.ErosionBySea();
+  sea.Enabled = s.beaches;
+  n.SetErosionBySea(sea);
+  // The setter normalises: a direction read back from the landscape is set only when it
+  // changed, so that the specified one is never rounded again.
+  if (!(n.LightDirection() == s.lightDirection)) n.SetLightDirection(s.lightDirection);
+  n.SetShadows(s.shadows);
+  n.SetSeaTransparency(s.seaTransparency);
+}
+
+float SunAzimuth(const WorldSettings& s) {
+  // The sun lies against the direction its light travels.
+  const double a = std::atan2(-double(s.lightDirection.x), -double(s.lightDirection.z)) * cDegrees;
+  return float(a < 0 ? a + 360 : a);
+}
+
+float SunElevation(const WorldSettings& s) {
+  const Vector3f d = XYZ(s.lightDirection);
+  const float length = Length(d);
+  if (!(length > 0)) return 90;
+  return float(std::asin(std::clamp(-d.y / length, -1.0f, 1.0f)) * cDegrees);
+}
+
+void SetSun(WorldSettings& s, float azimuthDegrees, float elevationDegrees) {
+  const double az = azimuthDegrees / cDegrees, el = elevationDegrees / cDegrees;
+  s.lightDirection = {float(-std::cos(el) * std::sin(az)), float(-std::sin(el)),
+                      float(-std::cos(el) * std::cos(az)), 0};
+}
+
+float FieldOfView(const WorldSettings& s) { return FieldOfViewOfFocalLength(s.focalLength); }
+
+void SetFieldOfView(WorldSettings& s, float degrees) {
+  s.focalLength = FocalLengthOfFieldOfView(degrees);
+}
+
+std::optional<int32_t> ParseWorldSeed(const std::string& text) {
+  int32_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+SettingsChange SettingsModel::Set(const WorldSettings& next) {
+  const WorldSettings clamped = Clamped(next);
+  const SettingsChange change = Compare(current_, clamped);
+  current_ = clamped;
+  return change;
+}
+
+}  // namespace nesoria

@@ -1,0 +1,327 @@
+#include "app/world/world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include "app/world/far_limit.h"
+#include "app/world/status_text.h"
+#include "archipelago/archipelago_configuration.h"
+#include "platform/assertion.h"
+#include "platform/clock.h"
+#include "platform/scope_exit.h"
+#include "random_landscape/nesoria_landscape.h"
+#include "random_landscape/random_generator.h"
+#include "random_landscape/texture_synthesis.h"
+#include "tile_export/program_export.h"
+
+namespace nesoria {
+
+namespace {
+constexpr uint32_t cTimer1IntervalMs = 500;
+}  // namespace
+
+std::function<Bitmap24(const std::string&)> ImagesReadAhead(
+    const std::function<Bitmap24(const std::string&)>& load) {
+  auto images = std::make_shared<std::map<std::string, Bitmap24>>();
+  for (const char* file : cLandCoverImageFiles)
+    (*images)[file] = load(file);
+  return [images, load](const std::string& file) {
+    const auto it = images->find(file);
+    if (it == images->end()) return load(file);
+    Bitmap24 image = std::move(it->second);
+    images->erase(it);
+    return image;
+  };
+}
+
+World::World(WindowHost& host, MainThreadQueue& queue, WorldEnvironment env)
+    : host_(host),
+      env_(std::move(env)),
+      dummyCube_(&scene_.Root()),
+      camera_(&dummyCube_),
+      renderer_(&dummyCube_),
+      flight_(camera_, renderer_,
+              FlightHooks{
+                  .tickCount = env_.tickCount,
+                  .isKeyDown = env_.isKeyDown,
+                  .updateLandscape = [this] { landscape_->Update(); },
+                  .seaLevel = [this] { return landscape_->SeaLevel(); },
+                  .terminate = [this] { host_.Terminate(); },
+              }),
+      statusTimer_(cTimer1IntervalMs, [this] { OnStatusTick(); }),
+      frameTimer_(queue) {
+  if (!env_.loadImage) env_.loadImage = LoadJPGtexture;
+
+  // The design of the window's scene.
+  dummyCube_.SetScale({cFrameScale, cFrameScale, cFrameScale});
+  dummyCube_.SetCubeSize(1);
+  camera_.SetFocalLength(50);
+  camera_.SetDepthOfView(800);
+  camera_.SetDirection({0, 0, 1});
+  camera_.SetUp({0, 1, 0});
+  // Up is set last so that it wins: the height axis points along the frame's +Y.
+  renderer_.SetDirection({0, 1, 0});
+  renderer_.SetUp({0, 0, 1});
+  renderer_.OwnMaterial().SetFrontEmission({1, 1, 1, 1});
+  renderer_.SetTileSize(32);
+  renderer_.SetTilesPerTexture(1);
+  renderer_.SetQualityDistance(20);
+  renderer_.SetCLODPrecision(20);
+  buffer_.SetBackgroundColor(ColorToVector(RGB(166, 202, 240)));
+  buffer_.SetLighting(false);
+  // The fog's distances follow from the view distance, known at activation: the fog is
+  // switched on with them (ApplyViewDistance). Until then nothing is drawn, and there is no fog.
+  buffer_.SetFogColor({0.694f, 0.878f, 0.988f, 1.0f});
+  buffer_.SetFogDistanceMode(FogDistance::fdEyeRadial);
+  frameTimer_.SetInterval(1);
+  frameTimer_.SetOnTimer([this] { OnFrameTick(); });
+  // The status timer runs from the window's creation on.
+  statusTimer_.Start(PollTimer::Clock::now());
+}
+
+World::~World() {
+  // Whatever happened before, no tick may reach a landscape that is going away.
+  frameTimer_.SetEnabled(false);
+  rendering_ = false;
+  landscape_.reset();
+}
+
+void World::Create() {
+  materialLibrary_.AddTextureMaterial("DefaultTexture", cSnowImage);
+  renderer_.SetMaterialLibrary(&materialLibrary_);
+  // The name selects no library material (the renderer's own has no library), so the own
+  // material keeps its white emission; it is used only by tiles without a material name.
+  renderer_.OwnMaterial().SetLibMaterialName(cSnowImage);
+  landscape_ = env_.makeLandscape ? env_.makeLandscape() : std::make_unique<NesoriaLandscape>();
+  // Count the land tiles made, for --autopilot; the landscape's own generator still runs.
+  // Land tiles keep an ambient light of their own (the landscape does not pass its own on):
+  // the settings' is set on each before it is painted.
+  auto create = landscape_->OnCreateLandTile();
+  landscape_->SetOnCreateLandTile(
+      [this, create](int32_t x, int32_t z, int32_t seed, CustomRandomHDS& tile) {
+        ++landTilesGenerated_;
+        tile.SetAmbientLight(tileAmbient_);
+        create(x, z, seed, tile);
+      });
+  landscape_->SetTerrainRenderer(&renderer_);
+  landscape_->SetMaterialName("DefaultTexture");
+  landscape_->SetDepth(7);
+  SetRendering(false);
+
+  painter_.SetImages(
+      LoadLandCoverImages([this](const char* name) { return env_.loadImage(name); }));
+  flight_.SetCamHeight(6.0f);
+}
+
+void World::Activate() {
+  // Activation comes again whenever the window regains focus; the landscape is configured
+  // and its first ring generated once only.
+  if (activated_ || !landscape_) return;
+  activated_ = true;
+  NesoriaLandscape& n = *landscape_;
+  ConfigureArchipelago(n);
+  // The sea's vertex alpha grows with the depth of the water; blending makes it show.
+  materialLibrary_.AddTextureMaterial("Sea", cSeaImage).SetBlending(BlendingMode::bmTransparency);
+  painter_.SetThresholds(ArchipelagoCoverThresholds(n));
+  n.SetOnDrawTexture(
+      [this](BaseRandomHDS& sender, int32_t x, int32_t y, double z, const Vector4f& normal) {
+        return OnDrawTexture(sender, x, y, z, normal);
+      });
+  n.SetCamera(&camera_);
+
+  // One and a half land tiles in world units; quality and fog follow from it.
+  const float depthOfView = float(n.LandTileSize()) * dummyCube_.Scale().x * 1.5f;
+  settings_ = SettingsModel(SettingsOf(n, depthOfView, camera_.FocalLength()));
+  WorldSettings first = settings_.Specified();
+  first.worldSeed = startWorld_;
+  settings_.Set(first);
+  ApplyGenerationSettings(settings_.Current(), n);
+  tileAmbient_ = settings_.Current().ambient;
+  ApplyViewSettings();
+  MakeRings(start_);
+}
+
+void World::MakeRings(std::optional<std::pair<float, float>> startUp) {
+  NesoriaLandscape& n = *landscape_;
+  // Rings take a while; a close or Escape meanwhile ends one after the tile in hand, and so
+  // does a new request, which is carried out instead.
+  makingRing_ = true;
+  n.SetOnStopInitialize([this] { return QuitAsked() || RingRequested(); });
+  const ScopeExit done([this] {
+    makingRing_ = false;
+    landscape_->SetOnStopInitialize({});
+  });
+  if (startUp) {
+    SetRendering(false);
+    n.Initialize(startUp->first, startUp->second);
+  }
+  while (RingRequested() && !QuitAsked()) {
+    const Vector3f camera = camera_.Position();
+    std::pair<float, float> at{camera.x, camera.z};
+    if (regenerationRequested_) {
+      regenerationRequested_ = false;
+      ApplyGenerationSettings(settings_.Current(), n);
+      painter_.SetThresholds(ArchipelagoCoverThresholds(n));
+      tileAmbient_ = settings_.Current().ambient;
+      n.DiscardLandTiles();
+    }
+    if (moveRequested_) {
+      at = *moveRequested_;
+      moveRequested_.reset();
+      SetRendering(false);  // the waiting message, as at start-up
+    }
+    n.Relocate(at.first, at.second);
+  }
+  if (QuitAsked()) {
+    host_.Terminate();
+    return;
+  }
+  SetRendering(true);
+  flight_.Start();
+}
+
+void World::ApplyViewSettings() {
+  const WorldSettings& s = settings_.Current();
+  landscape_->SetSeaDynamic(s.seaDynamic);
+  landscape_->SetWaveAmplitude(s.waveAmplitude);
+  ApplyViewDistance(s.viewDistance);
+  camera_.SetFocalLength(s.focalLength);
+  flight_.SetSpeedMultiplier(s.speedMultiplier);
+}
+
+void World::ApplyViewDistance(float depthOfView) {
+  camera_.SetDepthOfView(depthOfView);
+  renderer_.SetQualityDistance(depthOfView / 2);
+  buffer_.SetFogStart(depthOfView / 2);
+  buffer_.SetFogEnd(depthOfView);
+  buffer_.SetFogEnable(true);
+}
+
+void World::SetWorldSeed(int32_t seed) {
+  if (!activated_) {
+    startWorld_ = seed;
+    return;
+  }
+  WorldSettings next = settings_.Current();
+  next.worldSeed = seed;
+  ChangeSettings(next);
+}
+
+void World::MoveCameraTo(float frameX, float frameZ) {
+  NESORIA_ASSERT(std::isfinite(frameX) && std::isfinite(frameZ));
+  const std::pair<float, float> to{std::clamp(frameX, -cFarthestPosition, cFarthestPosition),
+                                   std::clamp(frameZ, -cFarthestPosition, cFarthestPosition)};
+  if (activated_)
+    moveRequested_ = to;
+  else
+    start_ = to;
+}
+
+const WorldSettings& World::CurrentSettings() {
+  // The speed may have been changed by other controls than the panel's.
+  if (settings_.Current().speedMultiplier != flight_.SpeedMultiplier()) {
+    WorldSettings s = settings_.Current();
+    s.speedMultiplier = flight_.SpeedMultiplier();
+    settings_.Set(s);
+  }
+  return settings_.Current();
+}
+
+void World::ChangeSettings(const WorldSettings& next) {
+  if (!activated_ || !landscape_) return;
+  const SettingsChange change = settings_.Set(next);
+  if (change.view) ApplyViewSettings();
+  if (change.generation) regenerationRequested_ = true;
+}
+
+void World::ResetSettings() { ChangeSettings(settings_.Specified()); }
+
+void World::SetWireframe(bool on) {
+  if (!activated_) return;
+  WorldSettings s = settings_.Current();
+  s.wireframe = on;
+  ChangeSettings(s);
+}
+
+World::TileUnderCamera World::CameraTile() const {
+  TileUnderCamera t;
+  landscape_->CameraPosition(t.x, t.z);
+  t.seed = landscape_->LandTileSeed(t.x, t.z);
+  // The density test reseeds the generator; a tile being made must not notice.
+  const uint32_t state = RandomState();
+  t.island = !landscape_->IsDefaultTile()(t.x, t.z);
+  SetRandomState(state);
+  return t;
+}
+
+bool World::QuitAsked() {
+  if (!quitAsked_)
+    quitAsked_ = host_.CloseRequested() ||
+                 (env_.isKeyDown ? env_.isKeyDown(VK_ESCAPE) : IsKeyDown(VK_ESCAPE));
+  return quitAsked_;
+}
+
+void World::Close() { SetRendering(false); }
+
+void World::Destroy() {
+  SetRendering(false);
+  landscape_.reset();
+}
+
+void World::SetRendering(bool value) {
+  rendering_ = value;
+  frameTimer_.SetEnabled(value);
+}
+
+void World::OnFrameTick() {
+  // A move or new settings take the frame: the ring is made, then flight goes on.
+  if (RingRequested()) {
+    MakeRings({});
+    return;
+  }
+  flight_.Frame();
+}
+
+void World::ProcessKeyboard(double deltaTime) { flight_.ProcessKeyboard(deltaTime); }
+
+void World::OnViewMouseDown(ShiftState, int32_t x, int32_t y) { flight_.MouseDown(x, y); }
+
+void World::OnViewMouseMove(ShiftState shift, int32_t x, int32_t y) {
+  flight_.MouseMove(shift, x, y);
+}
+
+void World::OnStatusTick() {
+  const std::string task = landscape_ ? landscape_->Task() : std::string("Idle");
+  const int32_t progress = landscape_ ? landscape_->TaskProgress() : 0;
+  host_.SetCaption(
+      FormatStatusLine(buffer_.FramesPerSecond(), renderer_.LastTriangleCount(), task, progress));
+  buffer_.ResetPerformanceMonitor();
+}
+
+Vector4f World::OnDrawTexture(BaseRandomHDS& sender, int32_t x, int32_t y, double z,
+                              const Vector4f& normal) {
+  return painter_.OnDrawTexture(sender, x, y, z, normal);
+}
+
+World::ExportNote World::ExportLandTile() {
+  if (!landscape_) return {};
+  std::error_code ec;
+  std::filesystem::create_directories(exportFolder_, ec);
+  if (ec)
+    return {"Export failed: cannot make the folder " + exportFolder_.string() + ": " + ec.message(),
+            true};
+  const TileExportResult r =
+      ExportLandTileUnderCamera(*landscape_, painter_.Images().sea, exportFolder_);
+  return {r.note, r.note.rfind("Export failed", 0) == 0};
+}
+
+void World::DestroyHandles() {
+  // The renderer gives its tiles back to the landscape here, so this comes before
+  // Destroy frees the landscape.
+  scene_.DestroyHandles();
+  materialLibrary_.DestroyHandles();
+}
+
+}  // namespace nesoria

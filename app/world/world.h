@@ -1,0 +1,233 @@
+// The world on show and everything it is made of: the scene (a scaling dummy cube, scale 7,
+// with the camera and the terrain renderer), the material library, the scene buffer (sky,
+// fog), the frame-loop timer, the 500 ms status timer, the land-cover painter and the one
+// landscape, an endless archipelago. Create builds it and loads the images; Activate
+// configures the landscape, generates the first ring of land tiles and switches rendering on;
+// each frame-loop tick then flies the camera (OnFrameTick); Close and Destroy take it down.
+// Rings of land tiles are made again for a move across the map and for new settings.
+//
+// The desktop window around it is a WindowHost, so the world runs without a display in tests.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/flight/flight_control.h"
+#include "app/timing/async_timer.h"
+#include "app/timing/poll_timer.h"
+#include "app/window/keyboard.h"
+#include "app/world/settings_model.h"
+#include "archipelago/archipelago_configuration.h"
+#include "archipelago/land_cover_painter.h"
+#include "platform/bitmap.h"
+#include "platform/camera.h"
+#include "platform/dummy_cube.h"
+#include "platform/material_library.h"
+#include "platform/scene.h"
+#include "platform/scene_buffer.h"
+#include "random_landscape/base_random_hds.h"
+#include "terrain/terrain_renderer.h"
+
+namespace nesoria {
+
+class NesoriaLandscape;
+
+// What the world needs from the desktop window that shows it.
+class WindowHost {
+public:
+  virtual ~WindowHost() = default;
+  virtual void SetCaption(const std::string& text) = 0;
+  // Ends the program's message loop; the loop then closes the window normally.
+  virtual void Terminate() = 0;
+  // The user has asked the window to close (its close button).
+  virtual bool CloseRequested() const = 0;
+};
+
+// Replaceable parts of the outside world (tests, --autopilot).
+struct WorldEnvironment {
+  std::function<uint32_t()> tickCount;                    // default GetTickCount
+  std::function<bool(VirtualKeyCode)> isKeyDown;          // default IsKeyDown
+  std::function<Bitmap24(const std::string&)> loadImage;  // default LoadJPGtexture
+  // Creates the landscape in Create (tests watch it through a subclass).
+  std::function<std::unique_ptr<NesoriaLandscape>()> makeLandscape;
+};
+
+// Reads the seven images now with `load` (the first bad one throws) and returns a loader that
+// hands each out once from memory; any other request goes to `load`. The program reads its
+// images before it opens a window, so a bad one ends the run without touching the display.
+std::function<Bitmap24(const std::string&)> ImagesReadAhead(
+    const std::function<Bitmap24(const std::string&)>& load);
+
+class World {
+public:
+  static constexpr const char* cCaption = "Nesoria";
+
+  // `host` and `queue` (through which the frame-loop timer hands its ticks over) must outlive
+  // the window. Builds the scene as the window's design sets it; Create does the rest.
+  World(WindowHost& host, MainThreadQueue& queue, WorldEnvironment env = {});
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // Creates the landscape, connects it to the renderer and loads the seven images. An image
+  // that cannot be read throws ImageError naming the file, and Create stops there.
+  void Create();
+  // Configures the landscape, camera, quality and fog, generates the first ring of land tiles
+  // and switches rendering on. Runs once: a later activation does nothing. Asked to quit
+  // meanwhile (close button or Escape), it stops the ring after the tile in hand, leaves
+  // rendering off and terminates the window, so the program ends without a long wait.
+  void Activate();
+  // Switches rendering off, so no frame reaches the landscape any more.
+  void Close();
+  // Frees the landscape and its land tiles. Rendering must be off.
+  void Destroy();
+  // Activate has configured the landscape (the settings exist from then on).
+  bool Activated() const { return activated_; }
+
+  // The world on show: 0 is the specified archipelago. Before Activate, the world the
+  // first ring is made in; later, a change like any other generation setting.
+  int32_t WorldSeed() const { return activated_ ? settings_.Current().worldSeed : startWorld_; }
+  void SetWorldSeed(int32_t seed);
+  // Sends the camera to frame position (x, ?, z) and makes the ring there as at start-up,
+  // with the waiting message: the land tiles still in reach stay, the others go, and no
+  // grid position ever holds two. Before Activate it sets where the first ring is made
+  // (instead of 16, 16); later the move is made at the start of the next frame, so any
+  // handler may ask for it. Coordinates beyond cFarthestPosition are brought back to it;
+  // they must be finite (AssertionFailure).
+  void MoveCameraTo(float frameX, float frameZ);
+
+  // The settings model: the current and the specified settings.
+  const SettingsModel& Settings() const { return settings_; }
+  // The settings of the F1 panel, with the flight speed as the flight now has it.
+  // Only after Activate.
+  const WorldSettings& CurrentSettings();
+  // Takes new settings: view-only changes apply at once (seen at the next paint); a change
+  // of what land tiles are made from discards them and makes the ring around the camera
+  // again at the start of the next frame. Ignored before Activate.
+  void ChangeSettings(const WorldSettings& next);
+  // Back to the specified settings, world 0 included.
+  void ResetSettings();
+  // The terrain drawn as lines (the panel's and the W key's switch).
+  bool Wireframe() const { return activated_ && settings_.Current().wireframe; }
+  void SetWireframe(bool on);
+
+  // A ring of land tiles is being made (start-up, a move, new settings).
+  bool MakingRing() const { return makingRing_; }
+  // A ring is asked for and not begun yet.
+  bool RingRequested() const { return regenerationRequested_ || moveRequested_.has_value(); }
+
+  // The land tile under the camera, its seed and whether it is an island or open sea.
+  struct TileUnderCamera {
+    int32_t x = 0, z = 0, seed = 0;
+    bool island = false;
+  };
+  // Leaves the random generator as it was. Only with a landscape.
+  TileUnderCamera CameraTile() const;
+
+  bool Rendering() const { return rendering_; }
+  // Starts or stops the frame loop and shows or hides the 3D view (the waiting message shows
+  // while it is hidden).
+  void SetRendering(bool value);
+
+  // The world's part of a frame: a ring asked for is made (it takes the frame), or the camera
+  // flies (time step, position, landscape update, keys and height). The frame loop paints
+  // after it.
+  void OnFrameTick();
+  void ProcessKeyboard(double deltaTime);
+  // Mouse events of the 3D view, view pixels.
+  void OnViewMouseDown(ShiftState shift, int32_t x, int32_t y);
+  void OnViewMouseMove(ShiftState shift, int32_t x, int32_t y);
+  // The status line in the caption (the 500 ms timer's handler).
+  void OnStatusTick();
+  // The land-cover painter installed on the landscape.
+  Vector4f OnDrawTexture(BaseRandomHDS& sender, int32_t x, int32_t y, double z,
+                         const Vector4f& normal);
+
+  // Runs the 500 ms status timer when it is due (the main loop and the message pump call it).
+  void PollStatusTimer(PollTimer::Clock::time_point now) { statusTimer_.Poll(now); }
+  PollTimer::Clock::time_point StatusTimerDue() const { return statusTimer_.NextDue(); }
+
+  // Where E puts its files (the working directory until set).
+  const std::filesystem::path& ExportFolder() const { return exportFolder_; }
+  void SetExportFolder(std::filesystem::path folder) { exportFolder_ = std::move(folder); }
+  // What E says: where the files went, that there is only sea, or why they were not written.
+  struct ExportNote {
+    std::string text;
+    bool failed = false;
+  };
+  // E: exports the land tile under the camera into the export folder (heights, texture and a
+  // mesh with the sea, each with a sidecar), making the folder when needed.
+  ExportNote ExportLandTile();
+
+  // Releases the scene's OpenGL resources; the context must be current.
+  void DestroyHandles();
+
+  // The parts, for the desktop window, the program and tests.
+  nesoria::Scene& Scene() { return scene_; }
+  DummyCube& ScaledFrame() { return dummyCube_; }
+  nesoria::Camera& Camera() { return camera_; }
+  nesoria::TerrainRenderer& Renderer() { return renderer_; }
+  nesoria::MaterialLibrary& Materials() { return materialLibrary_; }
+  SceneBuffer& Buffer() { return buffer_; }
+  AsyncTimer& FrameTimer() { return frameTimer_; }
+  NesoriaLandscape* Landscape() { return landscape_.get(); }
+  const LandCoverPainter& Painter() const { return painter_; }
+  FlightControl& Flight() { return flight_; }
+  // The bar's position: the camera's as the last frame found it.
+  const std::string& PositionText() const { return flight_.PositionText(); }
+  // Land tiles generated since Create.
+  int64_t LandTilesGenerated() const { return landTilesGenerated_; }
+
+private:
+  // Whether the user has asked to quit (close button, or Escape polled now); once seen, it
+  // stays seen. Used while a ring is made, when no frame polls the keys.
+  bool QuitAsked();
+  // The one way rings of land tiles are made: first at start-up (Initialize at `startUp`),
+  // then for as long as moves or new settings are asked for (Relocate there, or everything
+  // discarded and Relocate at the camera). The waiting message stays up for the start and
+  // for moves; new settings keep the view. A close or Escape ends it after the tile in hand
+  // and terminates the window; a new request ends the ring and is carried out next.
+  void MakeRings(std::optional<std::pair<float, float>> startUp);
+  // The view settings applied to the sea, camera, renderer, fog and flight.
+  void ApplyViewSettings();
+  // Depth of view; quality distance and fog follow from it.
+  void ApplyViewDistance(float depthOfView);
+
+  WindowHost& host_;
+  WorldEnvironment env_;
+  bool rendering_ = false;
+  bool activated_ = false;
+  bool quitAsked_ = false;
+  int64_t landTilesGenerated_ = 0;
+  std::pair<float, float> start_{cStartFrameX, cStartFrameZ};
+  std::filesystem::path exportFolder_ = ".";
+  int32_t startWorld_ = 0;
+  SettingsModel settings_;
+  // The ambient light new land tiles are painted with (the settings' as of the last ring).
+  float tileAmbient_ = cDefaultAmbientLight;
+  bool makingRing_ = false;
+  bool regenerationRequested_ = false;
+  std::optional<std::pair<float, float>> moveRequested_;
+
+  // Destroyed in reverse order: the landscape goes before the renderer and the material
+  // library it refers to, and the frame-loop timer goes first of all.
+  nesoria::MaterialLibrary materialLibrary_;
+  nesoria::Scene scene_;
+  DummyCube dummyCube_;
+  nesoria::Camera camera_;
+  nesoria::TerrainRenderer renderer_;
+  SceneBuffer buffer_;
+  LandCoverPainter painter_;
+  FlightControl flight_;
+  PollTimer statusTimer_;
+  std::unique_ptr<NesoriaLandscape> landscape_;
+  AsyncTimer frameTimer_;
+};
+
+}  // namespace nesoria

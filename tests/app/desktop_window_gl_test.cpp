@@ -1,0 +1,50 @@
+// The program's window on a real context (under Xvfb): one frame as the frame loop paints it,
+// its clear and its ImGui overlays, puts back every OpenGL state it changes.
+#include "app/window/desktop_window.h"
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/overlays/overlays.h"
+#include "app/run/frame_loop.h"
+#include "app/timing/frame_pacer.h"
+#include "app/timing/main_thread_queue.h"
+#include "app/window/screenshots.h"
+#include "tests/gl/gl_fixture.h"
+#include "tests/gl/gl_state_probe.h"
+
+namespace nesoria {
+namespace {
+
+TEST(DesktopWindowGL, AFrameWithItsOverlaysLeavesTheStateAsItFoundIt) {
+  std::unique_ptr<DesktopWindow> window;
+  try {
+    window = std::make_unique<DesktopWindow>();
+  } catch (const GLError& e) {
+    GTEST_FAIL() << "no OpenGL window (run under xvfb-run): " << e.what();
+  }
+  KeepOpenGLDriverLoaded();
+  {
+    Overlays overlays(window->Window());
+    MainThreadQueue queue;
+    // A world not yet created: the overlays draw the bar and the waiting message.
+    World world(*window, queue);
+    Screenshots screenshots(".");
+    FramePacer pacer(60, false);
+    FrameLoop loop(world, *window, overlays, screenshots, queue, pacer);
+    for (int frame = 0; frame < 2; ++frame) {
+      SCOPED_TRACE(frame == 0 ? "first frame" : "second frame");
+      const UnusualStateScope unusual;
+      const GLStateProbe before = GLStateProbe::Read();
+      loop.Paint();
+      const std::string changed = before.DifferencesTo(GLStateProbe::Read());
+      EXPECT_TRUE(changed.empty()) << "changed by the frame:\n" << changed;
+      EXPECT_EQ(TakeGLErrors(), "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace nesoria
