@@ -3,12 +3,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
+#include <optional>
 #include <ostream>
 
 #include <GLFW/glfw3.h>
 
 #include "app/overlays/overlays.h"
+#include "app/run/detail_control.h"
 #include "app/run/frame_loop.h"
+#include "app/run/frame_times.h"
 #include "app/run/output_folder.h"
 #include "app/run/run_goal.h"
 #include "app/timing/frame_pacer.h"
@@ -19,6 +23,7 @@
 #include "platform/message_pump.h"
 #include "platform/scope_exit.h"
 #include "random_landscape/texture_synthesis.h"
+#include "tile_export/region_export.h"
 
 namespace nesoria {
 
@@ -29,6 +34,14 @@ constexpr auto cPumpInterval = std::chrono::milliseconds(10);
 
 int Run(const Options& options, std::ostream& out, std::ostream& err,
         std::chrono::steady_clock::time_point processStart, const RunHooks& hooks) {
+  // The software rasterizer allocates and frees buffers of some hundred kilobytes with every
+  // draw; handed back to the system at once, they came back as fresh pages, a few hundred
+  // page faults every frame. Kept, they are reused; land tiles reuse theirs the same way.
+  KeepFreedMemoryForTiles();
+  // A file that cannot be written is refused before anything else is done.
+  FrameTimes frameTimes(options.frameTimesFile
+                            ? std::optional<std::filesystem::path>(*options.frameTimesFile)
+                            : std::nullopt);
   WorldEnvironment env;
   // Before any window: a bad image ends the run at once, without touching the display.
   env.loadImage = ImagesReadAhead(LoadJPGtexture);
@@ -57,6 +70,15 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
   RunGoal goal(
       options, screenshots, [&window] { window.Terminate(); }, err, processStart);
   loop.SetOnViewPainted([&goal] { goal.ViewPainted(); });
+  // The frame's budget is the display's refresh period (60 Hz when it does not tell).
+  const double refreshHz = window.RefreshRate() > 0 ? window.RefreshRate() : 60;
+  DetailControl detail(world, options.pinnedDetail, 1000 / refreshHz);
+  overlays.SetFrameTimes(&frameTimes, 1000 / refreshHz);
+  loop.SetOnFrameDone([&](const FrameReport& frame) {
+    const std::chrono::duration<double> since = std::chrono::steady_clock::now() - processStart;
+    frameTimes.Add(since.count(), frame, world.CurrentDetail());
+    detail.FrameDone(frame);
+  });
 
   world.Create();  // the window is still hidden: an error here ends the run unseen
   world.SetWorldSeed(options.worldSeed);
@@ -89,6 +111,7 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
   world.DestroyHandles();
   world.Destroy();
 
+  frameTimes.Save();
   if (goal.Failed()) return 1;
   if (options.screenshotFile && !goal.ScreenshotSaved()) {
     err << "nesoria: no screenshot was saved: the window closed before the first land tiles "

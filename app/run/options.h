@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/timing/frame_governor.h"
+
 namespace CLI {
 class App;
 }
@@ -27,6 +29,12 @@ struct Options {
   std::optional<std::pair<float, float>> start;  // --start X,Z (frame units)
   // Where F12 and E write (--output-dir DIR); the pictures folder when not given.
   std::optional<std::string> outputDir;
+
+  // The terrain's detail: the frame governor's (auto, the default), or pinned (--detail full,
+  // min or a share of the full-resolution radius).
+  std::optional<Detail> pinnedDetail;
+  // --frame-times FILE: one line a frame, written when the run ends.
+  std::optional<std::string> frameTimesFile;
 
   // The window and its frames.
   bool keepHorizonLevel = false;     // --level: "Keep the horizon level" on

@@ -193,10 +193,23 @@ void World::ApplyViewSettings() {
 
 void World::ApplyViewDistance(float depthOfView) {
   camera_.SetDepthOfView(depthOfView);
-  renderer_.SetQualityDistance(depthOfView / 2);
   buffer_.SetFogStart(depthOfView / 2);
   buffer_.SetFogEnd(depthOfView);
   buffer_.SetFogEnable(true);
+  ApplyDetail();
+}
+
+void World::SetDetail(const Detail& detail) {
+  detail_ = detail;
+  if (activated_) ApplyDetail();
+}
+
+void World::ApplyDetail() {
+  // At full detail exactly half the depth of view, as always.
+  const float fullRadius = camera_.DepthOfView() / 2;
+  renderer_.SetQualityDistance(detail_.radius >= 1 ? fullRadius
+                                                   : fullRadius * float(detail_.radius));
+  renderer_.SetCLODPrecisionFactor(float(detail_.precision));
 }
 
 void World::SetWorldSeed(int32_t seed) {
@@ -276,12 +289,16 @@ void World::SetRendering(bool value) {
 }
 
 void World::OnFrameTick() {
+  lastTick_ = {};
+  const int64_t madeBefore = landTilesGenerated_;
   // A move or new settings take the frame: the ring is made, then flight goes on.
   if (RingRequested()) {
     MakeRings({});
-    return;
+    lastTick_.ringMade = true;
+  } else {
+    flight_.Frame();
   }
-  flight_.Frame();
+  lastTick_.landTilesMade = landTilesGenerated_ - madeBefore;
 }
 
 void World::ProcessKeyboard(double deltaTime) { flight_.ProcessKeyboard(deltaTime); }
