@@ -21,6 +21,7 @@ const std::vector<HelpEntry>& HelpEntries() {
       {"  Click on the map", "fly there (its islands are made first)"},
       {"L", "level the view, heading kept"},
       {"W", "wireframe: triangles of land and sea"},
+      {"G", "frame-time graph: the last seconds against the refresh"},
       {"E", "export the island under the camera"},
       {"F11", "full screen on / off"},
       {"F12", "screenshot into the working directory"},

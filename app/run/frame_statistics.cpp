@@ -7,6 +7,8 @@
 #include <numeric>
 #include <sstream>
 
+#include <sys/resource.h>
+
 namespace nesoria {
 
 double FrameStatistics::MeanMs() const {
@@ -26,6 +28,30 @@ double FrameStatistics::PercentileMs(double fraction) const {
   size_t rank = size_t(std::ceil(std::clamp(fraction, 0.0, 1.0) * double(sorted.size())));
   rank = std::clamp<size_t>(rank, 1, sorted.size());
   return sorted[rank - 1];
+}
+
+size_t FrameStatistics::FramesOver(double ms) const {
+  return size_t(std::count_if(times_.begin(), times_.end(), [ms](double t) { return t > ms; }));
+}
+
+int64_t FrameStatistics::MedianFaults() const {
+  if (faults_.empty()) return 0;
+  std::vector<int64_t> sorted = faults_;
+  std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2),
+                   sorted.end());
+  return sorted[sorted.size() / 2];
+}
+
+double FrameStatistics::MeanFaults() const {
+  if (faults_.empty()) return 0;
+  return double(std::accumulate(faults_.begin(), faults_.end(), int64_t(0))) /
+         double(faults_.size());
+}
+
+int64_t ThreadMinorFaults() {
+  rusage usage{};
+  if (getrusage(RUSAGE_THREAD, &usage) != 0) return -1;
+  return int64_t(usage.ru_minflt);
 }
 
 int64_t PeakResidentKiB() {
@@ -50,18 +76,24 @@ std::string FormatAutopilotReport(const FrameStatistics& stats, const AutopilotF
   if (f.peakResidentAfterMinuteKiB >= 0)
     std::snprintf(afterMinute, sizeof afterMinute, "%.1f MiB", mib(f.peakResidentAfterMinuteKiB));
   char line[640];
-  std::snprintf(line, sizeof line,
-                "frames %zu, mean %.1f ms, p99 %.1f ms, longest %.1f ms, land tiles generated "
-                "%lld, peak resident memory %.1f MiB, after 60 s %s, start-up to first "
-                "frame %.0f ms, land tiles %lld, material entries %lld (expected %lld), GL "
-                "textures %lld (held by materials %lld), camera at %s",
-                stats.Frames(), stats.MeanMs(), stats.PercentileMs(0.99), stats.MaxMs(),
-                static_cast<long long>(f.landTilesGenerated), mib(f.peakResidentKiB), afterMinute,
-                f.startupMs, static_cast<long long>(f.landTiles),
-                static_cast<long long>(f.materialEntries),
-                static_cast<long long>(f.expectedMaterialEntries),
-                static_cast<long long>(f.glTextures), static_cast<long long>(f.materialTextures),
-                f.cameraPosition.empty() ? "?" : f.cameraPosition.c_str());
+  std::snprintf(
+      line, sizeof line,
+      "frames %zu, mean %.1f ms, p99 %.1f ms, longest %.1f ms, over %.1f ms %zu "
+      "(%.2f %%), land tiles generated "
+      "%lld, peak resident memory %.1f MiB, after 60 s %s, start-up to first "
+      "frame %.0f ms, land tiles %lld, material entries %lld (expected %lld), GL "
+      "textures %lld (held by materials %lld), camera at %s, minor page faults a "
+      "frame: median %lld, mean %.1f",
+      stats.Frames(), stats.MeanMs(), stats.PercentileMs(0.99), stats.MaxMs(), cRefreshMs60Hz,
+      stats.FramesOver(cRefreshMs60Hz),
+      stats.Frames() ? 100.0 * double(stats.FramesOver(cRefreshMs60Hz)) / double(stats.Frames())
+                     : 0.0,
+      static_cast<long long>(f.landTilesGenerated), mib(f.peakResidentKiB), afterMinute,
+      f.startupMs, static_cast<long long>(f.landTiles), static_cast<long long>(f.materialEntries),
+      static_cast<long long>(f.expectedMaterialEntries), static_cast<long long>(f.glTextures),
+      static_cast<long long>(f.materialTextures),
+      f.cameraPosition.empty() ? "?" : f.cameraPosition.c_str(),
+      static_cast<long long>(stats.MedianFaults()), stats.MeanFaults());
   return line;
 }
 
