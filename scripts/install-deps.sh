@@ -24,10 +24,12 @@ if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
   packages+=(nodejs npm)
 fi
 # Extra sets for the optional make targets: "fuzz" needs clang and its libFuzzer runtime;
-# "tsan" builds with g++, whose ThreadSanitizer runtime comes with it.
+# "tsan" builds with g++, whose ThreadSanitizer runtime comes with it; "flight" draws its chart
+# with gnuplot.
 case "${1:-}" in
   fuzz) packages+=(clang libclang-rt-14-dev) ;;
   tsan) ;;
+  flight) packages+=(gnuplot-nox) ;;
 esac
 
 missing=()
