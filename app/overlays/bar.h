@@ -29,7 +29,7 @@ struct BarFields {
 };
 
 // The extra fields' texts in their order: "heading 90°", "speed 12.5", "tile -1, 0", "seed 0"
-// and "detail 62%" ("detail 0% coarse x1.5" with coarser bintrees; empty at the full detail).
+// and "detail 62%" ("detail 25% coarse x1.5" with coarser bintrees; empty at the full detail).
 std::vector<std::string> BarExtraTexts(const BarFields& fields);
 
 struct BarItem {

@@ -171,8 +171,8 @@ void AddOptions(CLI::App& app, Options& o) {
          "--detail", [&o](const std::string& v) { o.pinnedDetail = ParseDetail(v); },
          "the terrain's detail: auto (default) lowers it while frames miss the display's "
          "refresh and raises it again when they have room; full keeps the specified detail; "
-         "min the lowest auto goes to (no full-resolution radius, bintrees 1.5 times "
-         "coarser); a number from 0 to 1 keeps that share of the full-resolution radius")
+         "min the lowest auto goes to (a quarter of the full-resolution radius, bintrees 1.5 "
+         "times coarser); a number from 0 to 1 keeps that share of the full-resolution radius")
       ->type_name("auto|full|min|F")
       ->group(measurements);
 

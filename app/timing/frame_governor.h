@@ -44,19 +44,20 @@ struct Detail {
 
 class FrameGovernor {
 public:
-  // The ladder from the full detail down to the floor: the radius in eighths, then the
-  // precision. The floor keeps the bintrees within 1.5 times the specified precision.
-  static constexpr std::array<Detail, 11> cLadder{{{1.0, 1.0},
-                                                   {0.875, 1.0},
-                                                   {0.75, 1.0},
-                                                   {0.625, 1.0},
-                                                   {0.5, 1.0},
-                                                   {0.375, 1.0},
-                                                   {0.25, 1.0},
-                                                   {0.125, 1.0},
-                                                   {0.0, 1.0},
-                                                   {0.0, 1.25},
-                                                   {0.0, 1.5}}};
+  // The ladder from the full detail down to the floor: the radius in eighths down to a
+  // quarter, then the precision. A tile leaving the radius is drawn as a bintree, far coarser
+  // than at full resolution up close: below a quarter, islands near the camera visibly lose
+  // their shape, while the frames get little cheaper. So the floor keeps a quarter of the
+  // radius, and bintrees within 1.5 times the specified precision.
+  static constexpr std::array<Detail, 9> cLadder{{{1.0, 1.0},
+                                                  {0.875, 1.0},
+                                                  {0.75, 1.0},
+                                                  {0.625, 1.0},
+                                                  {0.5, 1.0},
+                                                  {0.375, 1.0},
+                                                  {0.25, 1.0},
+                                                  {0.25, 1.25},
+                                                  {0.25, 1.5}}};
   static constexpr int cFloorLevel = int(cLadder.size()) - 1;
 
   // Frames a window holds; the detail changes at most once a window, but for a cut.

@@ -85,9 +85,12 @@ TEST(BarLayout, TheDetailShowsOnlyBelowFullAndIsTheLastButOneToGo) {
   const struct {
     double radius, precision;
     const char* text;
-  } texts[] = {
-      {1, 1, ""},          {0.625, 1, "detail 62%"},          {0.999, 1, "detail 99%"},
-      {0, 1, "detail 0%"}, {0, 1.5, "detail 0% coarse x1.5"}, {0, 1.25, "detail 0% coarse x1.25"}};
+  } texts[] = {{1, 1, ""},
+               {0.625, 1, "detail 62%"},
+               {0.999, 1, "detail 99%"},
+               {0, 1, "detail 0%"},
+               {0.25, 1.5, "detail 25% coarse x1.5"},
+               {0.25, 1.25, "detail 25% coarse x1.25"}};
   for (const auto& t : texts)
     EXPECT_EQ(BarExtraTexts(
                   {.position = "", .detailRadius = t.radius, .detailPrecision = t.precision})[4],

@@ -40,6 +40,20 @@ TEST(Psnr, TheBottomRowsCanBeLeftOut) {
   EXPECT_NEAR(Psnr(a, b, 1), 10 * std::log10(255.0 * 255.0 * 48), 1e-9);  // MSE 1/48
 }
 
+// What moves by itself between two pictures of the same view is left out: only the pixels
+// the two agree on count.
+TEST(Psnr, WhereSteadyLeavesOutWhatMovesByItself) {
+  const Bitmap24 a = Filled(4, 4, RGB(50, 50, 50));
+  Bitmap24 again = a, b = a;
+  again.SetPixel(0, 0, RGB(90, 50, 50));  // the sea moved there
+  b.SetPixel(0, 0, RGB(0, 0, 0));         // which says nothing about b
+  EXPECT_TRUE(std::isinf(PsnrWhereSteady(a, again, b)));
+  EXPECT_DOUBLE_EQ(SteadyShare(a, again), 15.0 / 16);
+  b.SetPixel(2, 1, RGB(53, 50, 50));  // a real difference: MSE 9 / 45
+  EXPECT_NEAR(PsnrWhereSteady(a, again, b), 10 * std::log10(255.0 * 255.0 * 45 / 9), 1e-9);
+  EXPECT_THROW(PsnrWhereSteady(a, Filled(4, 5, RGB(0, 0, 0)), b), std::invalid_argument);
+}
+
 TEST(Psnr, PicturesThatCannotBeComparedAreRefused) {
   const Bitmap24 a = Filled(4, 5, RGB(0, 0, 0));
   EXPECT_THROW(Psnr(a, Filled(5, 4, RGB(0, 0, 0))), std::invalid_argument);
