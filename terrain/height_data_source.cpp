@@ -157,6 +157,7 @@ void HeightDataSource::MarkDirty(const Rect& area) {
 
 HeightDataSource::TileList::iterator HeightDataSource::FreeTile(TileList::iterator it) {
   HeightData* tile = it->get();
+  if (tile == lastHeightTile_) lastHeightTile_ = nullptr;
   auto& bucket = dataHash_[HashKey(tile->XLeft(), tile->YTop())];
   bucket.erase(std::find(bucket.begin(), bucket.end(), tile));
   // Unlink before freeing: the tile's destroy notification may look at the cache.
@@ -206,16 +207,25 @@ float HeightDataSource::InterpolatedHeight(float x, float y, int32_t tileSize) {
   // Beyond the addressable grid (and for NaN) there is no terrain to ask for.
   if (!(std::fabs(x) < float(cCoordinateLimit) && std::fabs(y) < float(cCoordinateLimit)))
     return defaultHeight_;
+  const auto covers = [x, y](const HeightData& tile) {
+    return float(tile.XLeft()) <= x && float(tile.YTop()) <= y &&
+           x < float(tile.XLeft() + tile.Size() - 1) && y < float(tile.YTop() + tile.Size() - 1);
+  };
   HeightData* found = nullptr;
   {
     std::lock_guard lk(lock_);
-    for (auto& tile : data_) {
-      if (float(tile->XLeft()) <= x && float(tile->YTop()) <= y &&
-          x < float(tile->XLeft() + tile->Size() - 1) &&
-          y < float(tile->YTop() + tile->Size() - 1)) {
-        found = tile.get();
-        break;
+    // The camera asks every frame, mostly within the tile it asked in last: the walk over the
+    // thousands of tiles a renderer holds is left for when it has moved on.
+    if (lastHeightTile_ && covers(*lastHeightTile_) && !lastHeightTile_->Dirty()) {
+      found = lastHeightTile_;
+    } else {
+      for (auto& tile : data_) {
+        if (covers(*tile)) {
+          found = tile.get();
+          break;
+        }
       }
+      if (found) lastHeightTile_ = found;
     }
   }
   if (!found || found->Dirty())

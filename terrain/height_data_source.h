@@ -70,9 +70,11 @@ public:
   // while a tile is in use, unless the source is being destroyed.
   void Clear();
 
-  // Height at a fractional grid position: from the first tile in list order that covers
-  // it (last row and column excluded), or from a tile of `tileSize` requested one sample
-  // up and left of the point. DefaultHeight where the provider has no terrain, and beyond
+  // Height at a fractional grid position: from the tile the last query was answered from if
+  // it still covers the point (last row and column excluded) and is clean, else from the
+  // first tile in list order that covers it (tiles of one source agree where they overlap),
+  // or from a tile of `tileSize` requested one sample up and left of the point. DefaultHeight where
+  // the provider has no terrain, and beyond
   // +-cCoordinateLimit (2^30), where no tile can be addressed.
   virtual float InterpolatedHeight(float x, float y, int32_t tileSize);
 
@@ -125,6 +127,8 @@ private:
   std::atomic<int32_t> maxThreads_{0};
   // Something CleanUp acts on may have changed since it last looked.
   std::atomic<bool> cleanUpDue_{true};
+  // The tile the last height query was answered from (guarded by lock_; cleared when freed).
+  HeightData* lastHeightTile_ = nullptr;
   int32_t maxPoolSize_ = 0;
   HeightDataClass heightDataClass_ = &CreateHeightDataOf<HeightData>;
   double releaseLatency_ = 15.0 / (3600 * 24);

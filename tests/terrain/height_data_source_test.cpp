@@ -1,5 +1,6 @@
 #include "terrain/height_data_source.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -265,6 +266,27 @@ TEST(HeightDataSource, InterpolatedHeightFromCachedTileOrNewTileOrDefault) {
   source.InterpolatedHeight(2.5f, 1.0f, 9);
   EXPECT_EQ(source.TileCount(), 3u);
   // No terrain where x < 0.
+  EXPECT_EQ(source.InterpolatedHeight(-0.5f, 1.0f, 9), -7);
+}
+
+// The tile a query was answered from answers the next one while it covers the point: it
+// must never be used once freed, marked dirty, or for a point it does not cover.
+TEST(HeightDataSource, TheLastHeightTileIsUsedOnlyWhileItIsThereCleanAndCovering) {
+  PlaneSource source;
+  source.SetDefaultHeight(-7);
+  source.SetMaxPoolSize(1 << 20);
+  HeightData* tile = source.GetData(0, 0, 9, hdtSmallInt);
+  tile->RegisterUse();
+  EXPECT_FLOAT_EQ(source.InterpolatedHeight(2.5f, 1.0f, 9), 4.5f);
+  EXPECT_FLOAT_EQ(source.InterpolatedHeight(3.0f, 2.0f, 9), 7);   // the same tile again
+  EXPECT_FLOAT_EQ(source.InterpolatedHeight(9.0f, 1.0f, 9), 11);  // beyond it: another
+  EXPECT_FLOAT_EQ(source.InterpolatedHeight(2.5f, 1.0f, 9), 4.5f);
+  tile->Release();
+  source.MarkDirty(0, 0, 0, 0);
+  source.CleanUp();  // the tile last used is freed
+  const std::vector<HeightData*> left = source.Data();
+  ASSERT_EQ(std::count(left.begin(), left.end(), tile), 0);
+  EXPECT_FLOAT_EQ(source.InterpolatedHeight(2.5f, 1.0f, 9), 4.5f);  // from a new tile
   EXPECT_EQ(source.InterpolatedHeight(-0.5f, 1.0f, 9), -7);
 }
 
