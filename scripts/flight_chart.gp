@@ -1,12 +1,13 @@
 # The chart of a flight's frame times (make flight), from the program's --frame-times file.
 # Given with -e: csv (the file), png (the chart to write) and title.
 #   frame,ms,detail,tiles_adopted,textures_uploaded,precision
-# Time runs along the frames' own times; frames longer than the top of the scale sit at it.
+# Time runs along the frames' own times added up; frames longer than the top of the scale sit
+# at it.
 set datafile separator ','
 set terminal pngcairo size 1600,800 font 'sans,11'
 set output png
 set title title noenhanced
-set xlabel 'time in flight (s)'
+set xlabel 'time in flight (s): the frames'' times added up'
 set ylabel 'frame time (ms)'
 set y2label 'detail: share of the full-resolution radius; bintree precision factor'
 set yrange [0:50]
