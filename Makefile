@@ -107,7 +107,7 @@ FUZZ_FLAGS   ?= -timeout=30 -rss_limit_mb=2048 -max_len=16384 -print_final_stats
 TSAN_DIR     := build/tsan
 TSAN_OPTS    := halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp
 
-.PHONY: fuzz tsan
+.PHONY: fuzz tsan engine-check
 
 fuzz:
 	@scripts/install-deps.sh fuzz
@@ -131,3 +131,18 @@ tsan:
 	cmake --build $(TSAN_DIR) -j $(JOBS)
 	cd $(TSAN_DIR) && TSAN_OPTIONS="$(TSAN_OPTS)" $(XRUN) ctest --output-on-failure -j $(JOBS) -LE soak
 	cd $(TSAN_DIR)/data && TSAN_OPTIONS="$(TSAN_OPTS)" $(XRUN) ../app/nesoria --autopilot 5
+
+# Engine exports opened by Blender 3.4 itself, headless: it imports the glb and reads the EXR of
+# `--for blender` and checks that they hold the same heights in the same places. Blender is a
+# large package, so this is apart from `make test` (which reads every format back with GDAL and
+# FFmpeg and validates the glb).
+ENGINE_DIR := build/engine-check
+
+engine-check:
+	@scripts/install-deps.sh blender
+	cmake -S . -B $(RUN_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNESORIA_TESTS=OFF
+	cmake --build $(RUN_DIR) -j $(JOBS) --target nesoria_tile texture_images
+	$(RUN_DIR)/tools/nesoria_tile --at 1,0 --for blender --out $(ENGINE_DIR)/blender --force \
+	  --images $(RUN_DIR)/data
+	blender -b --factory-startup --python-exit-code 1 -P tests/tools/blender_check.py -- \
+	  $(ENGINE_DIR)/blender

@@ -52,8 +52,26 @@ void LandCoverPainter::SetImages(LandCoverImages images) {
   images_ = std::move(images);
 }
 
-Vector4f LandCoverPainter::OnDrawTexture(BaseRandomHDS& sender, int32_t x, int32_t y, double z,
-                                         const Vector4f& normal) const {
+const char* LandCoverName(LandCover cover) {
+  switch (cover) {
+    case LandCover::kSand:
+      return "sand";
+    case LandCover::kBrownSoil:
+      return "brown_soil";
+    case LandCover::kGrass:
+      return "grass";
+    case LandCover::kForest:
+      return "forest";
+    case LandCover::kCliff:
+      return "cliff";
+    case LandCover::kSnow:
+      return "snow";
+  }
+  return "?";
+}
+
+LandCover LandCoverPainter::PickCover(BaseRandomHDS& sender, double z,
+                                      const Vector4f& normal) const {
   const LandCoverThresholds& t = thresholds_;
   z = z - double(sender.SeaLevel()) * 128.0;  // height above sea, internal units
   // The slope and the jittered height are singles, and so are all comparisons below.
@@ -62,13 +80,36 @@ Vector4f LandCoverPainter::OnDrawTexture(BaseRandomHDS& sender, int32_t x, int32
   const float z1 = float(((Random() * 2 - 1) * 0.001 + 1) * z / 128);
 
   if (float(z / 128) < t.covLow)  // beach: the unjittered height decides
-    return slope < t.covSteep ? TextureSand(x, y) : TextureBrownSoil(x, y);
+    return slope < t.covSteep ? LandCover::kSand : LandCover::kBrownSoil;
   if (z1 < t.covHigh) {
-    if (slope < t.covFlat) return TextureGrass(x, y);
-    if (slope < t.covSteep) return TextureForest(x, y);
-    return TextureCliff(x, y);
+    if (slope < t.covFlat) return LandCover::kGrass;
+    if (slope < t.covSteep) return LandCover::kForest;
+    return LandCover::kCliff;
   }
-  return slope < t.covSteep ? TextureSnow(x, y) : TextureCliff(x, y);
+  return slope < t.covSteep ? LandCover::kSnow : LandCover::kCliff;
+}
+
+Vector4f LandCoverPainter::CoverColour(LandCover cover, int32_t x, int32_t y) const {
+  switch (cover) {
+    case LandCover::kSand:
+      return TextureSand(x, y);
+    case LandCover::kBrownSoil:
+      return TextureBrownSoil(x, y);
+    case LandCover::kGrass:
+      return TextureGrass(x, y);
+    case LandCover::kForest:
+      return TextureForest(x, y);
+    case LandCover::kCliff:
+      return TextureCliff(x, y);
+    case LandCover::kSnow:
+      return TextureSnow(x, y);
+  }
+  return {};
+}
+
+Vector4f LandCoverPainter::OnDrawTexture(BaseRandomHDS& sender, int32_t x, int32_t y, double z,
+                                         const Vector4f& normal) const {
+  return CoverColour(PickCover(sender, z, normal), x, y);
 }
 
 Vector4f LandCoverPainter::TextureForest(int32_t x, int32_t y) const {

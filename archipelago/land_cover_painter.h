@@ -29,6 +29,12 @@ struct LandCoverImages {
 // failure of `load` (an ImageError naming the file) ends the loading.
 LandCoverImages LoadLandCoverImages(const std::function<Bitmap24(const char* fileName)>& load);
 
+// The covers the painter picks from, in the order exports name their layers.
+enum class LandCover : uint8_t { kSand, kBrownSoil, kGrass, kForest, kCliff, kSnow };
+inline constexpr int cLandCoverCount = 6;
+// "sand", "brown_soil", "grass", "forest", "cliff", "snow".
+const char* LandCoverName(LandCover cover);
+
 // Where one cover ends and the next begins; all 0 until the program configures them.
 struct LandCoverThresholds {
   float covLow = 0;    // height above sea (property units) below which the ground is beach
@@ -48,9 +54,15 @@ public:
   void SetThresholds(const LandCoverThresholds& t) { thresholds_ = t; }
 
   // The colour of texel (x, y) (x, y >= 0) at height z (internal units, 128 per property
-  // unit) with surface normal `normal` (y up, length at most 1). Images must be set.
+  // unit) with surface normal `normal` (y up, length at most 1): CoverColour of PickCover.
+  // Images must be set.
   Vector4f OnDrawTexture(BaseRandomHDS& sender, int32_t x, int32_t y, double z,
                          const Vector4f& normal) const;
+  // The cover of a texel at height z with that normal; draws two numbers from the random
+  // generator, as OnDrawTexture does before it paints.
+  LandCover PickCover(BaseRandomHDS& sender, double z, const Vector4f& normal) const;
+  // The colour of `cover` at texel (x, y); sand draws one more number.
+  Vector4f CoverColour(LandCover cover, int32_t x, int32_t y) const;
 
   // Image colours (r, g, b, 1) of texel (x, y): forest and grass brightened by 0.2 in all
   // four components; the cliff image repeated at twice the frequency of the others.

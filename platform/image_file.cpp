@@ -7,7 +7,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+
+#include "platform/atomic_file.h"
 
 namespace nesoria {
 
@@ -34,11 +35,15 @@ void OnPngWrite(png_structp png, png_bytep data, png_size_t length) {
     if (std::fwrite(data, 1, length, sink->file) != length) png_error(png, std::strerror(errno));
     return;
   }
+  // png_error leaves by longjmp, which must not cross a catch block: the failure is only
+  // noted inside it.
+  bool outOfMemory = false;
   try {
     sink->memory->insert(sink->memory->end(), data, data + length);
   } catch (const std::bad_alloc&) {
-    png_error(png, "out of memory");
+    outOfMemory = true;
   }
+  if (outOfMemory) png_error(png, "out of memory");
 }
 
 void OnPngFlush(png_structp png) {
@@ -89,19 +94,11 @@ void Encode(PngSink& sink, const std::string& name, int width, int height, int b
   if (!ok) throw ImageError(name + ": cannot write PNG: " + sink.error);
 }
 
-void EncodeToFile(const std::string& path, int width, int height, int bitDepth, int colourType,
-                  unsigned transforms, std::vector<png_bytep>& rows) {
+void EncodeToFile(std::FILE* file, const std::string& name, int width, int height, int bitDepth,
+                  int colourType, unsigned transforms, std::vector<png_bytep>& rows) {
   PngSink sink;
-  sink.file = std::fopen(path.c_str(), "wb");
-  if (!sink.file) throw ImageError(path + ": cannot create file: " + std::strerror(errno));
-  try {
-    Encode(sink, path, width, height, bitDepth, colourType, transforms, rows);
-  } catch (...) {
-    std::fclose(sink.file);
-    throw;
-  }
-  if (std::fclose(sink.file) != 0)
-    throw ImageError(path + ": cannot write file: " + std::strerror(errno));
+  sink.file = file;
+  Encode(sink, name, width, height, bitDepth, colourType, transforms, rows);
 }
 
 // The bitmap's rows in the order the PNG shows them, top first.
@@ -127,9 +124,15 @@ std::vector<uint8_t> BigEndianBytes(std::span<const uint16_t> samples) {
 
 }  // namespace
 
+void WritePng(std::FILE* file, const std::string& name, const Bitmap24& bitmap, PngTop top) {
+  std::vector<png_bytep> rows = BitmapRows(bitmap, name, top);
+  EncodeToFile(file, name, bitmap.Width(), bitmap.Height(), 8, PNG_COLOR_TYPE_RGB, kBgr, rows);
+}
+
 void SavePng(const std::string& path, const Bitmap24& bitmap, PngTop top) {
-  std::vector<png_bytep> rows = BitmapRows(bitmap, path, top);
-  EncodeToFile(path, bitmap.Width(), bitmap.Height(), 8, PNG_COLOR_TYPE_RGB, kBgr, rows);
+  // Checked first: an empty image leaves no file, not even a temporary one.
+  BitmapRows(bitmap, path, top);
+  WriteFileAtomically(path, [&](std::FILE* file) { WritePng(file, path, bitmap, top); });
 }
 
 std::vector<uint8_t> EncodePng(const Bitmap24& bitmap, const std::string& name, PngTop top) {
@@ -141,25 +144,53 @@ std::vector<uint8_t> EncodePng(const Bitmap24& bitmap, const std::string& name, 
   return png;
 }
 
-void SavePng16(const std::string& path, int width, int height, std::span<const uint16_t> samples) {
+void WritePng16(std::FILE* file, const std::string& name, int width, int height,
+                std::span<const uint16_t> samples) {
   if (width <= 0 || height <= 0 || samples.size() != size_t(width) * size_t(height))
-    throw ImageError(path + ": sample count does not match the image size");
+    throw ImageError(name + ": sample count does not match the image size");
   std::vector<png_bytep> rows(size_t(height), nullptr);
   for (int y = 0; y < height; ++y)
     rows[size_t(y)] = reinterpret_cast<png_bytep>(const_cast<uint16_t*>(samples.data()) +
                                                   size_t(y) * size_t(width));
-  EncodeToFile(path, width, height, 16, PNG_COLOR_TYPE_GRAY, kHostOrder16, rows);
+  EncodeToFile(file, name, width, height, 16, PNG_COLOR_TYPE_GRAY, kHostOrder16, rows);
+}
+
+void WritePng8(std::FILE* file, const std::string& name, int width, int height, int channels,
+               std::span<const uint8_t> values) {
+  if (width <= 0 || height <= 0 || (channels != 1 && channels != 4) ||
+      values.size() != size_t(width) * size_t(height) * size_t(channels))
+    throw ImageError(name + ": value count does not match the image size");
+  std::vector<png_bytep> rows(size_t(height), nullptr);
+  for (int y = 0; y < height; ++y)
+    rows[size_t(y)] = const_cast<png_bytep>(values.data()) + size_t(y) * size_t(width) * channels;
+  EncodeToFile(file, name, width, height, 8,
+               channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB_ALPHA, 0, rows);
+}
+
+void SavePng16(const std::string& path, int width, int height, std::span<const uint16_t> samples) {
+  if (width <= 0 || height <= 0 || samples.size() != size_t(width) * size_t(height))
+    throw ImageError(path + ": sample count does not match the image size");
+  WriteFileAtomically(path,
+                      [&](std::FILE* file) { WritePng16(file, path, width, height, samples); });
+}
+
+void WritePgm16(std::FILE* file, const std::string& name, int width, int height,
+                std::span<const uint16_t> samples) {
+  if (width <= 0 || height <= 0 || samples.size() != size_t(width) * size_t(height))
+    throw ImageError(name + ": sample count does not match the image size");
+  const std::string header =
+      "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n65535\n";
+  const std::vector<uint8_t> bytes = BigEndianBytes(samples);
+  if (std::fwrite(header.data(), 1, header.size(), file) != header.size() ||
+      std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+    throw ImageError(name + ": cannot write file: " + std::strerror(errno));
 }
 
 void SavePgm16(const std::string& path, int width, int height, std::span<const uint16_t> samples) {
   if (width <= 0 || height <= 0 || samples.size() != size_t(width) * size_t(height))
     throw ImageError(path + ": sample count does not match the image size");
-  std::ofstream out(path, std::ios::binary);
-  if (!out) throw ImageError(path + ": cannot create file: " + std::strerror(errno));
-  out << "P5\n" << width << ' ' << height << "\n65535\n";
-  const std::vector<uint8_t> bytes = BigEndianBytes(samples);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (!out) throw ImageError(path + ": cannot write file");
+  WriteFileAtomically(path,
+                      [&](std::FILE* file) { WritePgm16(file, path, width, height, samples); });
 }
 
 }  // namespace nesoria

@@ -1,10 +1,13 @@
 // Writing images for people and other tools to look at: 8-bit colour PNG (screenshots,
-// textures), 16-bit greyscale PNG and PGM (height maps), to a file or into memory (images
-// embedded in other files). PNG goes through libpng. Failures throw ImageError naming the
-// file.
+// textures), 16-bit greyscale PNG and PGM (height maps), to a file, into an open file (for
+// callers that write several files together) or into memory (images embedded in other
+// files). PNG goes through libpng. Files are written whole or not at all (see
+// platform/atomic_file.h): a failure leaves no partial file and the earlier file, if any,
+// untouched. Failures throw ImageError or FileWriteError naming the file.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,5 +35,18 @@ std::vector<uint8_t> EncodePng(const Bitmap24& bitmap, const std::string& name =
 void SavePng16(const std::string& path, int width, int height, std::span<const uint16_t> samples);
 // Writes width x height 16-bit samples, row by row, as a binary (P5) PGM with maxval 65535.
 void SavePgm16(const std::string& path, int width, int height, std::span<const uint16_t> samples);
+
+// The same three images written into an open file; `name` names the file in an error. A
+// write error may also be left on the stream for the caller's flush and close to find.
+void WritePng(std::FILE* file, const std::string& name, const Bitmap24& bitmap,
+              PngTop top = PngTop::kFirstRow);
+void WritePng16(std::FILE* file, const std::string& name, int width, int height,
+                std::span<const uint16_t> samples);
+void WritePgm16(std::FILE* file, const std::string& name, int width, int height,
+                std::span<const uint16_t> samples);
+// An 8-bit PNG of `channels` 1 (grey) or 4 (RGBA, straight alpha) from `values`, row by row
+// from the top, `channels` bytes a pixel.
+void WritePng8(std::FILE* file, const std::string& name, int width, int height, int channels,
+               std::span<const uint8_t> values);
 
 }  // namespace nesoria

@@ -3,6 +3,7 @@
 // normals.cpp, light_map.cpp and texture_synthesis.cpp.
 #include "random_landscape/custom_random_hds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
@@ -202,14 +203,17 @@ void CustomRandomHDS::StartPreparingData(HeightData* heightData) {
     heightData->SetTextureCoordinatesScale({float(textureScale_), float(textureScale_)});
   }
 
+  // Tiles hold 16-bit heights: the most extreme settings can grow peaks beyond them, which
+  // are flattened at the limit rather than wrapped round into pits.
+  constexpr float cLowest = -32768.0f, cHighest = 32767.0f;
   int16_t* const* raster = heightData->SmallIntRaster();
   for (int32_t r = 0; r < n; ++r) {
     int16_t* row = raster[r];
     for (int32_t c = 0; c < n; ++c)
-      row[c] = int16_t(std::lrint(height_[x0 + c][y0 + r]));
+      row[c] = int16_t(std::lrint(std::clamp(height_[x0 + c][y0 + r], cLowest, cHighest)));
   }
-  heightData->SetHeightMin(minHeight_);
-  heightData->SetHeightMax(maxHeight_);
+  heightData->SetHeightMin(std::clamp(minHeight_, cLowest, cHighest));
+  heightData->SetHeightMax(std::clamp(maxHeight_, cLowest, cHighest));
   heightData->SetDataState(hdsReady);
   if (requested != hdtSmallInt) heightData->SetDataType(requested);
 }

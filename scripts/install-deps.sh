@@ -17,6 +17,8 @@ packages=(
   # glTF export: tinygltf's header needs nlohmann's JSON, which its package does not pull in
   libtinygltf-dev nlohmann-json3-dev libmeshoptimizer-dev
   clang-format-14  # `make test` fails on unformatted code; pinned, as versions format differently
+  libopenexr-dev   # float heights for engines (nesoria_tile --exr, --for godot|blender)
+  gdal-bin ffmpeg  # the tests read engine exports back with GDAL (PNG, R16, weights) and FFmpeg (EXR)
 )
 # The glTF validator the tests run is an npm package (tests/tools/gltf_validator): Node.js
 # and npm from Debian, unless a Node.js with npm is installed already.
@@ -24,10 +26,11 @@ if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
   packages+=(nodejs npm)
 fi
 # Extra sets for the optional make targets: "fuzz" needs clang and its libFuzzer runtime;
-# "tsan" builds with g++, whose ThreadSanitizer runtime comes with it; "flight" draws its chart
-# with gnuplot.
+# "tsan" builds with g++, whose ThreadSanitizer runtime comes with it; "blender" is the
+# engine check's Blender; "flight" draws its chart with gnuplot.
 case "${1:-}" in
   fuzz) packages+=(clang libclang-rt-14-dev) ;;
+  blender) packages+=(blender) ;;  # `make engine-check`: Blender 3.4 opens the exports
   tsan) ;;
   flight) packages+=(gnuplot-nox) ;;
 esac

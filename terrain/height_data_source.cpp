@@ -66,7 +66,9 @@ void HeightDataSource::ThreadExecute() {
       std::this_thread::yield();
       lk.lock();
     } else if (MaxThreads() <= 0) {
+      threadAsleep_ = true;
       threadWake_.wait(lk, [this] { return threadTerminated_ || MaxThreads() > 0; });
+      threadAsleep_ = false;
     } else {
       threadWake_.wait_for(lk, std::chrono::milliseconds(10), [this] { return threadTerminated_; });
     }

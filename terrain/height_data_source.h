@@ -95,6 +95,8 @@ public:
   double ReleaseLatency() const { return releaseLatency_; }
   // Passes the background thread has made through its dispatch loop (tests).
   uint64_t ThreadPasses() const { return threadPasses_.load(std::memory_order_relaxed); }
+  // The background thread sleeps until threads are allowed again (tests).
+  bool ThreadAsleep() const { return threadAsleep_.load(); }
 
   // The tiles held, most recently requested first (a snapshot, for statistics and tests).
   std::vector<HeightData*> Data() const;
@@ -140,6 +142,7 @@ private:
   bool threadTerminated_ = false;
   int32_t idleLoops_ = 0;
   std::atomic<uint64_t> threadPasses_{0};
+  std::atomic<bool> threadAsleep_{false};
 };
 
 }  // namespace nesoria

@@ -52,6 +52,9 @@ struct ExportArea {
   // bitmap order); texel (i, j) covers terrain (x0 * S + i / t, z0 * S + j / t). Empty if not
   // asked for.
   Bitmap24 texture;
+  // The land cover of every texel (LandCover values), laid out as the texture; open sea is
+  // sand (its floor). Empty if not asked for.
+  std::vector<uint8_t> covers;
   float seaLevel = 0;       // internal units
   float openSeaHeight = 0;  // internal units: the islands' border depth, where open sea lies
   WorldScale scale;

@@ -2,18 +2,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
-#include <atomic>
-#include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
-#include <thread>
 
 #include "archipelago/version.h"
+#include "platform/file_batch.h"
+#include "platform/format.h"
 #include "platform/image_file.h"
+#include "platform/parallel_tasks.h"
+#include "tile_export/exr_heights.h"
 #include "tile_export/heightmap_files.h"
 
 namespace nesoria {
@@ -30,20 +29,15 @@ struct Output {
 };
 
 std::vector<Output> Outputs(const ExportRequest& r) {
-  std::vector<Output> all = {{"png16", &r.png16}, {"r16", &r.r16},         {"pgm16", &r.pgm},
-                             {"raw32", &r.raw},   {"texture", &r.texture}, {"glb", &r.glb}};
+  std::vector<Output> all = {{"png16", &r.png16},     {"r16", &r.r16},         {"pgm16", &r.pgm},
+                             {"raw32", &r.raw},       {"texture", &r.texture}, {"glb", &r.glb},
+                             {"normals", &r.normals}, {"exr32", &r.exr}};
   std::erase_if(all, [](const Output& o) { return o.path().empty(); });
   return all;
 }
 
 std::string SidecarPath(const std::string& path) {
   return fs::path(path).replace_extension(".json").string();
-}
-
-std::string Format(const char* format, auto... values) {
-  char text[512];
-  std::snprintf(text, sizeof text, format, values...);
-  return text;
 }
 
 int64_t CountClamped(const HeightGrid& grid, const HeightMapping& mapping) {
@@ -102,6 +96,12 @@ json SidecarBody(const ExportArea& area, const HeightMapping& mapping, int64_t c
                {"pgm_raw",
                 "the map's order: first row (pgm) or outer index (raw) south-west, "
                 "columns east, rows north"}};
+  if (!request.normals.empty())
+    j["normal_map"] = {
+        {"green", NormalGreenName(request.normalGreen)},
+        {"convention", request.normalGreen == NormalGreen::kUp ? "OpenGL" : "DirectX"},
+        {"channels", "R east, G north (up) or south (down), B up"}};
+  if (!request.exr.empty()) j["exr"] = "32-bit float heights in world units, channel Y, north up";
   if (!request.glb.empty())
     j["mesh"] = {{"origin_world",
                   {-cell * (westX + (area.heights.width - 1) / 2.0), 0.0,
@@ -112,30 +112,6 @@ json SidecarBody(const ExportArea& area, const HeightMapping& mapping, int64_t c
                  {"simplify_error", request.mesh.simplifyError},
                  {"sea", request.mesh.sea}};
   return j;
-}
-
-// Runs every task, on up to `jobs` threads (the calling one among them), and rethrows the
-// failure of the earliest task that failed once all have ended.
-void RunAll(const std::vector<std::function<void()>>& tasks, int jobs) {
-  std::vector<std::exception_ptr> errors(tasks.size());
-  std::atomic<size_t> next{0};
-  const auto work = [&] {
-    for (size_t i = next++; i < tasks.size(); i = next++) {
-      try {
-        tasks[i]();
-      } catch (...) {
-        errors[i] = std::current_exception();
-      }
-    }
-  };
-  std::vector<std::jthread> helpers;
-  const size_t threads = std::min(tasks.size(), size_t(std::max(jobs, 1)));
-  for (size_t t = 1; t < threads; ++t)
-    helpers.emplace_back(work);
-  work();
-  helpers.clear();  // joins
-  for (const std::exception_ptr& e : errors)
-    if (e) std::rethrow_exception(e);
 }
 
 // Two names of one file compare equal here (no file needs to exist).
@@ -155,6 +131,16 @@ std::string ExportPathProblem(const ExportRequest& request) {
   return "";
 }
 
+std::vector<std::string> ExportFiles(const ExportRequest& request) {
+  std::vector<std::string> files;
+  std::set<std::string> sidecars;
+  for (const Output& o : Outputs(request)) {
+    files.push_back(o.path());
+    if (sidecars.insert(SidecarPath(o.path())).second) files.push_back(SidecarPath(o.path()));
+  }
+  return files;
+}
+
 ExportReport WriteExports(const ExportArea& area, const ExportRequest& request) {
   const HeightMapping mapping =
       request.heightRange
@@ -172,31 +158,37 @@ ExportReport WriteExports(const ExportArea& area, const ExportRequest& request) 
   // Each file asked for, with the line that reports it once written.
   struct FileJob {
     const std::string& path;
-    std::function<void()> write;
+    std::function<void(std::FILE*)> write;
     std::function<std::string()> line;
   };
+  const auto normalsLine = [&] {
+    return Format("normals: %s, %d x %d, green %s", request.normals.c_str(), w, h,
+                  NormalGreenName(request.normalGreen));
+  };
   const FileJob files[] = {
-      {request.png16, [&] { WriteHeightsPng16(request.png16, area.heights, mapping); },
+      {request.png16,
+       [&](std::FILE* f) { WriteHeightsPng16(f, request.png16, area.heights, mapping); },
        [&] { return "png16: " + request.png16 + ", " + mappingText + clampedText; }},
-      {request.r16, [&] { WriteHeightsR16(request.r16, area.heights, mapping); },
+      {request.r16, [&](std::FILE* f) { WriteHeightsR16(f, request.r16, area.heights, mapping); },
        [&] { return "r16: " + request.r16 + ", " + mappingText + clampedText; }},
-      {request.pgm, [&] { WriteHeightsPgm(request.pgm, area.heights, mapping); },
+      {request.pgm, [&](std::FILE* f) { WriteHeightsPgm(f, request.pgm, area.heights, mapping); },
        [&] {
          return Format("heights: %s, %d x %d, min %.3f max %.3f%s", request.pgm.c_str(), w, h,
                        mapping.MinInternal(), mapping.MaxInternal(), clampedText.c_str());
        }},
-      {request.raw, [&] { WriteHeightsRaw(request.raw, area.heights); },
+      {request.raw, [&](std::FILE* f) { WriteHeightsRaw(f, request.raw, area.heights); },
        [&] {
          return Format("raw heights: %s, %d x %d little-endian floats, first index outer",
                        request.raw.c_str(), w, h);
        }},
       {request.texture,  // north up
-       [&] { SavePng(request.texture, area.texture, PngTop::kLastRow); },
+       [&](std::FILE* f) { WritePng(f, request.texture, area.texture, PngTop::kLastRow); },
        [&] {
          return Format("texture: %s, %d x %d", request.texture.c_str(), area.texture.Width(),
                        area.texture.Height());
        }},
-      {request.glb, [&] { report.mesh = WriteGlb(request.glb, area, request.mesh); },
+      {request.glb,
+       [&](std::FILE* f) { report.mesh = WriteGlb(f, request.glb, area, request.mesh); },
        [&] {
          const MeshFigures& m = report.mesh;
          std::string line =
@@ -210,14 +202,33 @@ ExportReport WriteExports(const ExportArea& area, const ExportRequest& request) 
          if (request.mesh.sea) line += ", with the sea";
          return line;
        }},
+      {request.normals,
+       [&](std::FILE* f) {
+         WritePng(f, request.normals,
+                  NormalMap(area.heights, area.scale.heightUnit, area.scale.cellSize,
+                            area.scale.cellSize, request.normalGreen, 0, 0, w, h));
+       },
+       normalsLine},
+      {request.exr,
+       [&](std::FILE* f) { WriteHeightsExr(f, request.exr, area.heights, area.scale.heightUnit); },
+       [&] {
+         return Format("exr: %s, %d x %d 32-bit float heights in world units", request.exr.c_str(),
+                       w, h);
+       }},
   };
-  // Written at once where jobs allow (a region's texture takes longest), reported in order.
-  std::vector<std::function<void()>> writers;
+  // Written at once where jobs allow (a region's texture takes longest), all under
+  // temporary names; they get their own names only when every file and sidecar is complete,
+  // so a failure leaves no new file beside old ones that would contradict it.
+  FileBatch batch;
+  std::vector<const FileJob*> writers;
   for (const FileJob& f : files)
-    if (!f.path.empty()) writers.push_back(f.write);
-  RunAll(writers, request.jobs);
-  for (const FileJob& f : files)
-    if (!f.path.empty()) report.lines.push_back(f.line());
+    if (!f.path.empty()) writers.push_back(&f);
+  ParallelTasks pool;
+  pool.jobs = request.jobs;
+  pool.Run(writers.size(),
+           [&](size_t i, int) { batch.Write(writers[i]->path, writers[i]->write); });
+  for (const FileJob* f : writers)
+    report.lines.push_back(f->line());
   for (const Output& o : Outputs(request))
     report.files.push_back(o.path());
 
@@ -234,10 +245,11 @@ ExportReport WriteExports(const ExportArea& area, const ExportRequest& request) 
       list.push_back({{"file", fs::path(o->path()).filename().string()}, {"format", o->format}});
     j["files"] = list;
     const std::string text = j.dump(2) + "\n";
-    WriteFileBytes(path, text.data(), text.size());
+    batch.Write(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     report.files.push_back(path);
     report.lines.push_back("sidecar: " + path);
   }
+  batch.Commit();
   return report;
 }
 

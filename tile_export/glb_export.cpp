@@ -232,7 +232,8 @@ MeshData SeaMesh(const ExportArea& area) {
 
 }  // namespace
 
-MeshFigures WriteGlb(const std::string& path, const ExportArea& area, const MeshOptions& options) {
+MeshFigures WriteGlb(std::FILE* file, const std::string& path, const ExportArea& area,
+                     const MeshOptions& options) {
   if (area.heights.width < 2 || area.heights.height < 2 || area.texture.Empty())
     throw std::invalid_argument(path + ": a mesh needs the area's heights and texture");
   if (options.sea && options.seaImage.Empty())
@@ -278,7 +279,7 @@ MeshFigures WriteGlb(const std::string& path, const ExportArea& area, const Mesh
   if (!writer.WriteGltfSceneToStream(&model, bytes, false, true))
     throw std::runtime_error(path + ": cannot encode the glTF model");
   const std::string data = bytes.str();
-  WriteFileBytes(path, data.data(), data.size());
+  WriteBytes(file, path, std::span(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
   return figures;
 }
 

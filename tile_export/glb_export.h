@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "platform/bitmap.h"
@@ -28,7 +29,8 @@ struct MeshFigures {
   float simplifiedError = 0;  // relative error the simplification reached
 };
 
-// Writes `area` (heights and texture required) to `path`. Throws naming the file.
-MeshFigures WriteGlb(const std::string& path, const ExportArea& area, const MeshOptions& options);
+// Writes `area` (heights and texture required) into `file`. Throws naming the file `path`.
+MeshFigures WriteGlb(std::FILE* file, const std::string& path, const ExportArea& area,
+                     const MeshOptions& options);
 
 }  // namespace nesoria

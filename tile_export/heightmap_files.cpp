@@ -2,50 +2,46 @@
 
 #include <bit>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <stdexcept>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "platform/image_file.h"
 
 namespace nesoria {
 
-void WriteFileBytes(const std::string& path, const void* bytes, size_t size) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (!out) throw std::runtime_error(path + ": cannot create file: " + std::strerror(errno));
-  const bool written = std::fwrite(bytes, 1, size, out) == size;
-  const int writeErrno = errno;
-  if (std::fclose(out) != 0 || !written)
-    throw std::runtime_error(path + ": cannot write file: " + std::strerror(writeErrno));
+void WriteBytes(std::FILE* file, const std::string& name, std::span<const uint8_t> bytes) {
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+    throw FileWriteError("cannot write " + name + ": " + std::strerror(errno));
 }
 
-int64_t WriteHeightsPng16(const std::string& path, const HeightGrid& grid,
+int64_t WriteHeightsPng16(std::FILE* file, const std::string& name, const HeightGrid& grid,
                           const HeightMapping& mapping) {
   const Samples16 s = mapping.Apply(grid, RowOrder::kNorthFirst);
-  SavePng16(path, grid.width, grid.height, s.values);
+  WritePng16(file, name, grid.width, grid.height, s.values);
   return s.clamped;
 }
 
-int64_t WriteHeightsR16(const std::string& path, const HeightGrid& grid,
+int64_t WriteHeightsR16(std::FILE* file, const std::string& name, const HeightGrid& grid,
                         const HeightMapping& mapping) {
   Samples16 s = mapping.Apply(grid, RowOrder::kNorthFirst);
   // Little-endian in the file; swapped in place, not copied, as a region's are megabytes.
   if constexpr (std::endian::native != std::endian::little)
     for (uint16_t& v : s.values)
       v = uint16_t(v << 8 | v >> 8);
-  WriteFileBytes(path, s.values.data(), s.values.size() * 2);
+  WriteBytes(file, name,
+             std::span(reinterpret_cast<const uint8_t*>(s.values.data()), s.values.size() * 2));
   return s.clamped;
 }
 
-int64_t WriteHeightsPgm(const std::string& path, const HeightGrid& grid,
+int64_t WriteHeightsPgm(std::FILE* file, const std::string& name, const HeightGrid& grid,
                         const HeightMapping& mapping) {
   const Samples16 s = mapping.Apply(grid, RowOrder::kSouthFirst);
-  SavePgm16(path, grid.width, grid.height, s.values);
+  WritePgm16(file, name, grid.width, grid.height, s.values);
   return s.clamped;
 }
 
-void WriteHeightsRaw(const std::string& path, const HeightGrid& grid) {
+void WriteHeightsRaw(std::FILE* file, const std::string& name, const HeightGrid& grid) {
   std::vector<uint8_t> bytes;
   bytes.reserve(grid.samples.size() * 4);
   for (int32_t x = 0; x < grid.width; ++x)
@@ -56,7 +52,7 @@ void WriteHeightsRaw(const std::string& path, const HeightGrid& grid) {
       for (int b = 0; b < 4; ++b)
         bytes.push_back(uint8_t(bits >> (8 * b)));
     }
-  WriteFileBytes(path, bytes.data(), bytes.size());
+  WriteBytes(file, name, bytes);
 }
 
 }  // namespace nesoria

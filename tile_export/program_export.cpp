@@ -1,6 +1,9 @@
 #include "tile_export/program_export.h"
 
 #include <exception>
+#include <iterator>
+
+#include "platform/atomic_file.h"
 
 #include "archipelago/archipelago_configuration.h"
 #include "random_landscape/nesoria_landscape.h"
@@ -8,6 +11,49 @@
 #include "tile_export/export_set.h"
 
 namespace nesoria {
+
+namespace {
+
+constexpr const char* cHeightsSuffix = "-heights.png";
+// The files of one export and their sidecars, after the stem: the heights' and the texture's
+// sidecars take their names, the mesh's the stem's.
+constexpr const char* cSetSuffixes[] = {cHeightsSuffix,  "-texture.png",  ".glb",
+                                        "-heights.json", "-texture.json", ".json"};
+
+// Claims every name of one export with the same counter (the first set none of whose names
+// is taken), so that the set reads as one; empty when every counter up to 999 is taken.
+// Throws when the directory cannot be written.
+std::vector<std::filesystem::path> ClaimExportNames(const std::filesystem::path& directory,
+                                                    const std::string& stem) {
+  for (int counter = 1; counter < 1000; ++counter) {
+    const std::string numbered = counter == 1 ? stem : stem + "-" + std::to_string(counter);
+    std::vector<std::filesystem::path> claimed;
+    for (const char* suffix : cSetSuffixes) {
+      std::filesystem::path path;
+      try {
+        path = ClaimUniqueFile(directory, numbered + suffix, "", 1);
+      } catch (...) {
+        for (const std::filesystem::path& p : claimed)
+          std::filesystem::remove(p);
+        throw;
+      }
+      if (path.empty()) break;
+      claimed.push_back(path);
+    }
+    if (claimed.size() == std::size(cSetSuffixes)) return claimed;
+    for (const std::filesystem::path& p : claimed)
+      std::filesystem::remove(p);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string ExportStem(int32_t worldSeed, int32_t x, int32_t z) {
+  // "Land_p3n12_" gives "p3n12".
+  const std::string name = TiledRndLandscape::LandTileName(x, z);
+  return "nesoria-w" + std::to_string(worldSeed) + "-" + name.substr(5, name.size() - 6);
+}
 
 std::pair<double, double> ArchipelagoHeightRange(const NesoriaLandscape& land) {
   const double sea = land.SeaLevel(), amplitude = land.AmplitudeMax();
@@ -53,25 +99,38 @@ TileExportResult ExportLandTileUnderCamera(const NesoriaLandscape& land, const B
   area.openSeaHeight = land.InternalSeaLevel() - land.InternalSeaTransparency();
   area.scale = WorldScaleOf(*renderer);
 
-  // "Land_p3n12_" names the files "nesoria-p3n12...".
-  const std::string name = TiledRndLandscape::LandTileName(x, z);
-  const std::filesystem::path base = directory / ("nesoria-" + name.substr(5, name.size() - 6));
   ExportRequest request;
-  request.png16 = base.string() + "-heights.png";
-  request.texture = base.string() + "-texture.png";
-  request.glb = base.string() + ".glb";
   request.heightRange = ArchipelagoHeightRange(land);
   request.mesh.sea = true;
   request.mesh.seaImage = seaImage;
+  std::vector<std::filesystem::path> claimed;
   try {
     area.texture = LandTileTexture(*tile, *renderer->MaterialLibrary(), renderer->TileSize());
+    claimed = ClaimExportNames(directory, ExportStem(land.WorldSeed(), x, z));
+    if (claimed.empty()) {
+      result.note =
+          "Export failed: every name for tile " + where + " in " + directory.string() + " is taken";
+      return result;
+    }
+    request.png16 = claimed[0].string();
+    request.texture = claimed[1].string();
+    request.glb = claimed[2].string();
     const ExportReport report = WriteExports(area, request);
     result.files = report.files;
     result.exported = true;
     std::error_code ec;
-    const std::filesystem::path shown = std::filesystem::absolute(base, ec).lexically_normal();
-    result.note = "Island " + where + " exported: " + (ec ? base : shown).string() + "*";
+    const std::filesystem::path shown =
+        std::filesystem::absolute(claimed[0], ec).lexically_normal();
+    const std::string base = (ec ? claimed[0] : shown).string();
+    result.note = "Island " + where +
+                  " exported: " + base.substr(0, base.size() - std::string(cHeightsSuffix).size()) +
+                  "*";
   } catch (const std::exception& e) {
+    // The names claimed for the set are given back: no empty file stays behind.
+    for (const std::filesystem::path& p : claimed) {
+      std::error_code ignored;
+      std::filesystem::remove(p, ignored);
+    }
     result.note = std::string("Export failed: ") + e.what();
   }
   return result;

@@ -25,11 +25,18 @@ struct TileExportResult {
   std::vector<std::string> files;  // what was written, sidecars included
 };
 
-// Exports the land tile under `land`'s camera into `directory`, named after its grid
-// position ("nesoria-p3n12-heights.png", "-texture.png", ".glb" and a .json beside each).
-// Over open sea, or where the island is not generated yet, writes nothing and says so. A
-// failure to write is reported in the note, not thrown. The sidecars name the landscape's
-// world.
+// The name every file of an export of tile (x, z) of world `worldSeed` starts with:
+// "nesoria-w7-p3n12" (p and n for the signs of x and z, as the land tiles' names have).
+std::string ExportStem(int32_t worldSeed, int32_t x, int32_t z);
+
+// Exports the land tile under `land`'s camera into `directory` under names no file there has
+// yet: ExportStem + "-heights.png", "-texture.png" and ".glb", each with its .json sidecar
+// ("-heights.json", "-texture.json", ".json"); when any of the six is taken, the whole set
+// takes the first counter free for all of them ("nesoria-w7-p3n12-2-heights.png"). The files
+// are written whole or not at all. Over open sea, or where the island is not generated yet,
+// writes nothing and says so. A failure to write leaves no file and is reported in the note
+// ("Export failed: " and the file and the cause), not thrown. The sidecars name the
+// landscape's world.
 TileExportResult ExportLandTileUnderCamera(const NesoriaLandscape& land, const Bitmap24& seaImage,
                                            const std::filesystem::path& directory);
 

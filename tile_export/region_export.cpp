@@ -6,13 +6,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <exception>
-#include <mutex>
-#include <thread>
+#include <memory>
 #include <vector>
 
+#include "platform/parallel_tasks.h"
 #include "tile_export/tile_maker.h"
 
 namespace nesoria {
@@ -51,6 +49,13 @@ void Place(ExportArea& area, int32_t ti, int32_t tj, const MadeTile& tile) {
   for (int32_t r = 0; r < rows; ++r)
     for (int32_t c = 0; c < columns; ++c)
       area.heights.At(ti * s + c, tj * s + r) = tile.heights.At(c, r);
+  if (!area.covers.empty()) {
+    const int32_t side = s * area.textureScale;
+    const size_t width = size_t(area.TilesX()) * size_t(side);
+    for (int32_t y = 0; y < side; ++y)
+      std::memcpy(area.covers.data() + (size_t(tj) * side + size_t(y)) * width + size_t(ti) * side,
+                  tile.covers.data() + size_t(y) * side, size_t(side));
+  }
   if (area.texture.Empty()) return;
   const int32_t side = tile.texture.Width();
   for (int32_t y = 0; y < side; ++y)
@@ -65,6 +70,13 @@ void FillSea(ExportArea& area, int32_t ti, int32_t tj, const Bitmap24& sea) {
   const auto [columns, rows] = SamplesOf(area, ti, tj);
   for (int32_t r = 0; r < rows; ++r)
     std::fill_n(&area.heights.At(ti * s, tj * s + r), columns, area.openSeaHeight);
+  if (!area.covers.empty()) {
+    const int32_t side = s * area.textureScale;
+    const size_t width = size_t(area.TilesX()) * size_t(side);
+    for (int32_t y = 0; y < side; ++y)
+      std::fill_n(area.covers.data() + (size_t(tj) * side + size_t(y)) * width + size_t(ti) * side,
+                  side, uint8_t(LandCover::kSand));
+  }
   if (area.texture.Empty()) return;
   const int32_t t = area.textureScale, side = s * t;
   for (int32_t y = 0; y < side; ++y) {
@@ -115,6 +127,7 @@ ExportArea MakeRegion(const RegionRequest& request) {
   const Clock::time_point start = Clock::now();
   // Also makes every tile when there are no workers.
   TileMaker planner(request.painter, request.worldSeed);
+  if (request.coverPainter) planner.SetCoverPainter(request.coverPainter);
   ExportArea area;
   area.worldSeed = request.worldSeed;
   area.x0 = request.x0;
@@ -133,6 +146,11 @@ ExportArea MakeRegion(const RegionRequest& request) {
   if (request.withTexture) {
     const int32_t side = s * area.textureScale;
     area.texture = Bitmap24(nx * side, nz * side, Bitmap24::Uninitialised{});
+  }
+  const bool withCovers = request.withCovers && request.coverPainter;
+  if (withCovers) {
+    const size_t side = size_t(s) * size_t(area.textureScale);
+    area.covers.resize(size_t(nx) * side * size_t(nz) * side);
   }
 
   // The work: every island to make, then every open-sea tile to fill.
@@ -164,69 +182,33 @@ ExportArea MakeRegion(const RegionRequest& request) {
       FillSea(area, ti, tj, request.seaImage);
       return false;
     }
-    Place(area, ti, tj, maker.Make(tile.x, tile.z, tile.seed, request.withTexture));
+    Place(area, ti, tj, maker.Make(tile.x, tile.z, tile.seed, request.withTexture, withCovers));
     return true;
   };
 
   report(0);
-  const size_t workers = std::min(size_t(std::max(request.jobs, 1)), work.size());
-  if (workers <= 1) {
-    int64_t made = 0;
-    for (size_t index : work)
-      if (doOne(planner, index)) report(++made);
-    return area;
-  }
-
-  std::atomic<size_t> next{0};
-  std::atomic<bool> stop{false};
-  std::mutex mutex;
-  std::condition_variable changed;
+  // Each worker makes its tiles with a maker of its own, made on its own thread.
+  std::vector<std::unique_ptr<TileMaker>> makers(size_t(std::max(request.jobs, 1)));
   std::atomic<int64_t> done{0};
-  size_t finished = 0;
-  std::exception_ptr error;
-  std::vector<std::thread> threads;
-  // However this function is left, the workers stop and are joined first.
-  struct Joiner {
-    std::vector<std::thread>& threads;
-    std::atomic<bool>& stop;
-    ~Joiner() {
-      stop = true;
-      for (std::thread& t : threads)
-        if (t.joinable()) t.join();
+  int64_t reported = 0;
+  ParallelTasks pool;
+  pool.jobs = request.jobs;
+  pool.period = cProgressPeriod;
+  pool.whileWaiting = [&] {
+    if (const int64_t now = done; now != reported) report(reported = now);
+  };
+  pool.Run(work.size(), [&](size_t i, int worker) {
+    if (request.jobs <= 1) {
+      if (doOne(planner, work[i])) ++done;
+      return;
     }
-  } joiner{threads, stop};
-  for (size_t w = 0; w < workers; ++w)
-    threads.emplace_back([&] {
-      try {
-        TileMaker maker(request.painter, request.worldSeed);
-        for (size_t i = next++; i < work.size() && !stop; i = next++)
-          if (doOne(maker, work[i])) done.fetch_add(1, std::memory_order_relaxed);
-      } catch (...) {
-        std::lock_guard lock(mutex);
-        if (!error) error = std::current_exception();
-        stop = true;
-      }
-      std::lock_guard lock(mutex);
-      ++finished;
-      changed.notify_one();
-    });
-  {
-    std::unique_lock lock(mutex);
-    int64_t reported = 0;
-    while (finished < workers) {
-      changed.wait_for(lock, cProgressPeriod, [&] { return finished == workers; });
-      const int64_t now = done;
-      if (now != reported && !error) {
-        reported = now;
-        lock.unlock();
-        report(reported);
-        lock.lock();
-      }
+    std::unique_ptr<TileMaker>& maker = makers[size_t(worker)];
+    if (!maker) {
+      maker = std::make_unique<TileMaker>(request.painter, request.worldSeed);
+      if (request.coverPainter) maker->SetCoverPainter(request.coverPainter);
     }
-  }
-  for (std::thread& t : threads)
-    t.join();
-  if (error) std::rethrow_exception(error);
+    if (doOne(*maker, work[i])) done.fetch_add(1, std::memory_order_relaxed);
+  });
   return area;
 }
 

@@ -12,8 +12,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "archipelago/land_cover_painter.h"
 #include "random_landscape/landscape_types.h"
 #include "tile_export/export_area.h"
 
@@ -41,7 +43,11 @@ struct RegionRequest {
   int jobs = 1;                // worker threads; 1 makes every tile on the calling thread
   int32_t worldSeed = 0;       // the world the tiles come from
   OnDrawTextureEvent painter;  // empty: the built-in painter
-  Bitmap24 seaImage;           // the open sea's texture, repeated as the program's sea repeats it
+  // The program's land-cover painter instead of `painter`, which can also record the cover
+  // of every texel (`withCovers`).
+  std::shared_ptr<const LandCoverPainter> coverPainter;
+  bool withCovers = false;
+  Bitmap24 seaImage;  // the open sea's texture, repeated as the program's sea repeats it
   std::function<void(const RegionProgress&)> onProgress;  // on the calling thread
 };
 

@@ -2,6 +2,7 @@
 
 #include "archipelago/archipelago_configuration.h"
 #include "platform/material_library.h"
+#include "platform/scope_exit.h"
 #include "random_landscape/nesoria_landscape.h"
 #include "terrain/terrain_renderer.h"
 
@@ -23,6 +24,15 @@ void TileMaker::SetPainter(OnDrawTextureEvent painter) {
   land_->SetOnDrawTexture(std::move(painter));  // empty: the built-in painter
 }
 
+void TileMaker::SetCoverPainter(std::shared_ptr<const LandCoverPainter> painter) {
+  land_->SetOnDrawTexture(
+      [this, painter](BaseRandomHDS& sender, int32_t x, int32_t y, double z, const Vector4f& n) {
+        const LandCover cover = painter->PickCover(sender, z, n);
+        if (covers_) (*covers_)[size_t(y) * size_t(coverSide_) + size_t(x)] = uint8_t(cover);
+        return painter->CoverColour(cover, x, y);
+      });
+}
+
 TileMaker::~TileMaker() {
   // The landscape goes before the renderer and the library it refers to.
   land_.reset();
@@ -34,13 +44,19 @@ bool TileMaker::ShowsOpenSea(int32_t x, int32_t z) const {
   return nesoria::ShowsOpenSea(*land_, x, z);
 }
 
-MadeTile TileMaker::Make(int32_t x, int32_t z, int32_t seed, bool withTexture) {
+MadeTile TileMaker::Make(int32_t x, int32_t z, int32_t seed, bool withTexture, bool withCovers) {
+  MadeTile made;
+  if (withCovers) {
+    coverSide_ = LandTileSize() * TextureScale();
+    made.covers.assign(size_t(coverSide_) * size_t(coverSide_), uint8_t(LandCover::kSand));
+    covers_ = &made.covers;
+  }
+  const ScopeExit stopRecording([this] { covers_ = nullptr; });
   // Made and generated as the archipelago makes its tiles; it goes (with its materials) when
   // this returns.
   FractalHDS tile(land_.get(), AsSlave);
   land_->AttachLandTile(tile, x, z);
   land_->fOnCreateLandTile(x, z, seed, tile);
-  MadeTile made;
   made.heights = GridOfMap(tile.HeightMap());
   if (withTexture) made.texture = LandTileTexture(tile, *library_, renderer_->TileSize());
   made.name = tile.Name();
@@ -66,12 +82,17 @@ WorldScale TileMaker::Scale() const {
   return s;
 }
 
-OnDrawTextureEvent ProgramPainter(LandCoverImages images) {
+std::shared_ptr<const LandCoverPainter> ProgramCoverPainter(LandCoverImages images) {
   auto painter = std::make_shared<LandCoverPainter>();
   painter->SetImages(std::move(images));
   NesoriaLandscape configured;
   ConfigureArchipelago(configured);
   painter->SetThresholds(ArchipelagoCoverThresholds(configured));
+  return painter;
+}
+
+OnDrawTextureEvent ProgramPainter(LandCoverImages images) {
+  std::shared_ptr<const LandCoverPainter> painter = ProgramCoverPainter(std::move(images));
   return [painter](BaseRandomHDS& sender, int32_t x, int32_t y, double z, const Vector4f& n) {
     return painter->OnDrawTexture(sender, x, y, z, n);
   };

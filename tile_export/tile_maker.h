@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "archipelago/land_cover_painter.h"
 #include "platform/bitmap.h"
@@ -24,7 +25,10 @@ class TerrainRenderer;
 struct MadeTile {
   HeightGrid heights;  // the tile's map, (Size + 1)^2 samples
   Bitmap24 texture;    // first row southernmost; empty unless asked for
-  std::string name;    // "Land_p3n12_"
+  // The land cover of every texel (LandCover values), in the texture's order; empty unless
+  // asked for (and painted by a cover painter).
+  std::vector<uint8_t> covers;
+  std::string name;  // "Land_p3n12_"
   int32_t fractalSeed = 0;
   int32_t amplitude = 0;
   float roughness = 0;
@@ -43,6 +47,9 @@ public:
 
   // Paints the tiles made from now on with `painter` (empty: the built-in one).
   void SetPainter(OnDrawTextureEvent painter);
+  // Paints them with the program's land-cover painter, which can also tell the cover of each
+  // texel. Paints exactly as ProgramPainter over the same painter.
+  void SetCoverPainter(std::shared_ptr<const LandCoverPainter> painter);
 
   // The program's archipelago, configured.
   const NesoriaLandscape& Landscape() const { return *land_; }
@@ -52,8 +59,9 @@ public:
   bool ShowsOpenSea(int32_t x, int32_t z) const;
 
   // Generates the land tile at (x, z) from `seed` (normally TileSeed(x, z)) in the program's
-  // order of steps. The texture is copied out only when asked for.
-  MadeTile Make(int32_t x, int32_t z, int32_t seed, bool withTexture);
+  // order of steps. The texture, and the covers (with a cover painter), are copied out only
+  // when asked for.
+  MadeTile Make(int32_t x, int32_t z, int32_t seed, bool withTexture, bool withCovers = false);
 
   // Border depth of the islands (sea level less the sea's transparency depth), internal units.
   float BorderDepth() const;
@@ -67,10 +75,14 @@ private:
   std::unique_ptr<MaterialLibrary> library_;
   std::unique_ptr<TerrainRenderer> renderer_;
   std::unique_ptr<NesoriaLandscape> land_;
+  std::vector<uint8_t>* covers_ = nullptr;  // where the texels' covers go while a tile is made
+  int32_t coverSide_ = 0;                   // texels a side of that tile
 };
 
 // The program's land-cover painter over `images` at the program's thresholds, shareable by
 // makers on several threads.
+std::shared_ptr<const LandCoverPainter> ProgramCoverPainter(LandCoverImages images);
+// The same painter as a texture event.
 OnDrawTextureEvent ProgramPainter(LandCoverImages images);
 
 }  // namespace nesoria

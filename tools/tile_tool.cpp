@@ -4,8 +4,8 @@
 // One tile (--at, --seed) or a rectangle of them joined into one map (--region), made on
 // every core. Given a grid position it builds exactly the tile the program shows there (in
 // world 0, or in the world --world names).
-// Exit status: 0 done (also for a position of open sea), 1 an error, 2 bad options or a
-// region too large.
+// Exit status: 0 done, 1 an error (nothing written), 2 bad options or a region too large,
+// 3 a grid position of open sea (nothing written).
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -24,9 +24,14 @@
 #include "archipelago/archipelago_configuration.h"
 #include "archipelago/image_names.h"
 #include "archipelago/land_cover_painter.h"
+#include "archipelago/version.h"
+#include "platform/command_line.h"
 #include "random_landscape/nesoria_landscape.h"
 #include "random_landscape/texture_synthesis.h"
+#include "tile_export/engine_preset.h"
 #include "tile_export/export_set.h"
+#include "tile_export/preset_export.h"
+#include "tile_export/program_export.h"
 #include "tile_export/progress_bar.h"
 #include "tile_export/region_export.h"
 #include "tile_export/tile_maker.h"
@@ -45,264 +50,355 @@ struct ToolOptions {
   int32_t gridX1 = 0, gridZ1 = 0;  // the region's north-east corner
   // The world the tile seeds come from (--world): 0 is the program's default world.
   int32_t worldSeed = 0;
-  bool worldGiven = false;
   ExportRequest request;
-  int jobs = 0;  // 0: one per core
+  int jobs = 0;             // 0: one per core
+  std::string painterName;  // as given; empty for the default
   Painter painter = Painter::kUnset;
   std::string imagesDir = ".";
-  bool help = false;
+  // An export for an engine (--for), written into a folder.
+  std::optional<PresetRequest> preset;
+  bool force = false;  // replace files that exist
 };
 
-// A bad command line: one line on the error output, exit status 2.
+// A bad command line found after parsing: one line on the error output, exit status 2.
 struct UsageError {
   std::string message;
 };
 
-int32_t ParseInt32(const std::string& option, const std::string& text) {
-  int32_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || ptr != end)
-    throw UsageError{option + ": '" + text + "' is not a 32-bit integer"};
-  return value;
-}
+// Exit statuses.
+constexpr int cDone = 0, cWriteFailed = 1, cBadOptions = 2, cOpenSea = 3, cFileExists = 4;
 
-double ParseNumber(const std::string& option, const std::string& text) {
-  double value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value))
-    throw UsageError{option + ": '" + text + "' is not a number"};
-  return value;
-}
-
-// "A,B,..." split at the commas; exactly `count` parts.
-std::vector<std::string> Split(const std::string& option, const std::string& text, size_t count,
-                               const char* form) {
+// "A,B,..." split at the commas, or an empty list unless there are exactly `count` parts.
+std::vector<std::string> Split(const std::string& text, size_t count) {
   std::vector<std::string> parts;
   size_t from = 0;
   for (size_t comma; (comma = text.find(',', from)) != std::string::npos; from = comma + 1)
     parts.push_back(text.substr(from, comma - from));
   parts.push_back(text.substr(from));
-  if (parts.size() != count) throw UsageError{option + ": '" + text + "' is not " + form};
+  if (parts.size() != count) parts.clear();
   return parts;
 }
 
-void SetSource(ToolOptions& o, Source s) {
-  if (o.source != Source::kUnset && o.source != s)
-    throw UsageError{"--seed, --at and --region cannot be combined: give one"};
-  o.source = s;
+std::optional<int32_t> ToInt32(const std::string& text) {
+  int32_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
 }
 
-struct OptionSpec {
-  const char* name;
-  const char* argument;  // nullptr for a flag
-  const char* help;
-  std::function<void(ToolOptions&, const std::string&)> apply;
+std::optional<double> ToNumber(const std::string& text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+// `count` 32-bit whole numbers separated by commas, or nothing.
+std::optional<std::vector<int32_t>> Int32List(const std::string& text, size_t count) {
+  std::vector<int32_t> values;
+  for (const std::string& part : Split(text, count)) {
+    const std::optional<int32_t> v = ToInt32(part);
+    if (!v) return std::nullopt;
+    values.push_back(*v);
+  }
+  if (values.size() != count) return std::nullopt;
+  return values;
+}
+
+// A check refusing what is not `count` 32-bit whole numbers separated by commas.
+CLI::Validator Int32ListCheck(size_t count, const char* form) {
+  return Refusing([count, form](const std::string& v) -> std::string {
+    return Int32List(v, count) ? "" : std::string("is not ") + form + " (32-bit whole numbers)";
+  });
+}
+
+// What the options for engine exports hold as given.
+struct PresetOptions {
+  std::string engine, out, shard, normalY;
+  int32_t samples = 0, tileSamples = 0;
 };
 
-const std::vector<OptionSpec>& Options() {
-  static const std::vector<OptionSpec> options = {
-      {"--seed", "N",
-       "grow one tile from a tile seed (32-bit integer), as the archipelago derives it from "
-       "a grid position (the default: seed 0)",
-       [](ToolOptions& o, const std::string& v) {
-         SetSource(o, Source::kSeed);
-         o.seed = ParseInt32("--seed", v);
-       }},
-      {"--world", "N",
-       "world seed (32-bit integer, default 0, the program's --seed), with --at or --region: "
-       "the tiles of that world",
-       [](ToolOptions& o, const std::string& v) {
-         o.worldSeed = ParseInt32("--world", v);
-         o.worldGiven = true;
-       }},
-      {"--at", "X,Z",
-       "grid position of one land tile: exactly the tile the program shows there (started at "
-       "its start position or anywhere else); a position of open sea is reported as such. "
-       "The program also makes an island under its start position, tile (-1, 0), but shows "
-       "open sea there, as the density test says, and so does this tool",
-       [](ToolOptions& o, const std::string& v) {
-         SetSource(o, Source::kAt);
-         const auto p = Split("--at", v, 2, "X,Z");
-         o.gridX = ParseInt32("--at", p[0]);
-         o.gridZ = ParseInt32("--at", p[1]);
-       }},
-      {"--region", "X0,Z0,X1,Z1",
-       "the rectangle of grid positions from (X0, Z0) to (X1, Z1), inclusive, as one map of "
-       "n x 128 + 1 samples a side; open sea at the islands' border depth (limits below)",
-       [](ToolOptions& o, const std::string& v) {
-         SetSource(o, Source::kRegion);
-         const auto p = Split("--region", v, 4, "X0,Z0,X1,Z1");
-         o.gridX = ParseInt32("--region", p[0]);
-         o.gridZ = ParseInt32("--region", p[1]);
-         o.gridX1 = ParseInt32("--region", p[2]);
-         o.gridZ1 = ParseInt32("--region", p[3]);
-       }},
-      {"--png16", "FILE.png", "write the heights as a 16-bit greyscale PNG, north up",
-       [](ToolOptions& o, const std::string& v) { o.request.png16 = v; }},
-      {"--r16", "FILE.r16",
-       "write the same samples as raw little-endian unsigned 16-bit values, same rows",
-       [](ToolOptions& o, const std::string& v) { o.request.r16 = v; }},
-      {"--height-range", "MIN,MAX",
-       "map heights MIN..MAX (property units) to 0..65535 in every 16-bit height map, so that "
-       "tiles exported alike line up; heights outside are clamped and counted (default: the "
-       "export's own lowest and highest heights)",
-       [](ToolOptions& o, const std::string& v) {
-         const auto p = Split("--height-range", v, 2, "MIN,MAX");
-         const double lo = ParseNumber("--height-range", p[0]);
-         const double hi = ParseNumber("--height-range", p[1]);
-         if (!(lo < hi)) throw UsageError{"--height-range: MIN must be below MAX, got " + v};
-         o.request.heightRange = {{lo, hi}};
-       }},
-      {"--heights", "FILE.pgm",
-       "write the heights as a 16-bit greyscale PGM in the map's order (see below)",
-       [](ToolOptions& o, const std::string& v) { o.request.pgm = v; }},
-      {"--raw", "FILE.f32",
-       "write the heights after the last shaping step, internal units (128 per property "
-       "unit), as little-endian 32-bit floats: (n x 128 + 1)^2 values, first map index outer",
-       [](ToolOptions& o, const std::string& v) { o.request.raw = v; }},
-      {"--texture", "FILE.png", "write the texture as a PNG, north up",
-       [](ToolOptions& o, const std::string& v) { o.request.texture = v; }},
-      {"--glb", "FILE.glb",
-       "write a binary glTF 2.0 mesh of the terrain: world units, Y up, normals, texture "
-       "coordinates and the texture embedded as a PNG",
-       [](ToolOptions& o, const std::string& v) { o.request.glb = v; }},
-      {"--simplify", "ERROR",
-       "simplify the mesh to a relative error (0 < ERROR <= 1, for example 0.01) with its "
-       "border kept; prints the triangles before and after (default: the full grid)",
-       [](ToolOptions& o, const std::string& v) {
-         const double e = ParseNumber("--simplify", v);
-         if (!(e > 0 && e <= 1)) throw UsageError{"--simplify: '" + v + "' is not in (0, 1]"};
-         o.request.mesh.simplifyError = e;
-       }},
-      {"--sea", nullptr,
-       "add a flat, half transparent sea surface at sea level to the mesh, with the sea "
-       "texture (Sea.jpg from --images)",
-       [](ToolOptions& o, const std::string&) { o.request.mesh.sea = true; }},
-      {"--jobs", "N",
-       "make the tiles of a region, and write its files, on N threads (default: one per "
-       "core)",
-       [](ToolOptions& o, const std::string& v) {
-         o.jobs = ParseInt32("--jobs", v);
-         if (o.jobs < 1 || o.jobs > 256) throw UsageError{"--jobs: '" + v + "' is not 1 to 256"};
-       }},
-      {"--painter", "program|default|cover",
-       "land-cover painter: the program's own (needs the seven images, see --images; the "
-       "default with --at and --region), the built-in one (blue up to the sea level, green "
-       "above; the default with --seed), or a height and slope painter of this tool",
-       [](ToolOptions& o, const std::string& v) {
-         if (v == "program")
-           o.painter = Painter::kProgram;
-         else if (v == "default")
-           o.painter = Painter::kDefault;
-         else if (v == "cover")
-           o.painter = Painter::kCover;
-         else
-           throw UsageError{"--painter: '" + v + "' is not 'program', 'default' or 'cover'"};
-       }},
-      {"--images", "DIR", "directory holding the program's seven images (default: .)",
-       [](ToolOptions& o, const std::string& v) { o.imagesDir = v; }},
-      {"--help", nullptr, "show this help",
-       [](ToolOptions& o, const std::string&) { o.help = true; }},
-  };
-  return options;
+void SetUpOptions(CLI::App& app, ToolOptions& o, std::string& at, std::string& region,
+                  std::string& range, PresetOptions& p) {
+  app.add_option("--seed", o.seed,
+                 "grow one tile from a tile seed (-2147483648 to 2147483647), as the "
+                 "archipelago derives it from a grid position (the default: seed 0)");
+  app.add_option("--world", o.worldSeed,
+                 "world seed (-2147483648 to 2147483647, default 0, the program's --seed), with "
+                 "--at or --region: the tiles of that world");
+  app.add_option("--at", at,
+                 "grid position of one land tile (each -2147483648 to 2147483647): exactly the "
+                 "tile the program shows there; a position of open sea writes nothing and ends "
+                 "with exit status 3")
+      ->type_name("X,Z")
+      ->check(Int32ListCheck(2, "X,Z"));
+  app.add_option("--region", region,
+                 "the rectangle of grid positions from (X0, Z0) to (X1, Z1), inclusive, as one "
+                 "map of n x 128 + 1 samples a side; open sea at the islands' border depth; at "
+                 "most " +
+                     std::to_string(cMaxRegionTiles) + " x " + std::to_string(cMaxRegionTiles) +
+                     " tiles (" + std::to_string(cMaxMeshRegionTiles) + " x " +
+                     std::to_string(cMaxMeshRegionTiles) + " with --glb)")
+      ->type_name("X0,Z0,X1,Z1")
+      ->check(Int32ListCheck(4, "X0,Z0,X1,Z1"));
+  app.add_option("--png16", o.request.png16,
+                 "write the heights as a 16-bit greyscale PNG, north up")
+      ->type_name("FILE.png");
+  app.add_option("--r16", o.request.r16,
+                 "write the same samples as raw little-endian unsigned 16-bit values, same rows")
+      ->type_name("FILE.r16");
+  app.add_option("--height-range", range,
+                 "map heights MIN..MAX (property units, MIN < MAX) to 0..65535 in every 16-bit "
+                 "height map, so that tiles exported alike line up; heights outside are "
+                 "clamped and counted (default: the export's own lowest and highest heights)")
+      ->type_name("MIN,MAX")
+      ->check(Refusing([](const std::string& v) -> std::string {
+        const std::vector<std::string> p = Split(v, 2);
+        if (p.empty() || !ToNumber(p[0]) || !ToNumber(p[1])) return "is not MIN,MAX (two numbers)";
+        return *ToNumber(p[0]) < *ToNumber(p[1]) ? "" : "does not have MIN below MAX";
+      }));
+  app.add_option("--heights", o.request.pgm,
+                 "write the heights as a 16-bit greyscale PGM in the map's order (see below)")
+      ->type_name("FILE.pgm");
+  app.add_option("--raw", o.request.raw,
+                 "write the heights after the last shaping step, internal units (128 per "
+                 "property unit), as little-endian 32-bit floats: (n x 128 + 1)^2 values, first "
+                 "map index outer")
+      ->type_name("FILE.f32");
+  app.add_option("--texture", o.request.texture, "write the texture as a PNG, north up")
+      ->type_name("FILE.png");
+  app.add_option("--glb", o.request.glb,
+                 "write a binary glTF 2.0 mesh of the terrain: world units, Y up, normals, "
+                 "texture coordinates and the texture embedded as a PNG")
+      ->type_name("FILE.glb");
+  app.add_option("--simplify", o.request.mesh.simplifyError,
+                 "simplify the mesh to a relative error (greater than 0, at most 1, for example "
+                 "0.01) with its border kept; prints the triangles before and after (default: "
+                 "the full grid)")
+      ->type_name("ERROR")
+      ->check(Refusing([](const std::string& v) -> std::string {
+        const std::optional<double> e = ToNumber(v);
+        return e && *e > 0 && *e <= 1 ? "" : "is not a number greater than 0 and at most 1";
+      }));
+  app.add_flag("--sea", o.request.mesh.sea,
+               "add a flat, half transparent sea surface at sea level to the mesh, with the sea "
+               "texture (Sea.jpg from --images)");
+  app.add_option("--jobs", o.jobs,
+                 "make the tiles of a region, and write its files, on N threads (1 to 256; "
+                 "default: one per core)")
+      ->type_name("N")
+      ->check(Refusing([](const std::string& v) -> std::string {
+        const std::optional<int32_t> n = ToInt32(v);
+        return n && *n >= 1 && *n <= 256 ? "" : "is not a whole number from 1 to 256";
+      }));
+  app.add_option("--painter", o.painterName,
+                 "land-cover painter: 'program', the program's own (needs the seven images, see "
+                 "--images; the default with --at and --region), 'default', the built-in one "
+                 "(blue up to the sea level, green above; the default with --seed), or "
+                 "'cover', a height and slope painter of this tool")
+      ->type_name("program|default|cover")
+      ->check(Refusing([](const std::string& v) -> std::string {
+        return v == "program" || v == "default" || v == "cover"
+                   ? ""
+                   : "is not 'program', 'default' or 'cover'";
+      }));
+  app.add_option("--normals", o.request.normals,
+                 "write a tangent-space normal map of the heights, 8-bit RGB, north up: red "
+                 "east, green north (see --normal-y), blue up")
+      ->type_name("FILE.png");
+  app.add_option("--normal-y", p.normalY,
+                 "the normal map's green: 'up' (OpenGL: glTF, Blender, Unity, Godot; the "
+                 "default) or 'down' (DirectX: Unreal, the default with --for unreal)")
+      ->type_name("up|down")
+      ->check(Refusing([](const std::string& v) -> std::string {
+        return v == "up" || v == "down" ? "" : "is not 'up' or 'down'";
+      }));
+  app.add_option("--exr", o.request.exr,
+                 "write the heights as a 32-bit float OpenEXR image in world units (channel "
+                 "Y), north up")
+      ->type_name("FILE.exr");
+  app.add_option("--for", p.engine,
+                 "write everything an engine imports into the folder --out: its height map "
+                 "format, size, byte order and orientation, layer weights, a normal map, the "
+                 "sidecar terrain.json and IMPORT.txt with the values for its import dialog "
+                 "(with --at or --region; see the README)")
+      ->type_name("unity|unreal|godot|blender")
+      ->check(Refusing([](const std::string& v) -> std::string {
+        Engine e;
+        return EngineFromName(v, e) ? "" : "is not 'unity', 'unreal', 'godot' or 'blender'";
+      }));
+  app.add_option("--out", p.out, "the folder --for writes into (made if missing)")
+      ->type_name("DIR");
+  app.add_option("--samples", p.samples,
+                 "with --for: samples a side, instead of the engine's nearest size that keeps "
+                 "every sample (unity, godot: 33, 65, ... 4097; unreal: 127, 253, 505, 1009, "
+                 "2017, 4033, 8129; blender: 2 to 16385)")
+      ->type_name("N");
+  app.add_option("--tile-samples", p.tileSamples,
+                 "with --for unreal: write tiles of N samples a side (127 ... 8129, as "
+                 "--samples) named _x{i}_y{j}, whose shared edges are equal sample for sample")
+      ->type_name("N");
+  app.add_option("--shard", p.shard,
+                 "with --tile-samples: write only part I of N (0 <= I < N <= 65536): the "
+                 "tiles whose number, row by row from the north-west, is I modulo N; the "
+                 "parts together are the files of a single run")
+      ->type_name("I/N")
+      ->check(Refusing([](const std::string& v) -> std::string {
+        return ParseShard(v) ? "" : "is not I/N with 0 <= I < N <= 65536";
+      }));
+  app.add_flag("--force", o.force,
+               "replace files that exist (without it, the tool stops before writing anything "
+               "and names the first file that exists)");
+  app.add_option("--images", o.imagesDir,
+                 "directory holding the program's seven images (default: the working "
+                 "directory)")
+      ->type_name("DIR");
 }
 
-ToolOptions ParseCommandLine(int argc, char** argv) {
-  ToolOptions options;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i], value;
-    const size_t eq = arg.find('=');
-    const bool inlineValue = arg.rfind("--", 0) == 0 && eq != std::string::npos;
-    if (inlineValue) {
-      value = arg.substr(eq + 1);
-      arg.resize(eq);
-    }
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& o : Options())
-      if (arg == o.name) spec = &o;
-    if (!spec) throw UsageError{"unknown option '" + arg + "' (see --help)"};
-    if (spec->argument && !inlineValue) {
-      if (i + 1 >= argc) throw UsageError{arg + " needs a value " + spec->argument};
-      value = argv[++i];
-    } else if (!spec->argument && inlineValue) {
-      throw UsageError{arg + " takes no value"};
-    }
-    spec->apply(options, value);
+// The engine export the options ask for, checked; none without --for.
+void CompletePreset(ToolOptions& options, const CLI::App& app, const PresetOptions& p) {
+  if (!p.normalY.empty())
+    options.request.normalGreen = p.normalY == "down" ? NormalGreen::kDown : NormalGreen::kUp;
+  if (p.engine.empty()) {
+    for (const char* o : {"--out", "--samples", "--tile-samples", "--shard"})
+      if (app.count(o) > 0) throw UsageError{std::string(o) + " goes with --for"};
+    if (!p.normalY.empty() && options.request.normals.empty())
+      throw UsageError{"--normal-y goes with --normals or --for"};
+    return;
   }
-  if (options.help) return options;
-  const ExportRequest& r = options.request;
-  if (!r.WantsAnything())
+  if (p.out.empty()) throw UsageError{"--for writes into a folder: give --out DIR"};
+  if (options.request.WantsAnything())
     throw UsageError{
-        "nothing to write: give --png16, --r16, --heights, --raw, --texture and/or --glb "
-        "(see --help)"};
-  if (r.glb.empty() && (r.mesh.sea || r.mesh.simplifyError > 0))
+        "--for writes its own files into --out: leave out --png16, --r16, "
+        "--heights, --raw, --texture, --glb, --normals and --exr"};
+  if (options.source == Source::kSeed)
+    throw UsageError{"--for exports grid positions: give --at or --region"};
+  if (!options.painterName.empty() && options.painterName != "program")
+    throw UsageError{"--for takes its layers from the program's painter: leave out --painter"};
+  PresetRequest r;
+  EngineFromName(p.engine, r.engine);
+  r.out = p.out;
+  r.samples = p.samples;
+  r.tileSamples = p.tileSamples;
+  if (!p.normalY.empty()) r.normalGreen = options.request.normalGreen;
+  if (!p.shard.empty()) r.shard = *ParseShard(p.shard);
+  const int32_t tilesX = options.source == Source::kRegion ? options.gridX1 - options.gridX + 1 : 1;
+  const int32_t tilesZ = options.source == Source::kRegion ? options.gridZ1 - options.gridZ + 1 : 1;
+  const int32_t limit = r.tileSamples != 0             ? cMaxTiledRegionTiles
+                        : r.engine == Engine::kBlender ? cMaxMeshRegionTiles
+                                                       : cMaxPresetRegionTiles;
+  if (tilesX > limit || tilesZ > limit)
+    throw UsageError{"--for " + p.engine + ": the region is " + std::to_string(tilesX) + " x " +
+                     std::to_string(tilesZ) + " tiles; at most " + std::to_string(limit) + " x " +
+                     std::to_string(limit) +
+                     (r.tileSamples != 0 ? "" : " (larger ones: --for unreal --tile-samples)")};
+  try {
+    PlanPreset(r, tilesX * 128 + 1, tilesZ * 128 + 1);
+  } catch (const std::invalid_argument& e) {
+    throw UsageError{e.what()};
+  }
+  options.preset = r;
+}
+
+// What the options mean together; throws UsageError for a combination that cannot be.
+void Complete(ToolOptions& options, const CLI::App& app, const std::string& at,
+              const std::string& region, const std::string& range, const PresetOptions& preset) {
+  const bool bySeed = app.count("--seed") > 0, byAt = !at.empty(), byRegion = !region.empty();
+  if (int(bySeed) + int(byAt) + int(byRegion) > 1)
+    throw UsageError{"--seed, --at and --region cannot be combined: give one"};
+  options.source = byAt ? Source::kAt : byRegion ? Source::kRegion : Source::kSeed;
+  if (byAt) {
+    const std::vector<int32_t> p = *Int32List(at, 2);
+    options.gridX = p[0];
+    options.gridZ = p[1];
+  }
+  if (byRegion) {
+    const std::vector<int32_t> p = *Int32List(region, 4);
+    options.gridX = p[0];
+    options.gridZ = p[1];
+    options.gridX1 = p[2];
+    options.gridZ1 = p[3];
+  }
+  if (!range.empty()) {
+    const std::vector<std::string> p = Split(range, 2);
+    options.request.heightRange = {{*ToNumber(p[0]), *ToNumber(p[1])}};
+  }
+  CompletePreset(options, app, preset);
+  const ExportRequest& r = options.request;
+  if (!r.WantsAnything() && !options.preset)
+    throw UsageError{
+        "nothing to write: give --png16, --r16, --heights, --raw, --texture, --glb, --normals, "
+        "--exr and/or --for"};
+  if (r.glb.empty() && (r.mesh.sea || app.count("--simplify") > 0))
     throw UsageError{"--sea and --simplify shape the mesh: give --glb too"};
   if (const std::string problem = ExportPathProblem(r); !problem.empty()) throw UsageError{problem};
-  if (options.source == Source::kUnset) options.source = Source::kSeed;
-  if (options.worldGiven && options.source == Source::kSeed)
+  if (app.count("--world") > 0 && options.source == Source::kSeed)
     throw UsageError{"--world goes with --at or --region (a tile seed alone has no world)"};
-  if (options.source == Source::kRegion) {
+  if (options.source == Source::kRegion && !options.preset) {
     const std::string refusal =
         RegionRefusal(options.gridX, options.gridZ, options.gridX1, options.gridZ1, !r.glb.empty());
     if (!refusal.empty()) throw UsageError{refusal};
   }
-  if (options.painter == Painter::kUnset)
-    options.painter = options.source == Source::kSeed ? Painter::kDefault : Painter::kProgram;
+  options.painter = options.painterName == "program"   ? Painter::kProgram
+                    : options.painterName == "default" ? Painter::kDefault
+                    : options.painterName == "cover"   ? Painter::kCover
+                    : options.source == Source::kSeed  ? Painter::kDefault
+                                                       : Painter::kProgram;
   if (options.jobs == 0) options.jobs = int(std::max(1u, std::thread::hardware_concurrency()));
-  return options;
 }
 
-void PrintHelp() {
-  std::printf(
-      "usage: nesoria_tile [options]\n"
+constexpr const char* cFooter =
+    "Every file gets a JSON sidecar beside it (FILE.json, its extension replaced): height\n"
+    "mapping, cell size, world seed, tile position(s) and seed(s), version.\n"
+    "\n"
+    "Axes: terrain x runs east and terrain z north (the program's camera starts looking\n"
+    "  north). --png16, --r16 and --texture are north up: the first row is the north edge,\n"
+    "  the first column the west edge. --heights and --raw keep the map's order: column x\n"
+    "  and row y of the PGM are map point [x][y], its first row the south edge.\n"
+    "World units: one terrain cell is 7 world units, one property height unit 7 world\n"
+    "  units; the mesh has north +Z, east -X and Y up (glTF's forward +Z, right -X),\n"
+    "  centred on the export at height 0 (the sidecar gives its world position).\n"
+    "Heights: sample = round((h - min) / (max - min) * 65535), min and max the export's\n"
+    "  own (0 everywhere on a flat map) or --height-range; min and max are printed.\n"
+    "Texture: TextureScale (2) texels per map cell, covering the same ground as the heights.\n"
+    "Regions: seams take each sample from the tile the program's renderer takes it from\n"
+    "  (the tile east or north of the seam); larger regions than the limits above are\n"
+    "  refused before any work. Progress goes to the error output.\n"
+    "Files: each is written under a temporary name and renamed once every file of the\n"
+    "  export is complete; when one cannot be written, none is (files already there stay\n"
+    "  as they were) and the error names it.\n"
+    "Engines: --for unity|unreal|godot|blender --out DIR writes what that engine imports\n"
+    "  and IMPORT.txt with the values for its import dialog; heights on the archipelago's\n"
+    "  fixed range (-50 .. 50 property units) unless --height-range; one world unit is a\n"
+    "  metre. Resampling to the engine's size: the mean of the linearly interpolated\n"
+    "  heights over each new sample's footprint (exact on slopes, no new peaks or pits).\n"
+    "Exit status: 0 done, 1 a file could not be written (nothing written), 2 bad options,\n"
+    "  3 --at names a position of open sea (nothing written), 4 a file exists (give\n"
+    "  --force; nothing written).";
+
+// Parses the command line into `options`: nullopt to go on, or the exit status.
+std::optional<int> ParseToolCommandLine(int argc, char** argv, ToolOptions& options) {
+  CLI::App app{
       "Generates land tiles (islands on 128-cell maps) as the archipelago does, at the\n"
-      "program's settings, and writes them for other tools. Every file gets a JSON sidecar\n"
-      "beside it (FILE.json, its extension replaced): height mapping, cell size, world seed,\n"
-      "tile position(s) and seed(s), version.\n\noptions:\n");
-  for (const OptionSpec& o : Options()) {
-    std::string left = o.name;
-    if (o.argument) left.append(" ").append(o.argument);
-    // The text wrapped at about 100 columns, continued under its first line.
-    std::string line, text = o.help;
-    std::vector<std::string> lines;
-    for (size_t from = 0; from < text.size();) {
-      size_t to = text.find(' ', from);
-      if (to == std::string::npos) to = text.size();
-      const std::string word = text.substr(from, to - from);
-      if (!line.empty() && line.size() + 1 + word.size() > 70) {
-        lines.push_back(line);
-        line.clear();
-      }
-      line += (line.empty() ? "" : " ") + word;
-      from = to + 1;
-    }
-    lines.push_back(line);
-    if (left.size() > 26) {
-      std::printf("  %s\n", left.c_str());
-      left.clear();
-    }
-    for (size_t i = 0; i < lines.size(); ++i)
-      std::printf("  %-26s %s\n", i == 0 ? left.c_str() : "", lines[i].c_str());
+      "program's settings, and writes them for other tools.",
+      "nesoria_tile"};
+  SetUpCommandLine(app, std::string("nesoria_tile ") + cNesoriaVersion);
+  app.footer(cFooter);
+  std::string at, region, range;
+  PresetOptions preset;
+  SetUpOptions(app, options, at, region, range, preset);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (const std::optional<int> status = ParseCommandLine(app, args, std::cout, std::cerr))
+    return status;
+  try {
+    Complete(options, app, at, region, range, preset);
+  } catch (const UsageError& e) {
+    std::cerr << "nesoria_tile: " << e.message << " (try --help)\n";
+    return cBadOptions;
   }
-  std::printf(
-      "\nAxes: terrain x runs east and terrain z north (the program's camera starts looking\n"
-      "  north). --png16, --r16 and --texture are north up: the first row is the north edge,\n"
-      "  the first column the west edge. --heights and --raw keep the map's order: column x\n"
-      "  and row y of the PGM are map point [x][y], its first row the south edge.\n"
-      "World units: one terrain cell is 7 world units, one property height unit 7 world\n"
-      "  units; the mesh has north +Z, east -X and Y up (glTF's forward +Z, right -X),\n"
-      "  centred on the export at height 0 (the sidecar gives its world position).\n"
-      "Heights: sample = round((h - min) / (max - min) * 65535), min and max the export's\n"
-      "  own (0 everywhere on a flat map) or --height-range; min and max are printed.\n"
-      "Texture: TextureScale (2) texels per map cell, covering the same ground as the heights.\n"
-      "Regions: seams take each sample from the tile the program's renderer takes it from\n"
-      "  (the tile east or north of the seam); at most %d x %d tiles (a 16384-pixel texture),\n"
-      "  %d x %d with --glb (a mesh under 4 GB); larger ones are refused before any work.\n"
-      "  Progress goes to the error output.\n"
-      "Exit status: 0 done, 1 a file could not be written, 2 bad options.\n",
-      cMaxRegionTiles, cMaxRegionTiles, cMaxMeshRegionTiles, cMaxMeshRegionTiles);
+  return std::nullopt;
 }
 
 Bitmap24 LoadImage(const ToolOptions& options, const char* name) {
@@ -335,8 +431,9 @@ int RunTile(const ToolOptions& options, ExportRequest request) {
   const bool fromSeed = options.source == Source::kSeed;
   if (!fromSeed) {
     if (maker.ShowsOpenSea(options.gridX, options.gridZ)) {
-      std::printf("tile (%d, %d): open sea, no land tile there\n", options.gridX, options.gridZ);
-      return 0;
+      std::printf("tile (%d, %d): open sea, no land tile there: nothing written\n", options.gridX,
+                  options.gridZ);
+      return cOpenSea;
     }
     seed = maker.TileSeed(options.gridX, options.gridZ);
   }
@@ -359,7 +456,7 @@ int RunTile(const ToolOptions& options, ExportRequest request) {
   area.openSeaHeight = maker.BorderDepth();
   area.scale = maker.Scale();
   PrintReport(WriteExports(area, request));
-  return 0;
+  return cDone;
 }
 
 int RunRegion(const ToolOptions& options, const ExportRequest& requestIn) {
@@ -387,10 +484,68 @@ int RunRegion(const ToolOptions& options, const ExportRequest& requestIn) {
               area.x0, area.z0, area.x1, area.z1, area.TilesX(), area.TilesZ(),
               (long long)(int64_t(area.tiles.size()) - sea), (long long)sea, options.jobs);
   PrintReport(WriteExports(area, request));
-  return 0;
+  return cDone;
+}
+
+// Stops before any work when a file to be written exists, unless --force: true to go on.
+bool MayWrite(const ToolOptions& options, const std::vector<std::filesystem::path>& files) {
+  if (options.force) return true;
+  for (const std::filesystem::path& f : files)
+    if (std::filesystem::exists(std::filesystem::symlink_status(f))) {
+      std::fprintf(stderr, "nesoria_tile: %s exists: give --force to replace it; nothing written\n",
+                   f.string().c_str());
+      return false;
+    }
+  return true;
+}
+
+int RunPreset(const ToolOptions& options) {
+  const PresetRequest& preset = *options.preset;
+  RegionRequest region;
+  region.x0 = options.gridX;
+  region.z0 = options.gridZ;
+  region.x1 = options.source == Source::kRegion ? options.gridX1 : options.gridX;
+  region.z1 = options.source == Source::kRegion ? options.gridZ1 : options.gridZ;
+  region.worldSeed = options.worldSeed;
+  region.jobs = options.jobs;
+  if (options.source == Source::kAt) {
+    const TileMaker maker({}, options.worldSeed);
+    if (maker.ShowsOpenSea(options.gridX, options.gridZ)) {
+      std::printf("tile (%d, %d): open sea, no land tile there: nothing written\n", options.gridX,
+                  options.gridZ);
+      return cOpenSea;
+    }
+  }
+  const int32_t tilesX = region.x1 - region.x0 + 1, tilesZ = region.z1 - region.z0 + 1;
+  const PresetPlan plan = PlanPreset(preset, tilesX * 128 + 1, tilesZ * 128 + 1);
+  if (!MayWrite(options, PresetFiles(plan, preset))) return cFileExists;
+  region.coverPainter = ProgramCoverPainter(
+      LoadLandCoverImages([&](const char* name) { return LoadImage(options, name); }));
+  MeshOptions mesh;
+  if (plan.textureAndMesh) {
+    region.seaImage = LoadImage(options, cSeaImage);
+    mesh.sea = true;
+    mesh.seaImage = region.seaImage;
+  }
+  ProgressBar bar(stderr, isatty(fileno(stderr)) == 1);
+  region.onProgress = [&bar](const RegionProgress& p) { bar.Update(p.done, p.total, p.seconds); };
+  std::filesystem::create_directories(preset.out);
+  TileMaker facts({}, options.worldSeed);
+  const PresetReport report =
+      WritePreset(region, preset, plan,
+                  options.request.heightRange ? *options.request.heightRange
+                                              : ArchipelagoHeightRange(facts.Landscape()),
+                  mesh);
+  bar.Finish();
+  for (const std::string& line : report.lines)
+    std::printf("%s\n", line.c_str());
+  return cDone;
 }
 
 int Run(const ToolOptions& options) {
+  if (options.preset) return RunPreset(options);
+  const std::vector<std::string> files = ExportFiles(options.request);
+  if (!MayWrite(options, {files.begin(), files.end()})) return cFileExists;
   ExportRequest request = options.request;
   return options.source == Source::kRegion ? RunRegion(options, request)
                                            : RunTile(options, request);
@@ -402,21 +557,12 @@ int Run(const ToolOptions& options) {
 int main(int argc, char** argv) {
   using namespace nesoria;
   ToolOptions options;
-  try {
-    options = ParseCommandLine(argc, argv);
-  } catch (const UsageError& e) {
-    std::fprintf(stderr, "nesoria_tile: %s\n", e.message.c_str());
-    return 2;
-  }
-  if (options.help) {
-    PrintHelp();
-    return 0;
-  }
+  if (const std::optional<int> status = ParseToolCommandLine(argc, argv, options)) return *status;
   KeepFreedMemoryForTiles();
   try {
     return Run(options);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "nesoria_tile: %s\n", e.what());
-    return 1;
+    std::fprintf(stderr, "nesoria_tile: %s; nothing written\n", e.what());
+    return cWriteFailed;
   }
 }

@@ -11,6 +11,7 @@
 #include "app/flight/step_ladder.h"
 #include "archipelago/cover_colours.h"
 #include "platform/camera.h"
+#include "platform/format.h"
 #include "platform/gl.h"
 #include "random_landscape/tiled_landscape.h"
 
@@ -146,9 +147,8 @@ void MapOverlay::Draw(const TiledRndLandscape& land, const Camera& camera,
   ImGui::Begin("##map", nullptr, flags);
   // Texts wrap at the square's width, so the panel is never wider than the map.
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + side);
-  char title[64];
-  std::snprintf(title, sizeof title, "Map: %.1f land tiles from the centre to the edge", reach_);
-  ImGui::TextUnformatted(title);
+  ImGui::TextUnformatted(
+      Format("Map: %.1f land tiles from the centre to the edge", reach_).c_str());
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   frame_.left = origin.x;
   frame_.top = origin.y;
@@ -175,10 +175,15 @@ void MapOverlay::Draw(const TiledRndLandscape& land, const Camera& camera,
   draw->PopClipRect();
   draw->AddRect(origin, end, IM_COL32(200, 210, 230, 255));
 
-  // The legend.
+  // The legend: an entry that does not fit on the line begins the next, never split.
+  const float legendEnd = ImGui::GetCursorPosX() + side;
+  bool firstEntry = true;
   auto swatch = [&](Vector4f colour, const char* label) {
-    const ImVec2 at = ImGui::GetCursorScreenPos();
     const float k = ImGui::GetTextLineHeight();
+    if (!firstEntry && ImGui::GetCursorPosX() + k + 4 + ImGui::CalcTextSize(label).x > legendEnd)
+      ImGui::NewLine();
+    firstEntry = false;
+    const ImVec2 at = ImGui::GetCursorScreenPos();
     draw->AddRectFilled(ImVec2(at.x, at.y + 1), ImVec2(at.x + k, at.y + k - 1), ToImColour(colour));
     ImGui::Dummy(ImVec2(k, k));
     ImGui::SameLine(0, 4);

@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include "app/world/world.h"
+#include "platform/format.h"
 #include "random_landscape/nesoria_landscape.h"
 
 namespace nesoria {
@@ -176,8 +177,12 @@ SettingsPanel::Requests SettingsPanel::Draw(World& window) {
 
   ImGui::Separator();
   if (take || view) window.ChangeSettings(draft_);
-  if (ImGui::Button("Reset")) window.ResetSettings();
-  Tip("Back to the specified world and settings: world 0, as at start-up.");
+  if (ImGui::Button("Reset")) {
+    window.ResetSettings();
+    seedRejected_ = false;
+  }
+  Tip("Back to world 0 and the settings Nesoria starts with when given no options (the horizon "
+      "setting stays).");
   ImGui::SameLine();
   requests.showKeys = ImGui::Button("Keys (H)");
   Tip("Every key and mouse action.");
@@ -192,26 +197,31 @@ void SettingsPanel::DrawStatus(World& window) {
   Tip("The grid position under the camera.");
   ImGui::Text("Tile seed %d", tile.seed);
   Tip("The seed this tile's island grows from (nesoria_tile --world N --at X,Z makes it).");
+  // The progress of a ring has room of its own, kept when there is none to show, so that the
+  // controls below never move under the mouse when a ring starts or ends.
+  const float top = ImGui::GetCursorPosY();
+  const float room = 2 * ImGui::GetFrameHeightWithSpacing();
   const NesoriaLandscape* land = window.Landscape();
   if (window.MakingRing() && land) {
     const RingProgress ring = land->Ring();
-    char text[96];
-    std::snprintf(text, sizeof text, "%s: %d%%", land->Task().c_str(), int(land->TaskProgress()));
-    ImGui::ProgressBar(float(land->TaskProgress()) / 100.0f, ImVec2(-1, 0), text);
+    ImGui::ProgressBar(float(land->TaskProgress()) / 100.0f, ImVec2(-1, 0),
+                       Format("%s: %d%%", land->Task().c_str(), int(land->TaskProgress())).c_str());
     Tip("What the island generator is doing, and how far it has got.");
-    std::snprintf(text, sizeof text, "%d of %d land tiles", int(ring.done), int(ring.toMake));
     ImGui::ProgressBar(ring.toMake > 0 ? float(ring.done) / float(ring.toMake) : 0.0f,
-                       ImVec2(-1, 0), text);
+                       ImVec2(-1, 0),
+                       Format("%d of %d land tiles", int(ring.done), int(ring.toMake)).c_str());
     Tip("Land tiles made of those the archipelago around the camera needs.");
   } else if (window.RingRequested()) {
     ImGui::TextUnformatted("Making the archipelago again...");
   }
+  const float used = ImGui::GetCursorPosY() - top;
+  if (used < room) ImGui::Dummy(ImVec2(0, room - used - ImGui::GetStyle().ItemSpacing.y));
 }
 
 bool SettingsPanel::DrawWorld() {
   bool take = false;
   if (!ImGui::IsAnyItemActive())
-    std::snprintf(seedText_.data(), seedText_.size(), "%d", int(draft_.worldSeed));
+    std::snprintf(seedText_.data(), seedText_.size(), "%d", int(draft_.worldSeed));  // fits
   ImGui::InputText("seed", seedText_.data(), seedText_.size(),
                    ImGuiInputTextFlags_CharsDecimal | ImGuiInputTextFlags_AutoSelectAll);
   if (LetGo()) {
@@ -231,9 +241,12 @@ bool SettingsPanel::DrawWorld() {
     take = true;
   }
   Tip("A world nobody has seen yet.");
-  if (seedRejected_)
-    ImGui::TextColored(ImVec4(0.9f, 0.2f, 0.2f, 1),
-                       "Not a whole number from -2147483648 to 2147483647");
+  if (seedRejected_) {
+    // Wrapped at the panel's edge: the whole message shows whatever the panel's width.
+    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.9f, 0.2f, 0.2f, 1));
+    ImGui::TextWrapped("Not a whole number from -2147483648 to 2147483647");
+    ImGui::PopStyleColor();
+  }
   return take;
 }
 

@@ -20,6 +20,7 @@
 #include "app/window/desktop_window.h"
 #include "app/window/screenshots.h"
 #include "app/world/world.h"
+#include "platform/jpeg.h"
 #include "platform/message_pump.h"
 #include "platform/scope_exit.h"
 #include "random_landscape/texture_synthesis.h"
@@ -43,8 +44,17 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
                             ? std::optional<std::filesystem::path>(*options.frameTimesFile)
                             : std::nullopt);
   WorldEnvironment env;
-  // Before any window: a bad image ends the run at once, without touching the display.
-  env.loadImage = ImagesReadAhead(LoadJPGtexture);
+  // Before any window: a bad image ends the run at once, without touching the display. Its
+  // error says where the images are looked for, and how the program finds them.
+  try {
+    env.loadImage = ImagesReadAhead(LoadJPGtexture);
+  } catch (const ImageError& e) {
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    throw ImageError(std::string(e.what()) + " (the seven images are read from the working " +
+                     "directory, " + (ec ? std::string(".") : here.string()) +
+                     "; `make run` starts the program where the build paints them)");
+  }
   MainThreadQueue queue([] { glfwPostEmptyEvent(); });
   // Measurements run unpaced; a user's window swaps with vertical sync and is paced.
   const bool interactive = !options.autopilotSeconds && !options.screenshotFile;

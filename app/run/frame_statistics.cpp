@@ -1,5 +1,7 @@
 #include "app/run/frame_statistics.h"
 
+#include "platform/format.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -72,29 +74,24 @@ std::string FormatAutopilotReport(const FrameStatistics& stats, const AutopilotF
   auto mib = [](int64_t kib) { return kib < 0 ? -1.0 : double(kib) / 1024.0; };
   // A flight shorter than a minute has no figure after the first minute: say so, rather than
   // print a placeholder that reads like a measurement.
-  char afterMinute[32] = "n/a";
-  if (f.peakResidentAfterMinuteKiB >= 0)
-    std::snprintf(afterMinute, sizeof afterMinute, "%.1f MiB", mib(f.peakResidentAfterMinuteKiB));
-  char line[640];
-  std::snprintf(
-      line, sizeof line,
-      "frames %zu, mean %.1f ms, p99 %.1f ms, longest %.1f ms, over %.1f ms %zu "
-      "(%.2f %%), land tiles generated "
-      "%lld, peak resident memory %.1f MiB, after 60 s %s, start-up to first "
+  const std::string afterMinute = f.peakResidentAfterMinuteKiB >= 0
+                                      ? Format("%.1f MiB", mib(f.peakResidentAfterMinuteKiB))
+                                      : "n/a";
+  const size_t over = stats.FramesOver(cRefreshMs60Hz);
+  return Format(
+      "frames %zu, mean %.1f ms, p99 %.1f ms, longest %.1f ms, over %.1f ms %zu (%.2f %%), land "
+      "tiles generated %lld, peak resident memory %.1f MiB, after 60 s %s, start-up to first "
       "frame %.0f ms, land tiles %lld, material entries %lld (expected %lld), GL "
-      "textures %lld (held by materials %lld), camera at %s, minor page faults a "
-      "frame: median %lld, mean %.1f",
+      "textures %lld (held by materials %lld), camera at %s, minor page faults a frame: median "
+      "%lld, mean %.1f",
       stats.Frames(), stats.MeanMs(), stats.PercentileMs(0.99), stats.MaxMs(), cRefreshMs60Hz,
-      stats.FramesOver(cRefreshMs60Hz),
-      stats.Frames() ? 100.0 * double(stats.FramesOver(cRefreshMs60Hz)) / double(stats.Frames())
-                     : 0.0,
-      static_cast<long long>(f.landTilesGenerated), mib(f.peakResidentKiB), afterMinute,
+      over, stats.Frames() ? 100.0 * double(over) / double(stats.Frames()) : 0.0,
+      static_cast<long long>(f.landTilesGenerated), mib(f.peakResidentKiB), afterMinute.c_str(),
       f.startupMs, static_cast<long long>(f.landTiles), static_cast<long long>(f.materialEntries),
       static_cast<long long>(f.expectedMaterialEntries), static_cast<long long>(f.glTextures),
       static_cast<long long>(f.materialTextures),
       f.cameraPosition.empty() ? "?" : f.cameraPosition.c_str(),
       static_cast<long long>(stats.MedianFaults()), stats.MeanFaults());
-  return line;
 }
 
 }  // namespace nesoria

@@ -72,6 +72,9 @@ TEST_P(BadImage, EndsTheProgramWithStatusOneAndOneLineNamingTheFile) {
   EXPECT_EQ(r.out, "");
   const std::string expectedStart = "nesoria: " + image + ": " + fault.cause;
   EXPECT_EQ(r.err.rfind(expectedStart, 0), 0u) << r.err;
+  // Where the images are looked for, and how to start the program where they are.
+  EXPECT_NE(r.err.find(fs::canonical(dir.Path()).string()), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("make run"), std::string::npos) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   EXPECT_TRUE(!r.err.empty() && r.err.back() == '\n') << r.err;
 }

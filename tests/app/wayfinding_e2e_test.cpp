@@ -5,11 +5,10 @@
 //
 // What these tests assert cannot fail on a slow or busy machine: the caption's frame rate has
 // an upper bound only (a slow machine draws fewer frames, never more), and a minimised window
-// must use almost no processor time at all (it draws nothing; what it does — the caption
-// every 500 ms — costs the same on any machine, far below the bound). The processor time of
-// an idle window that draws 60 frames a second is printed, not asserted: on a software
-// rasterizer each frame costs what the machine makes it cost, so no bound on it holds
-// everywhere: `make idle` checks it on an optimised build (NESORIA_IDLE_CPU_LIMIT).
+// draws no frame at all, counted in the caption. Processor time is printed, not asserted:
+// what it costs depends on the machine and on what else shares it, so no bound on it holds
+// everywhere: `make idle` checks it on an optimised build (NESORIA_IDLE_CPU_LIMIT for the idle
+// window, 5 % of a core for the minimised one).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -230,7 +229,9 @@ TEST(PacedFrames, AnIdleWindowIsPacedToTheDisplayAndAMinimisedOneDrawsNothing) {
   const Watch minimised = WatchFor(x, window, program.Pid(), 10s);
   std::printf("minimised: %.1f %% of a core (%s)\n", 100 * minimised.cpuShare,
               List(minimised.fps).c_str());
-  EXPECT_LT(minimised.cpuShare, 0.05);
+  if (std::getenv("NESORIA_IDLE_CPU_LIMIT")) {
+    EXPECT_LT(minimised.cpuShare, 0.05) << "processor time while minimised above the bound";
+  }
   for (double fps : minimised.fps)
     EXPECT_EQ(fps, 0) << "a frame was drawn while minimised";
 

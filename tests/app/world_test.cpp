@@ -557,7 +557,7 @@ TEST_F(WorldTest, EExportsTheIslandUnderTheCameraAndSaysWhereOrThatThereIsOnlySe
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
 
-  const std::string name = "nesoria-p" + std::to_string(island) + "p0";
+  const std::string name = "nesoria-w0-p" + std::to_string(island) + "p0";
   window_->SetExportFolder(dir);
   const World::ExportNote exported = window_->ExportLandTile();
   EXPECT_FALSE(exported.failed);

@@ -1,6 +1,6 @@
 // A small archipelago drawn on a real context with both seas, from a camera high above
 // looking straight down, so that land tiles and open sea fall on known parts of the image.
-// The images are kept as archipelago_*.png in the test's working directory.
+// The images are kept as archipelago_*.png in the build tree's test-artefacts folder.
 #include "random_landscape/nesoria_landscape.h"
 
 #include <memory>
@@ -18,6 +18,7 @@
 #include "terrain/terrain_renderer.h"
 #include "tests/gl/gl_fixture.h"
 #include "tests/gl/gl_state_probe.h"
+#include "tests/support/artefacts.h"
 
 namespace nesoria {
 namespace {
@@ -77,7 +78,7 @@ protected:
     buffer_.Render(scene_, camera_, cSize, cSize);
     buffer_.Render(scene_, camera_, cSize, cSize);
     Bitmap24 image = target_->ReadPixels();
-    SavePng(artefact, image);
+    SavePng(ArtefactPath(artefact), image);
     return image;
   }
 

@@ -12,6 +12,7 @@
 #include "platform/scene_buffer.h"
 #include "tests/gl/gl_fixture.h"
 #include "tests/gl/test_quad.h"
+#include "tests/support/artefacts.h"
 
 namespace nesoria {
 namespace {
@@ -99,7 +100,7 @@ TEST_F(MaterialRenderTest, TextureShowsUprightAndModulatedByTheEmission) {
   library_.AddTextureMaterial("Quadrants", QuadrantImage()).SetFrontEmission({1, 1, 1, 1});
   DrawWithLibraryMaterial("Quadrants");
   const Bitmap24 image = Render();
-  SavePng("material_quadrants.png", image);  // artefact for people to look at
+  SavePng(ArtefactPath("material_quadrants.png"), image);  // artefact for people to look at
   EXPECT_TRUE(ColourNear(image.Pixel(32, 32), 255, 0, 0)) << "top left";
   EXPECT_TRUE(ColourNear(image.Pixel(96, 32), 0, 255, 0)) << "top right";
   EXPECT_TRUE(ColourNear(image.Pixel(32, 96), 0, 0, 255)) << "bottom left";

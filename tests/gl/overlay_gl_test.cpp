@@ -2,7 +2,7 @@
 // the program's first ring of islands, and the terrain and sea as lines over the view. The overlays
 // are drawn by ImGui's OpenGL 2 backend into an off-screen target of the window's size, as the
 // window draws them. The images are kept as overlay_help.png, overlay_map.png,
-// overlay_wireframe.png and overlay_shaded.png in the test's working directory.
+// overlay_wireframe.png and overlay_shaded.png in the build tree's test-artefacts folder.
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -22,6 +22,7 @@
 #include "platform/render_target.h"
 #include "random_landscape/nesoria_landscape.h"
 #include "tests/gl/gl_fixture.h"
+#include "tests/support/artefacts.h"
 
 namespace nesoria {
 namespace {
@@ -95,7 +96,7 @@ protected:
       ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
     }
     Bitmap24 image = target_->ReadPixels();
-    SavePng(artefact, image);
+    SavePng(ArtefactPath(artefact), image);
     return image;
   }
 
@@ -236,7 +237,7 @@ TEST_F(OverlayGLTest, TheWireframeDrawsTheTrianglesOfTerrainAndSeaAsLinesOverThe
       if (wireframe) buffer.RenderWireframe(scene, camera, cWidth, viewHeight, 0, cBar);
     }
     Bitmap24 image = target_->ReadPixels();
-    SavePng(artefact, image);
+    SavePng(ArtefactPath(artefact), image);
     return image;
   };
   const Bitmap24 shaded = render(false, "overlay_shaded.png");

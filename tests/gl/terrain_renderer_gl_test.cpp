@@ -1,6 +1,6 @@
 // The terrain renderer on a real context: hills with a shaded, textured material per block
 // drawn through the scene from a fixed camera under a scaled frame, as the program sets it
-// up. The image is kept as terrain_renderer_*.png in the test's working directory.
+// up. The image is kept as terrain_renderer_*.png in the build tree's test-artefacts folder.
 #include "terrain/terrain_renderer.h"
 
 #include <algorithm>
@@ -23,6 +23,7 @@
 #include "terrain/terrain_draw_target.h"
 #include "tests/gl/gl_fixture.h"
 #include "tests/gl/gl_state_probe.h"
+#include "tests/support/artefacts.h"
 #include "tests/support/hill_source.h"
 
 namespace nesoria {
@@ -94,7 +95,7 @@ protected:
     buffer_.Render(scene_, camera_, cWidth, cHeight);
     buffer_.Render(scene_, camera_, cWidth, cHeight);  // a second, warm frame
     Bitmap24 image = target_->ReadPixels();
-    SavePng(artefact, image);
+    SavePng(ArtefactPath(artefact), image);
     return image;
   }
 
@@ -245,7 +246,7 @@ TEST_F(TerrainRendererGLTest, NearTilesCompileTheirListsAgainInAnotherContext) {
     otherTarget.Bind();
     buffer_.Render(scene_, camera_, cWidth, cHeight);
     const Bitmap24 there = otherTarget.ReadPixels();
-    SavePng("terrain_renderer_second_context.png", there);
+    SavePng(ArtefactPath("terrain_renderer_second_context.png"), there);
     EXPECT_EQ(DifferentPixels(there, here), 0);
     EXPECT_EQ(ListHandle::LiveHandleCount(), lists);  // the first context's are forgotten
     library_.DestroyHandles();

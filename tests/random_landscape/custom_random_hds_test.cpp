@@ -276,6 +276,20 @@ TEST_F(ServingTest, HeightsRoundToNearestWithTiesToEven) {
     EXPECT_EQ(tile->SmallIntHeight(i, 0), served[i]) << heights[i];
 }
 
+// The panel's most extreme islands reach beyond 16 bits: their peaks stay peaks.
+TEST_F(ServingTest, HeightsBeyondSixteenBitsAreHeldAtTheLimitNotWrapped) {
+  const float heights[] = {32767.4f, 32768.0f, 82000.0f, 1e30f, -32768.0f, -32769.0f, -82000.0f};
+  const int16_t served[] = {32767, 32767, 32767, 32767, -32768, -32768, -32768};
+  for (int i = 0; i < 7; ++i)
+    map_.HeightMap()[i][0] = heights[i];
+  map_.SetRange(-82000, 82000);
+  HeightData* tile = map_.GetData(0, 0, 33, hdtSmallInt);
+  for (int i = 0; i < 7; ++i)
+    EXPECT_EQ(tile->SmallIntHeight(i, 0), served[i]) << heights[i];
+  EXPECT_EQ(tile->HeightMax(), 32767);
+  EXPECT_EQ(tile->HeightMin(), -32768);
+}
+
 TEST_F(ServingTest, WithoutLandCoverEveryTileUsesTheSharedMaterial) {
   map_.SetLandCover(false);
   map_.SetMaterialName("DefaultTexture");

@@ -306,21 +306,16 @@ TEST(HeightDataSource, WithNothingToDispatchTheThreadSleepsUntilThreadsAreAllowe
   source.GetData(0, 0, 9, hdtSmallInt);
   EXPECT_EQ(source.preparedOn, std::this_thread::get_id());
   EXPECT_EQ(source.ThreadPasses(), 0u);
-  // Allowed and then forbidden threads, it makes its ten quick idle passes and sleeps: it used
-  // to wake every 10 ms for good. A pass already under way may still end after the switch,
-  // so the count is taken once it has held still for 100 ms.
+  // Allowed and then forbidden threads, it makes its ten quick idle passes and then sleeps
+  // until threads are allowed again: it used to wake every 10 ms for good. (The deadline only
+  // keeps a broken thread from hanging the test.)
   source.SetMaxThreads(1);
   source.SetMaxThreads(0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  uint64_t passes = source.ThreadPasses();
-  bool settled = false;
-  while (!settled && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const uint64_t now = source.ThreadPasses();
-    settled = now >= 10 && now == passes;
-    passes = now;
-  }
-  ASSERT_TRUE(settled) << passes << " passes";
+  while (!source.ThreadAsleep() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(source.ThreadAsleep()) << source.ThreadPasses() << " passes, never asleep";
+  EXPECT_GE(source.ThreadPasses(), 10u);
   // Allowing threads again wakes it: a queued tile is prepared on it.
   source.SetMaxThreads(1);
   EXPECT_EQ(source.GetData(8, 0, 9, hdtSmallInt)->DataState(), hdsReady);

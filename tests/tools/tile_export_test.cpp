@@ -1,14 +1,27 @@
 // The export library: the 16-bit height mapping, and land tiles made on worker threads.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "archipelago/archipelago_configuration.h"
 #include "archipelago/land_cover_painter.h"
+#include "platform/camera.h"
+#include "platform/dummy_cube.h"
+#include "platform/material_library.h"
+#include "random_landscape/nesoria_landscape.h"
 #include "random_landscape/texture_synthesis.h"
+#include "terrain/terrain_renderer.h"
+#include "tests/support/file_size_limit.h"
 #include "tile_export/height_grid.h"
+#include "tile_export/program_export.h"
 #include "tile_export/tile_maker.h"
 
 namespace nesoria {
@@ -97,6 +110,110 @@ TEST(TileMaker, TilesMadeOnWorkerThreadsEqualTheSameTilesMadeOnTheMainThreadBitF
     EXPECT_TRUE(worker[i].texture.Bytes() == reference[i].texture.Bytes()) << "texture differs";
   }
   EXPECT_FALSE(third.heights.samples == reference[0].heights.samples);
+}
+
+// The program's archipelago with the island of one tile made under the camera, as E finds it.
+struct ProgramIsland {
+  MaterialLibrary library;
+  DummyCube frame;
+  Camera camera{&frame};
+  TerrainRenderer renderer{&frame};
+  NesoriaLandscape land;
+  int32_t x = 0, z = 0;
+  explicit ProgramIsland(int32_t worldSeed) {
+    renderer.SetTileSize(32);
+    renderer.SetMaterialLibrary(&library);
+    land.SetTerrainRenderer(&renderer);
+    ConfigureArchipelago(land);
+    land.SetWorldSeed(worldSeed);
+    land.SetOnDrawTexture({});  // the built-in painter: no images needed
+    land.SetCamera(&camera);
+    land.SetGenerationRadius(0);
+    while (land.IsDefaultTile()(x, z))
+      ++x;
+    land.Initialize(-(x * 128.0f + 64), z * 128.0f + 64);  // that tile alone
+  }
+  ~ProgramIsland() { renderer.SetHeightDataSource(nullptr); }
+};
+
+class ProgramExportTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("nesoria-e-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static std::vector<std::string> Set(const std::string& stem) {
+    std::vector<std::string> names;
+    for (const char* suffix :
+         {".glb", ".json", "-heights.json", "-heights.png", "-texture.json", "-texture.png"})
+      names.push_back(stem + suffix);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static std::vector<std::string> Joined(std::vector<std::string> a,
+                                         const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    std::sort(a.begin(), a.end());
+    return a;
+  }
+
+  std::filesystem::path dir_;
+  const Bitmap24 sea_{4, 4};
+};
+
+// Each export gets names of its own, with the world in them: nothing is ever replaced, and a
+// set whose any one name is taken moves to the next counter whole.
+TEST_F(ProgramExportTest, NamesHoldTheWorldAndNeverReplaceAFile) {
+  ProgramIsland world0(0);
+  const std::string stem0 = ExportStem(0, world0.x, world0.z);
+  EXPECT_EQ(ExportStem(7, 3, -12), "nesoria-w7-p3n12");
+  EXPECT_EQ(ExportStem(-7, -3, 0), "nesoria-w-7-n3p0");
+  const TileExportResult first = ExportLandTileUnderCamera(world0.land, sea_, dir_);
+  ASSERT_TRUE(first.exported) << first.note;
+  EXPECT_EQ(Names(), Set(stem0));
+  EXPECT_EQ(first.files.size(), 6u);
+  // Someone else's file holding one name of the next set: that set is skipped whole.
+  std::ofstream(dir_ / (stem0 + "-2-texture.json")) << "someone else's";
+  const TileExportResult second = ExportLandTileUnderCamera(world0.land, sea_, dir_);
+  ASSERT_TRUE(second.exported) << second.note;
+  EXPECT_NE(second.note.find(stem0 + "-3*"), std::string::npos) << second.note;
+  EXPECT_EQ(Names(), Joined(Joined(Set(stem0), Set(stem0 + "-3")), {stem0 + "-2-texture.json"}));
+
+  ProgramIsland world7(7);
+  const TileExportResult other = ExportLandTileUnderCamera(world7.land, sea_, dir_);
+  ASSERT_TRUE(other.exported) << other.note;
+  const std::string stem7 = ExportStem(7, world7.x, world7.z);
+  for (const std::string& name : Set(stem7))
+    EXPECT_TRUE(std::filesystem::exists(dir_ / name)) << name;
+}
+
+// On a full disk, or into a directory that cannot be written, E leaves no file (not even an
+// empty one) and its note names the file and the cause.
+TEST_F(ProgramExportTest, AFailedExportLeavesNoFileAndSaysWhichFileFailedAndWhy) {
+  ProgramIsland island(0);
+  {
+    const FileSizeLimit full(8192);
+    const TileExportResult r = ExportLandTileUnderCamera(island.land, sea_, dir_);
+    EXPECT_FALSE(r.exported);
+    EXPECT_EQ(r.note.rfind("Export failed: ", 0), 0u) << r.note;
+    EXPECT_NE(r.note.find(dir_.string() + "/nesoria-w0-"), std::string::npos) << r.note;
+    EXPECT_NE(r.note.find("too large"), std::string::npos) << r.note;  // EFBIG's text
+  }
+  EXPECT_EQ(Names(), std::vector<std::string>{});
+  const TileExportResult r = ExportLandTileUnderCamera(island.land, sea_, dir_ / "missing");
+  EXPECT_FALSE(r.exported);
+  EXPECT_NE(r.note.find((dir_ / "missing").string()), std::string::npos) << r.note;
 }
 
 }  // namespace

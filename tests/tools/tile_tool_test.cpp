@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,7 +72,7 @@ protected:
 
   // Runs the tool; leaves its output in out_ and err_ and returns its exit status.
   int Run(const std::vector<std::string>& args) {
-    std::string command = Quoted(TILE_TOOL_PATH);
+    std::string command = prefix_ + Quoted(TILE_TOOL_PATH);
     for (const std::string& arg : args)
       command.append(" ").append(Quoted(arg));
     command.append(" >").append(Quoted((dir_ / "stdout.txt").string()));
@@ -92,6 +94,7 @@ protected:
 
   fs::path dir_;
   std::string out_, err_;
+  std::string prefix_;  // shell commands run before the tool's, in the same shell
 };
 
 TEST_F(TileToolTest, WritesTheHeightsAsA16BitPgmAndTheTextureAsAPng) {
@@ -118,10 +121,43 @@ TEST_F(TileToolTest, WritesTheHeightsAsA16BitPgmAndTheTextureAsAPng) {
   EXPECT_NE(out_.find("256 x 256"), std::string::npos) << out_;
 }
 
-TEST_F(TileToolTest, HelpDescribesTheHeightMapping) {
+// Every long option in a text: "--png16" from "  --png16 FILE.png ..." or "| `--png16 ...`".
+std::set<std::string> OptionsIn(const std::string& text) {
+  std::set<std::string> found;
+  const std::regex option("(^|[\\s`,])(--[a-z][a-z0-9-]*)");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
+       it != std::sregex_iterator(); ++it)
+    found.insert((*it)[2]);
+  return found;
+}
+
+// The help's option list (the lines that start with an option) and the README's table for the
+// tool (its first column) name the same options; the help gives the ranges and the statuses.
+TEST_F(TileToolTest, HelpListsEveryOptionWithItsRangeAsTheReadmesTableDoes) {
   ASSERT_EQ(Run({"--help"}), 0);
-  EXPECT_NE(out_.find("--seed"), std::string::npos);
-  EXPECT_NE(out_.find("65535"), std::string::npos);
+  std::string listed;  // the option that starts each line of the list
+  std::istringstream lines(out_);
+  const std::regex listedOption("^\\s+(-h,)?(--[a-z][a-z0-9-]*)");
+  std::smatch m;
+  for (std::string line; std::getline(lines, line);)
+    if (std::regex_search(line, m, listedOption)) listed += std::string(m[2]) + "\n";
+  const std::string readme = ReadFile(README_PATH);
+  const size_t from = readme.find("## Taking islands elsewhere");
+  ASSERT_NE(from, std::string::npos);
+  const std::string section = readme.substr(from, readme.find("\n## ", from + 1) - from);
+  std::string table;
+  std::istringstream rows(section);
+  for (std::string row; std::getline(rows, row);)
+    if (row.rfind("| `--", 0) == 0) table += row.substr(0, row.find(" | ", 2)) + "\n";
+  const std::set<std::string> inHelp = OptionsIn(listed);
+  EXPECT_GE(inHelp.size(), 18u) << listed;
+  EXPECT_EQ(inHelp, OptionsIn(table)) << "help:\n" << listed << "README:\n" << table;
+
+  for (const char* shown : {"-2147483648 to 2147483647", "1 to 256", "64 x 64", "65535",
+                            "3 --at names a position of open sea"})
+    EXPECT_NE(out_.find(shown), std::string::npos) << shown;
+  ASSERT_EQ(Run({"--version"}), 0);
+  EXPECT_EQ(out_, std::string("nesoria_tile ") + cNesoriaVersion + "\n");
 }
 
 TEST_F(TileToolTest, BadOptionsGiveOneLineAndStatusTwo) {
@@ -139,33 +175,66 @@ TEST_F(TileToolTest, BadOptionsGiveOneLineAndStatusTwo) {
       {{"--world", "x5", "--at", "1,1", "--texture", png}, "x5"},
       {{"--world", "5", "--texture", png}, "--world goes with --at"},
       {{"--seed", "3", "--at", "1,1", "--texture", png}, "cannot be combined"},
-      {{"--help=yes"}, "--help"},
   };
   for (const auto& c : cases)
     ExpectRefusedInOneLine(c.args, c.expected);
   EXPECT_FALSE(fs::exists(png));
 }
 
-TEST_F(TileToolTest, AFileThatCannotBeWrittenGivesStatusOne) {
-  const std::string where = (dir_ / "no" / "such" / "dir" / "h.pgm").string();
+// Files of one export are written all or none: a file that cannot be written leaves the
+// earlier export (images and their sidecars) as it was and no new or partial file.
+TEST_F(TileToolTest, AFailedWriteWritesNothingNamesTheFileAndKeepsEarlierFiles) {
+  const fs::path ok = dir_ / "ok.png", okSidecar = dir_ / "ok.json", good = dir_ / "good.r16";
+  ASSERT_EQ(Run({"--at", "1,0", "--png16", ok.string(), "--painter", "default"}), 0) << err_;
+  const std::string earlierImage = ReadFile(ok), earlierSidecar = ReadFile(okSidecar);
+  const auto names = [&] {
+    std::vector<std::string> n;
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (e.path().filename() != "stdout.txt" && e.path().filename() != "stderr.txt")
+        n.push_back(e.path().filename().string());
+    std::sort(n.begin(), n.end());
+    return n;
+  };
+  const std::vector<std::string> before = names();
+  const std::string missing = (dir_ / "no" / "such" / "dir" / "x.r16").string();
   const std::string texture = (dir_ / "no" / "such" / "dir" / "t.png").string();
-  const std::string good = (dir_ / "good.r16").string();
   const struct {
     std::vector<std::string> args;
-    const std::string& failed;
+    std::string failed;
+    std::string prefix;  // a shell prefix
   } cases[] = {
-      {{"--heights", where}, where},
-      // A region's files are written at once: the one that fails is named, the other written.
-      {{"--region", "0,0,1,0", "--jobs", "2", "--images", DATA_DIR, "--r16", good, "--texture",
-        texture},
-       texture},
+      {{"--heights", missing}, missing, ""},
+      // Another height mapping for ok.png: its old sidecar must not stay beside a new image.
+      {{"--at", "1,0", "--height-range", "-20,20", "--painter", "default", "--png16", ok.string(),
+        "--r16", missing},
+       missing,
+       ""},
+      // A region's files are written at once: the one that fails is named, none is kept.
+      {{"--region", "0,0,1,0", "--jobs", "2", "--images", DATA_DIR, "--png16", ok.string(), "--r16",
+        good.string(), "--texture", texture},
+       texture,
+       ""},
+      // A full disk (a file size limit, which the kernel enforces as it would a full disk).
+      {{"--at", "1,0", "--painter", "default", "--png16", ok.string(), "--texture",
+        (dir_ / "t.png").string()},
+       "",
+       "trap '' XFSZ; ulimit -f 64; "},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args[0]);
-    EXPECT_EQ(Run(c.args), 1);
-    EXPECT_NE(err_.find(c.failed), std::string::npos) << err_;
+    SCOPED_TRACE(c.args.back());
+    prefix_ = c.prefix;
+    std::vector<std::string> args = c.args;
+    args.push_back("--force");  // ok.png is there: replacing it is what fails
+    EXPECT_EQ(Run(args), 1);
+    // The last line (a region's progress comes before it) names the file.
+    const size_t last = err_.rfind('\n', err_.size() - 2);
+    const std::string line = err_.substr(last == std::string::npos ? 0 : last + 1);
+    EXPECT_NE(line.find(c.failed), std::string::npos) << err_;
+    EXPECT_NE(line.find("; nothing written"), std::string::npos) << err_;
+    EXPECT_EQ(names(), before);
+    EXPECT_TRUE(ReadFile(ok) == earlierImage);
+    EXPECT_EQ(ReadFile(okSidecar), earlierSidecar);
   }
-  EXPECT_EQ(fs::file_size(good), 2u * (2 * 128 + 1) * (128 + 1));
 }
 
 // The program's archipelago, configured and painted as the program does, for comparing what
@@ -214,7 +283,7 @@ TEST_F(TileToolTest, AtAGridPositionWritesExactlyTheProgramsTile) {
     const std::string raw = (dir_ / "h.f32").string(), png = (dir_ / "t.png").string();
     const std::string at = std::to_string(x) + "," + std::to_string(z);
     ASSERT_EQ(Run({"--world", std::to_string(world), "--at", at, "--raw", raw, "--texture", png,
-                   "--images", DATA_DIR}),
+                   "--images", DATA_DIR, "--force"}),
               0)
         << err_;
     EXPECT_NE(out_.find(tile.Name()), std::string::npos) << out_;
@@ -251,13 +320,13 @@ TEST_F(TileToolTest, AtAPositionOfOpenSeaSaysSoAsTheProgramShowsIt) {
   ProgramArchipelago program;
   const auto [x, z] = program.Find(false);
   const std::string raw = (dir_ / "h.f32").string();
-  ASSERT_EQ(Run({"--at", std::to_string(x) + "," + std::to_string(z), "--raw", raw}), 0) << err_;
+  ASSERT_EQ(Run({"--at", std::to_string(x) + "," + std::to_string(z), "--raw", raw}), 3) << err_;
   EXPECT_NE(out_.find("open sea"), std::string::npos) << out_;
   EXPECT_FALSE(fs::exists(raw));
   // Start-up makes an island on tile (-1, 0) without the density test, but the renderer asks
   // the test first and shows open sea there: so does the tool.
   ASSERT_TRUE(program.land.IsDefaultTile()(-1, 0));
-  ASSERT_EQ(Run({"--at", "-1,0", "--raw", raw, "--painter", "default"}), 0) << err_;
+  ASSERT_EQ(Run({"--at", "-1,0", "--raw", raw, "--painter", "default"}), 3) << err_;
   EXPECT_NE(out_.find("open sea"), std::string::npos) << out_;
   EXPECT_FALSE(fs::exists(raw));
 }
@@ -407,7 +476,7 @@ TEST_F(TileToolTest, ARegionIsItsSingleTilesJoinedWithEachSeamFromTheTileEastOrN
     const int x = t["x"], z = t["z"];
     const fs::path r16 = dir_ / ("tile.r16"), png = dir_ / "tile.png";
     ASSERT_EQ(run({"--at", std::to_string(x) + "," + std::to_string(z), "--r16", r16.string(),
-                   "--texture", png.string()}),
+                   "--texture", png.string(), "--force"}),
               0)
         << err_;
     single[{x, z}] = ReadR16(r16);
@@ -467,6 +536,113 @@ TEST_F(TileToolTest, RefusesARegionBeyondItsLimitsInOneLineBeforeAnyWork) {
   }
   EXPECT_FALSE(fs::exists(png));
   EXPECT_FALSE(fs::exists(glb));
+}
+
+// Every file a directory holds, by name.
+std::map<std::string, std::string> Files(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir))
+    files[e.path().filename().string()] = ReadFile(e.path());
+  return files;
+}
+
+// An export that would replace a file stops before any work, names the file and writes
+// nothing; --force replaces.
+TEST_F(TileToolTest, AnExistingFileIsReplacedOnlyWithForce) {
+  const fs::path out = dir_ / "unity";
+  const std::vector<std::string> preset = {"--at",  "1,0",        "--for",    "unity",
+                                           "--out", out.string(), "--images", DATA_DIR};
+  ASSERT_EQ(Run(preset), 0) << err_;
+  std::ofstream(out / "IMPORT.txt") << "mine";
+  const std::map<std::string, std::string> before = Files(out);
+  const fs::path png = dir_ / "h.png";
+  std::ofstream(dir_ / "h.json") << "mine";
+  const struct {
+    std::vector<std::string> args;
+    std::string named;
+  } cases[] = {
+      {preset, (out / "heightmap.r16").string()},
+      // The sidecar counts too: the PNG itself is new.
+      {{"--at", "1,0", "--painter", "default", "--png16", png.string()},
+       (dir_ / "h.json").string()},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run(c.args), 4);
+    EXPECT_NE(err_.find(c.named + " exists: give --force"), std::string::npos) << err_;
+    EXPECT_EQ(out_, "");  // not even the tile was made
+  }
+  EXPECT_EQ(Files(out), before);
+  EXPECT_FALSE(fs::exists(png));
+  std::vector<std::string> forced = preset;
+  forced.push_back("--force");
+  ASSERT_EQ(Run(forced), 0) << err_;
+  EXPECT_NE(ReadFile(out / "IMPORT.txt"), "mine");
+}
+
+// A tiled export for Unreal: neighbouring tiles share their edge samples, and the parts of a
+// sharded run are exactly the files of a single run.
+TEST_F(TileToolTest, TilesShareTheirEdgesAndShardsMakeTheSameFilesAsOneRun) {
+  const std::vector<std::string> common = {"--region",       "0,0,1,1", "--for",    "unreal",
+                                           "--tile-samples", "127",     "--images", DATA_DIR};
+  const auto run = [&](const fs::path& out, std::vector<std::string> more) {
+    std::vector<std::string> args = common;
+    args.push_back("--out");
+    args.push_back(out.string());
+    args.insert(args.end(), more.begin(), more.end());
+    return Run(args);
+  };
+  ASSERT_EQ(run(dir_ / "one", {}), 0) << err_;
+  for (const char* shard : {"0/2", "1/2"})
+    ASSERT_EQ(run(dir_ / "parts", {"--shard", shard}), 0) << err_;
+  const std::map<std::string, std::string> one = Files(dir_ / "one");
+  EXPECT_EQ(one.size(), 9u * 8 + 2);  // 3 x 3 tiles of 8 files, the sidecar, IMPORT.txt
+  const std::map<std::string, std::string> parts = Files(dir_ / "parts");
+  ASSERT_EQ(parts.size(), one.size());
+  for (const auto& [name, bytes] : one) {
+    const auto it = parts.find(name);
+    ASSERT_NE(it, parts.end()) << name;
+    EXPECT_TRUE(it->second == bytes) << name << " differs";
+  }
+  // x0_y0 is the north-west tile: its east column is x1_y0's west column, its south row
+  // x0_y1's north row.
+  int w = 0, h = 0;
+  const auto tile = [&](int i, int j) {
+    return ReadPng16(
+        dir_ / "one" / ("heightmap_x" + std::to_string(i) + "_y" + std::to_string(j) + ".png"), w,
+        h);
+  };
+  const std::vector<uint16_t> nw = tile(0, 0), ne = tile(1, 0), sw = tile(0, 1);
+  ASSERT_EQ(w, 127);
+  for (int k = 0; k < 127; ++k) {
+    ASSERT_EQ(nw[size_t(k) * 127 + 126], ne[size_t(k) * 127]) << "row " << k;
+    ASSERT_EQ(nw[size_t(126) * 127 + size_t(k)], sw[size_t(k)]) << "column " << k;
+  }
+}
+
+TEST_F(TileToolTest, EngineOptionsThatCannotGoTogetherAreRefused) {
+  const std::string out = (dir_ / "out").string(), png = (dir_ / "h.png").string();
+  const struct {
+    std::vector<std::string> args;
+    const char* expected;
+  } cases[] = {
+      {{"--at", "1,0", "--for", "cryengine", "--out", out}, "'cryengine' is not"},
+      {{"--at", "1,0", "--for", "unity"}, "give --out DIR"},
+      {{"--at", "1,0", "--out", out, "--png16", png}, "--out goes with --for"},
+      {{"--seed", "3", "--for", "unity", "--out", out}, "give --at or --region"},
+      {{"--at", "1,0", "--for", "unity", "--out", out, "--png16", png}, "leave out --png16"},
+      {{"--at", "1,0", "--for", "unity", "--out", out, "--samples", "500"},
+       "--samples 500: unity takes 33, 65"},
+      {{"--at", "1,0", "--for", "unreal", "--out", out, "--shard", "3/2"}, "'3/2' is not I/N"},
+      {{"--at", "1,0", "--for", "unreal", "--out", out, "--shard", "1/2"},
+       "--shard splits a tiled export"},
+      {{"--region", "0,0,32,0", "--for", "godot", "--out", out}, "33 x 1 tiles; at most 32 x 32"},
+      {{"--at", "1,0", "--png16", png, "--normal-y", "down"}, "--normal-y goes with --normals"},
+      {{"--at", "1,0", "--for", "unity", "--out", out, "--painter", "cover"},
+       "leave out --painter"},
+  };
+  for (const auto& c : cases)
+    ExpectRefusedInOneLine(c.args, c.expected);
+  EXPECT_FALSE(fs::exists(out));
 }
 
 }  // namespace
