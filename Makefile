@@ -113,8 +113,9 @@ fuzz:
 	@scripts/install-deps.sh fuzz
 	cmake -S . -B $(FUZZ_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DNESORIA_FUZZ=ON -DNESORIA_TESTS=OFF
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target jpeg_texture_fuzzer jpeg_seed_corpus
-	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/findings
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target jpeg_texture_fuzzer jpeg_seed_corpus \
+	  place_code_fuzzer place_code_seed_corpus
+	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/findings $(FUZZ_DIR)/place_corpus
 	@echo "corpus at start: $$(ls $(FUZZ_DIR)/corpus | wc -l) kept from earlier runs," \
 	  "$$(ls $(FUZZ_DIR)/fuzz/seeds | wc -l) seeds"
 	$(FUZZ_DIR)/fuzz/jpeg_texture_fuzzer -max_total_time=$(FUZZ_SECONDS) $(FUZZ_FLAGS) \
@@ -122,6 +123,10 @@ fuzz:
 	  $(FUZZ_DIR)/corpus $(FUZZ_DIR)/fuzz/seeds
 	@echo "corpus at end: $$(ls $(FUZZ_DIR)/corpus | wc -l) files kept (every new or shortened" \
 	  "input; the DONE line above counts the set libFuzzer works with)"
+	@echo "== place codes: $$(ls $(FUZZ_DIR)/place_corpus | wc -l) inputs kept from earlier runs"
+	$(FUZZ_DIR)/fuzz/place_code_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=10 -max_len=4096 \
+	  -print_final_stats=1 -dict=fuzz/place_code.dict -artifact_prefix=$(FUZZ_DIR)/findings/place- \
+	  $(FUZZ_DIR)/place_corpus $(FUZZ_DIR)/fuzz/place_seeds
 
 # The unit and end-to-end tests, then a short flight, all built with ThreadSanitizer.
 tsan:

@@ -19,6 +19,9 @@ public:
   virtual ~Component();
 
   Component* Owner() const { return owner_; }
+  // Hands the component to another owner (a land tile made on a worker thread, adopted by
+  // the landscape that shows it). Only the back reference changes.
+  void SetOwner(Component* owner) { owner_ = owner; }
   const std::string& Name() const { return name_; }
   void SetName(const std::string& name) { name_ = name; }
 

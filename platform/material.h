@@ -37,6 +37,11 @@ public:
   void SetTextureImage(const Bitmap24& image) { texture_.SetImage(image); }
   bool HasTexture() const { return texture_.HasImage(); }
   const Bitmap24& TextureImage() const { return texture_.Image(); }
+  // Uploads the texture now, if it has one and it is not uploaded to the current context
+  // (Texture::Prepare), so that the first Apply costs no upload. Requires a current context.
+  void PrepareTexture() {
+    if (texture_.HasImage()) texture_.Prepare();
+  }
   // OpenGL name of the uploaded texture, 0 before the first Apply or after DestroyHandles.
   GLuint TextureHandle() const { return texture_.Handle(); }
   TextureWrap Wrap() const { return texture_.Wrap(); }

@@ -106,6 +106,25 @@ bool MaterialLibrary::RemoveMaterial(const std::string& name) {
   return true;
 }
 
+std::unique_ptr<LibMaterial> MaterialLibrary::ReleaseMaterial(const std::string& name) {
+  const auto it = materials_.find(name);
+  if (it == materials_.end()) return nullptr;
+  NESORIA_ASSERT_MSG(it->second.get() != current_,
+                     "MaterialLibrary::ReleaseMaterial: cannot release an applied material");
+  std::unique_ptr<LibMaterial> material = std::move(it->second);
+  materials_.erase(it);
+  return material;
+}
+
+LibMaterial& MaterialLibrary::AdoptMaterial(std::unique_ptr<LibMaterial> material) {
+  NESORIA_ASSERT_MSG(material != nullptr, "MaterialLibrary::AdoptMaterial: no material");
+  auto& slot = materials_[material->Name()];
+  NESORIA_ASSERT_MSG(!slot || slot.get() != current_,
+                     "MaterialLibrary::AdoptMaterial: cannot replace an applied material");
+  slot = std::move(material);
+  return *slot;
+}
+
 void MaterialLibrary::DestroyHandles() {
   for (auto& entry : materials_)
     entry.second->DestroyHandles();

@@ -75,6 +75,12 @@ public:
   // Frees the OpenGL texture of the material named `name` and drops it with its image.
   // Returns false when there is no such material. The material must not be applied.
   bool RemoveMaterial(const std::string& name);
+  // Takes the material named `name` out of the library, texture image and all, or returns
+  // nullptr. The material must not be applied. Its OpenGL texture, if any, goes with it.
+  std::unique_ptr<LibMaterial> ReleaseMaterial(const std::string& name);
+  // Puts a material taken from another library into this one under its own name, replacing
+  // one of that name as AddTextureMaterial does. Requires a material (AssertionFailure).
+  LibMaterial& AdoptMaterial(std::unique_ptr<LibMaterial> material);
   // Frees the OpenGL textures of all materials; they upload again when next applied.
   void DestroyHandles();
   int Count() const { return int(materials_.size()); }

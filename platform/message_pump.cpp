@@ -11,6 +11,8 @@ thread_local constinit uint32_t gYieldCountdown = 256;
 }  // namespace detail
 
 namespace {
+// A worker's own hook (SetThreadYieldHook).
+thread_local std::function<void()> tThreadHook;
 // The thread whose yields run the pump; the pump's state below is touched by it alone.
 std::atomic<std::thread::id> gPumpThread{};
 MessagePump gPump;
@@ -43,11 +45,14 @@ void SetMessagePump(MessagePump pump, std::chrono::nanoseconds minInterval, uint
   detail::gYieldCountdown = gStride;
 }
 
+void SetThreadYieldHook(std::function<void()> hook) { tThreadHook = std::move(hook); }
+
 uint64_t ProcessMessagesCalls() { return detail::gYieldCalls; }
 
 void detail::ProcessMessagesSlow() {
   if (gPumpThread.load(std::memory_order_relaxed) != std::this_thread::get_id()) {
-    gYieldCountdown = 256;  // another thread's yield: nothing to run
+    gYieldCountdown = 256;  // another thread's yield: no pump, at most its own hook
+    if (tThreadHook) tThreadHook();
     return;
   }
   gYieldCountdown = gStride;
@@ -60,7 +65,10 @@ void detail::ProcessMessagesSlow() {
 
 void ProcessMessagesNow() {
   ++detail::gYieldCalls;
-  if (gPumpThread.load(std::memory_order_relaxed) != std::this_thread::get_id()) return;
+  if (gPumpThread.load(std::memory_order_relaxed) != std::this_thread::get_id()) {
+    if (tThreadHook) tThreadHook();
+    return;
+  }
   if (!gPump || gInPump) return;
   RunPump(std::chrono::steady_clock::now());
 }

@@ -26,6 +26,12 @@ void SetMessagePump(MessagePump pump,
 // catch up at once.
 void ProcessMessagesNow();
 
+// Installs a hook that the yields of the calling thread run instead of a pump, at most once
+// every 256 calls (and at every ProcessMessagesNow), on any thread but the pump's. A worker
+// thread makes its yields the points where a job may be cancelled this way: the hook throws,
+// and the job unwinds from its yield. An empty function removes it.
+void SetThreadYieldHook(std::function<void()> hook);
+
 // Number of ProcessMessages calls on this thread since it started (tests and statistics).
 uint64_t ProcessMessagesCalls();
 
@@ -36,7 +42,8 @@ extern thread_local constinit uint32_t gYieldCountdown;
 void ProcessMessagesSlow();
 }  // namespace detail
 
-// Yields to the message loop: runs the installed pump when it is due.
+// Yields to the message loop: runs the installed pump when it is due (on a worker thread,
+// its yield hook).
 inline void ProcessMessages() {
   ++detail::gYieldCalls;
   if (--detail::gYieldCountdown == 0) detail::ProcessMessagesSlow();

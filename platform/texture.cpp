@@ -64,6 +64,16 @@ void Texture::Bind() {
   }
 }
 
+void Texture::Prepare() {
+  NESORIA_ASSERT_MSG(HasCurrentGLContext(), "Texture::Prepare: no current OpenGL context");
+  NESORIA_ASSERT_MSG(HasImage(), "Texture::Prepare: the texture has no image");
+  if (handle_ != 0 && contextSerial_ == CurrentGLContextSerial()) return;
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  Bind();
+  glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+}
+
 void Texture::Upload() {
   glGenTextures(1, &handle_);
   contextSerial_ = CurrentGLContextSerial();

@@ -57,6 +57,10 @@ public:
   // MinFilter() and linear magnification, the image's top row at t = 1. Requires an image
   // and a current context (AssertionFailure otherwise).
   void Bind();
+  // Uploads the image now if the current context has no texture made from it, leaving the
+  // texture bound to GL_TEXTURE_2D as it was: for uploading outside a frame's drawing.
+  // Requires an image and a current context (AssertionFailure otherwise).
+  void Prepare();
   // OpenGL name of the uploaded texture, 0 when there is none.
   GLuint Handle() const { return handle_; }
   // Frees the OpenGL texture (if it belongs to the current context; a texture of a destroyed

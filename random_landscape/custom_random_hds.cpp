@@ -94,20 +94,25 @@ void CustomRandomHDS::SetSize(int32_t aSize) {
         "side, got " +
         std::to_string(aSize));
   size_ = aSize;
-  int32_t tile = 32;
-  if (aSize <= 32) {
-    // The quotient is rounded to single first, so that log(8) / log(2) counts as 3.
-    const float k = float(std::log(double(aSize - 1)) / std::log(2.0));
-    tile = int32_t(1) << int32_t(k);
-  }
   height_.SetLength(aSize + 1, aSize + 1);
   normal_.SetLength(aSize + 1, aSize + 1);
   SetMaxPoolSize(2 * aSize * aSize);
-  if (terrainRenderer_) {
-    terrainRenderer_->SetTileSize(tile);
-    terrainRenderer_->SetTilesPerTexture(float(aSize / terrainRenderer_->TileSize()));
-  }
+  FitRendererTiles();
 }
+
+void CustomRandomHDS::FitRendererTiles() {
+  if (!terrainRenderer_ || size_ < 2) return;
+  int32_t tile = 32;
+  if (size_ <= 32) {
+    // The quotient is rounded to single first, so that log(8) / log(2) counts as 3.
+    const float k = float(std::log(double(size_ - 1)) / std::log(2.0));
+    tile = int32_t(1) << int32_t(k);
+  }
+  terrainRenderer_->SetTileSize(tile);
+  terrainRenderer_->SetTilesPerTexture(float(size_ / terrainRenderer_->TileSize()));
+}
+
+void CustomRandomHDS::FitRenderer() { FitRendererTiles(); }
 
 void CustomRandomHDS::SetTerrainRenderer(nesoria::TerrainRenderer* value) {
   WatchTerrainRenderer(value);

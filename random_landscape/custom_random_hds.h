@@ -112,6 +112,11 @@ public:
   // Fills the height map and sets the height range.
   virtual void BuildHeightField() = 0;
 
+  // Sets on the renderer (if any) what making this map sets there: its tile size and texture
+  // tiling (and a fractal's scale). For a tile made against another renderer, on another
+  // thread, and then handed to this one.
+  virtual void FitRenderer();
+
   // Erosion and sea levelling, in place on the height map (erosion.cpp). Each does nothing
   // without a map.
   void DoErosionByRain();
@@ -194,6 +199,8 @@ protected:
 
 private:
   void Construct();
+  // The renderer's tile size and tiles per texture for this map's size.
+  void FitRendererTiles();
   // Hands the renderer this map's terrain bounds.
   void InstallTerrainBounds();
 };

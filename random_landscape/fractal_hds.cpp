@@ -45,4 +45,9 @@ void FractalHDS::BuildHeightField() {
   terrainRenderer_->SetScale({1, 1, float(size_) / VerticalScalingFactor});
 }
 
+void FractalHDS::FitRenderer() {
+  CustomRandomHDS::FitRenderer();
+  if (terrainRenderer_) terrainRenderer_->SetScale({1, 1, float(size_) / VerticalScalingFactor});
+}
+
 }  // namespace nesoria

@@ -47,6 +47,8 @@ public:
   // Requires a primed map (points to generate hold Empty) and a renderer: without one the
   // map and range are computed and then std::runtime_error(cNoTerrainRenderer) is thrown.
   void BuildHeightField() override;
+  // The renderer's tiles as SetDepth sets them, and its scale as BuildHeightField sets it.
+  void FitRenderer() override;
 
 private:
   void Init();

@@ -86,7 +86,7 @@ void NesoriaLandscape::LightLandTile(CustomRandomHDS& tile) {
 }
 
 void NesoriaLandscape::fOnCreateLandTile(int32_t, int32_t, int32_t aSeed,
-                                         CustomRandomHDS& aLandscape) {
+                                         CustomRandomHDS& aLandscape) const {
   auto& tile = dynamic_cast<FractalHDS&>(aLandscape);
   PrimeLandTile(tile, aSeed);
   tile.BuildHeightField();
@@ -96,6 +96,60 @@ void NesoriaLandscape::fOnCreateLandTile(int32_t, int32_t, int32_t aSeed,
   // Serving height data needs only the heights and the materials.
   tile.NormalMap().Clear();
   tile.LightMap().Clear();
+}
+
+void NesoriaLandscape::CopyTileSettings(const NesoriaLandscape& from) {
+  // BaseRandomHDS
+  steps_ = from.steps_;
+  landCover_ = from.landCover_;
+  materialName_ = from.materialName_;
+  lighting_ = from.lighting_;
+  lightDirection_ = from.lightDirection_;
+  lightColor_ = from.lightColor_;
+  shadows_ = from.shadows_;
+  sea_ = from.sea_;
+  seaLevel_ = from.seaLevel_;
+  ambientLight_ = from.ambientLight_;
+  erosionByRain_ = from.erosionByRain_;
+  erosionBySea_ = from.erosionBySea_;
+  textureScale_ = from.textureScale_;
+  erosionByLife_ = from.erosionByLife_;
+  erosionByFraction_ = from.erosionByFraction_;
+  lightSmoothing_ = from.lightSmoothing_;
+  seaTransparency_ = from.seaTransparency_;
+  primerLandscape_ = from.primerLandscape_;
+  onDrawTexture_ = from.onDrawTexture_;
+  // TiledRndLandscape
+  SetCyclic(from.cyclic_);
+  SetExtentX(from.extentX_);
+  SetExtentZ(from.extentZ_);
+  landTileSize_ = from.landTileSize_;
+  baseSeed_ = from.baseSeed_;
+  worldSeed_ = from.worldSeed_;
+  landTileDensity_ = from.landTileDensity_;
+  landTileAmbient_ = from.landTileAmbient_;
+  // NesoriaLandscape
+  depth_ = from.depth_;
+  roughnessMax_ = from.roughnessMax_;
+  roughnessMin_ = from.roughnessMin_;
+  amplitudeMin_ = from.amplitudeMin_;
+  amplitudeMax_ = from.amplitudeMax_;
+}
+
+LandTileRecipe NesoriaLandscape::MakeLandTileRecipe() const {
+  // Made here, on the thread that changes the settings; the workers only read it.
+  auto settings = std::make_shared<NesoriaLandscape>();
+  settings->CopyTileSettings(*this);
+  return [settings = std::shared_ptr<const NesoriaLandscape>(std::move(settings))](
+             int32_t x, int32_t z, int32_t seed, nesoria::TerrainRenderer& renderer,
+             std::unique_ptr<CustomRandomHDS>& tile) {
+    auto made = std::make_unique<FractalHDS>(nullptr, AsSlave);
+    FractalHDS& fractal = *made;
+    tile = std::move(made);
+    settings->AttachLandTile(fractal, x, z, &renderer);
+    fractal.SetSeed(seed);
+    settings->fOnCreateLandTile(x, z, seed, fractal);
+  };
 }
 
 }  // namespace nesoria

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ public:
   void SetWaveAmplitude(float v) { waveAmplitude_ = v; }
   float WaveSpeed() const { return waveSpeed_; }
   void SetWaveSpeed(float v) { waveSpeed_ = v; }
+  // The milliseconds the sea moves by: by default the tick count (the animated sea counted
+  // from the module's start). A film sets its own, so that each frame shows the sea at the
+  // frame's own time, whatever the machine's speed; an empty function restores the default.
+  void SetSeaClock(std::function<uint32_t()> milliseconds) { seaClock_ = std::move(milliseconds); }
 
   // Becomes the renderer's height data source and installs the sea drawing on it.
   void SetTerrainRenderer(nesoria::TerrainRenderer* value) override;
@@ -49,7 +54,11 @@ public:
   // Generates land tile (aX, aZ) from `aSeed` in its fixed order of draws and steps:
   // PrimeLandTile, BuildHeightField, ErodeLandTile, LightLandTile, BuildTexture, and the
   // normal and light maps released. `aLandscape` must be a FractalHDS.
-  void fOnCreateLandTile(int32_t aX, int32_t aZ, int32_t aSeed, CustomRandomHDS& aLandscape);
+  void fOnCreateLandTile(int32_t aX, int32_t aZ, int32_t aSeed, CustomRandomHDS& aLandscape) const;
+  // Takes every setting land tiles are made from: the world (seed, extent, density, tile
+  // size), the islands' limits, erosion, sea, light, texture, the painter and the land tile
+  // ambient light. Renderer, camera, events and the tiles held stay as they are.
+  void CopyTileSettings(const NesoriaLandscape& from);
   // The steps, for tools and benchmarks that look at them one by one. PrimeLandTile draws
   // the tile's fractal seed, amplitude and roughness from `aSeed`, copies the landscape's
   // settings and primes an island; it leaves the generator after the primer's draw.
@@ -64,6 +73,9 @@ public:
 
 protected:
   void CreateAndComputeLandTile(int32_t aX, int32_t aZ) override;
+  // Makes tiles exactly as fOnCreateLandTile does here, from a copy of the settings of the
+  // moment: the painter is shared with this landscape, and must read nothing that changes.
+  LandTileRecipe MakeLandTileRecipe() const override;
 
 private:
   int32_t depth_ = 0;
@@ -72,6 +84,7 @@ private:
   int32_t amplitudeMin_ = 0;
   int32_t amplitudeMax_ = 0;
   bool seaDynamic_ = false;
+  std::function<uint32_t()> seaClock_;
   std::string seaMaterialName_;
   float waveAmplitude_ = 2.0f;
   float waveSpeed_ = 20.0f;

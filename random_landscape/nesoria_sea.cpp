@@ -58,14 +58,15 @@ void DrawSea(nesoria::TerrainRenderer* renderer, const std::string& materialName
 
 void NesoriaLandscape::fPostRenderSeaStatic(RenderContextInfo& rci,
                                             const std::vector<HeightData*>& heightDatas) {
-  const float t = StaticSeaTime(GetTickCount());
+  const float t = StaticSeaTime(seaClock_ ? seaClock_() : GetTickCount());
   DrawSea(terrainRenderer_, seaMaterialName_, rci, heightDatas, t,
           {seaLevel_, seaTransparency_, waveAmplitude_, waveSpeed_}, &StaticSeaVertex);
 }
 
 void NesoriaLandscape::fPostRenderSeaDynamic(RenderContextInfo& rci,
                                              const std::vector<HeightData*>& heightDatas) {
-  const float t = DynamicSeaTime(GetTickCount(), LandscapeStartTime());
+  const float t = seaClock_ ? DynamicSeaTime(seaClock_(), 0)
+                            : DynamicSeaTime(GetTickCount(), LandscapeStartTime());
   DrawSea(terrainRenderer_, seaMaterialName_, rci, heightDatas, t,
           {seaLevel_, seaTransparency_, waveAmplitude_, waveSpeed_}, &DynamicSeaVertex);
 }

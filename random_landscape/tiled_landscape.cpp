@@ -6,8 +6,10 @@
 
 #include "platform/assertion.h"
 #include "platform/camera.h"
+#include "platform/material_library.h"
 #include "platform/message_pump.h"
 #include "platform/saturating_cast.h"
+#include "random_landscape/land_tile_schedule.h"
 #include "random_landscape/random_generator.h"
 #include "random_landscape/world_tile_seed.h"
 #include "terrain/terrain_renderer.h"
@@ -42,6 +44,9 @@ TiledRndLandscape::TiledRndLandscape(Component* owner) : BaseRandomHDS(owner) {
 }
 
 TiledRndLandscape::~TiledRndLandscape() {
+  // The workers stop first; a tile half adopted goes like the held ones.
+  workers_.reset();
+  adopting_.reset();
   // Land tiles go first: each marks its area dirty here, which needs this source whole.
   while (!landTiles_.empty())
     landTiles_.pop_back();
@@ -69,6 +74,7 @@ void TiledRndLandscape::SetSeed(int32_t value) {
 
 void TiledRndLandscape::SetGenerationRadius(int32_t value) {
   generationRadius_ = value;
+  settledBatch_ = 0;
   genRadius_.clear();
   // Quarter-turn rotations of (j, i): every offset of the disc once, in a fixed order.
   for (int32_t i = 0; i <= value; ++i)
@@ -85,10 +91,12 @@ void TiledRndLandscape::SetGenerationRadius(int32_t value) {
 }
 
 std::string TiledRndLandscape::Task() const {
+  if (workers_) return workers_->Task();
   return computedLandTile_ ? computedLandTile_->Task() : std::string("Idle");
 }
 
 int32_t TiledRndLandscape::TaskProgress() const {
+  if (workers_) return workers_->TaskProgress();
   return computedLandTile_ ? computedLandTile_->TaskProgress() : 0;
 }
 
@@ -175,11 +183,17 @@ std::string TiledRndLandscape::LandTileName(int32_t x, int32_t z) {
 }
 
 void TiledRndLandscape::AttachLandTile(CustomRandomHDS& landTile, int32_t aX, int32_t aZ) const {
+  AttachLandTile(landTile, aX, aZ, terrainRenderer_);
+}
+
+void TiledRndLandscape::AttachLandTile(CustomRandomHDS& landTile, int32_t aX, int32_t aZ,
+                                       nesoria::TerrainRenderer* renderer) const {
   landTile.SetLandTileInfo({aX, aZ, hdsPreparing});
   landTile.SetCyclic(false);
-  landTile.SetTerrainRenderer(terrainRenderer_);
+  landTile.SetTerrainRenderer(renderer);
   landTile.SetSeed(LandTileSeed(aX, aZ));
   landTile.SetName(LandTileName(aX, aZ));
+  if (landTileAmbient_) landTile.SetAmbientLight(*landTileAmbient_);
 }
 
 void TiledRndLandscape::ComputeLandTile(int32_t aX, int32_t aZ,
@@ -219,6 +233,7 @@ void TiledRndLandscape::Relocate(float ax, float az) {
   camera_->SetPosition({ax, p.y, az});
   int32_t cx, cz;
   CameraPosition(cx, cz);
+  const int32_t keep = (workers_ ? Reach() : generationRadius_) + 1;
   // Tiles out of reach go first, so the memory they held is free for the new ones. They are
   // moved out of the list before they are freed: a tile's destructor calls back into here.
   std::vector<std::unique_ptr<CustomRandomHDS>> dropped;
@@ -226,16 +241,24 @@ void TiledRndLandscape::Relocate(float ax, float az) {
   for (auto& tile : landTiles_) {
     const int64_t dx = int64_t(cx) - tile->LandTileInfo().x;
     const int64_t dz = int64_t(cz) - tile->LandTileInfo().z;
-    const bool inReach = std::sqrt(double(dx * dx + dz * dz)) <= double(generationRadius_ + 1);
+    const bool inReach = std::sqrt(double(dx * dx + dz * dz)) <= double(keep);
     (inReach ? kept : dropped).push_back(std::move(tile));
   }
   landTiles_ = std::move(kept);
   dropped.clear();
+  if (workers_) {
+    adopting_.reset();
+    for (const auto& [x, z] : workers_->OrderedCells()) {
+      const int64_t dx = int64_t(cx) - x, dz = int64_t(cz) - z;
+      if (std::sqrt(double(dx * dx + dz * dz)) > double(keep)) workers_->Cancel(x, z);
+    }
+  }
   MakeRing(cx, cz, false);
 }
 
 void TiledRndLandscape::DiscardLandTiles() {
   NESORIA_ASSERT(!landTileComputing_);
+  AbandonOrders();
   std::vector<std::unique_ptr<CustomRandomHDS>> dropped = std::move(landTiles_);
   landTiles_.clear();
   while (!dropped.empty())
@@ -244,6 +267,10 @@ void TiledRndLandscape::DiscardLandTiles() {
 }
 
 void TiledRndLandscape::MakeRing(int32_t cx, int32_t cz, bool startingTile) {
+  if (workers_) {
+    MakeRingAsynchronously(cx, cz, startingTile);
+    return;
+  }
   struct Cell {
     int32_t x, z;
   };
@@ -272,6 +299,10 @@ void TiledRndLandscape::MakeRing(int32_t cx, int32_t cz, bool startingTile) {
 }
 
 void TiledRndLandscape::Update() {
+  if (workers_) {
+    UpdateAsynchronously();
+    return;
+  }
   int32_t cx0, cz0;
   CameraPosition(cx0, cz0);
   if (mapUpdating_ || (cx0 == oldCamX_ && cz0 == oldCamZ_)) return;
@@ -310,6 +341,19 @@ void TiledRndLandscape::Update() {
   oldCamZ_ = cz0;
 }
 
+float TiledRndLandscape::InterpolatedHeight(float x, float y, int32_t tileSize) {
+  const int32_t t = terrainRenderer_ ? terrainRenderer_->TileSize() : 0;
+  if (t <= 0 || tileSize != t + 1 ||
+      !(std::fabs(x) < float(cCoordinateLimit) && std::fabs(y) < float(cCoordinateLimit)))
+    return HeightDataSource::InterpolatedHeight(x, y, tileSize);
+  // The tile of the renderer's own grid, with the renderer's keys: usually the one it holds.
+  const int32_t xLeft = SaturatingFloor(double(x) / t) * t;
+  const int32_t yTop = SaturatingFloor(double(y) / t) * t;
+  HeightData* tile = GetData(xLeft, yTop, tileSize, hdtSmallInt);
+  if (tile->DataState() == hdsNone) return DefaultHeight();
+  return tile->InterpolatedHeight(x - float(xLeft), y - float(yTop));
+}
+
 void TiledRndLandscape::StartPreparingData(HeightData* heightData) {
   heightData->SetDataState(hdsPreparing);
   const int64_t t = terrainRenderer_ ? terrainRenderer_->TileSize() : 0;
@@ -332,6 +376,209 @@ void TiledRndLandscape::StartPreparingData(HeightData* heightData) {
     tile->StartPreparingData(heightData);
   else
     heightData->SetDataState(hdsNone);
+}
+
+// ---------------------------------------------------------------------------------------
+// Land tiles made off the frame
+
+void TiledRndLandscape::SetWorkerThreads(int32_t threads) {
+  if (threads > 0 && !MakeLandTileRecipe())
+    throw std::logic_error("TiledRndLandscape: this landscape cannot make land tiles on workers");
+  if (threads == WorkerThreads()) return;
+  AbandonOrders();
+  workers_.reset();
+  if (threads > 0) workers_ = std::make_unique<LandTileWorkers>(threads);
+}
+
+void TiledRndLandscape::AbandonOrders() {
+  adopting_.reset();
+  adoptNext_ = 0;
+  if (workers_) workers_->CancelAll();
+  ++batch_;
+  recipe_.reset();
+  defaultCells_.clear();
+}
+
+TiledRndLandscape::AdoptionClock::result_type TiledRndLandscape::AdoptionNow() const {
+  return adoptionClock_ ? adoptionClock_() : std::chrono::steady_clock::now();
+}
+
+bool TiledRndLandscape::IsDefaultCell(int32_t x, int32_t z) {
+  const auto key = std::make_pair(x, z);
+  const auto it = defaultCells_.find(key);
+  if (it != defaultCells_.end()) return it->second;
+  // Forgotten now and then: the cells met on a long flight would pile up.
+  if (defaultCells_.size() > 4096) defaultCells_.clear();
+  const bool isDefault = isDefaultTile_(x, z);
+  defaultCells_.emplace(key, isDefault);
+  return isDefault;
+}
+
+void TiledRndLandscape::OrderLandTile(int32_t x, int32_t z, double priority) {
+  // The settings are read once per batch: every tile of it is made from the same snapshot.
+  if (!recipe_) recipe_ = std::make_shared<const LandTileRecipe>(MakeLandTileRecipe());
+  workers_->Order(x, z, LandTileSeed(x, z), batch_, recipe_, priority);
+}
+
+bool TiledRndLandscape::Wanted(const MadeLandTile& made, int32_t cx, int32_t cz) const {
+  if (made.batch != batch_ || FindLandTileAt(made.x, made.z)) return false;
+  const int64_t dx = int64_t(cx) - made.x, dz = int64_t(cz) - made.z;
+  return std::sqrt(double(dx * dx + dz * dz)) <= double(Reach() + 1);
+}
+
+bool TiledRndLandscape::AdoptLandTile(std::chrono::nanoseconds budget) {
+  if (!workers_) return false;
+  const auto start = AdoptionNow();
+  if (!adopting_) {
+    int32_t cx, cz;
+    CameraPosition(cx, cz);
+    while (std::optional<MadeLandTile> made = workers_->TakeFinished()) {
+      if (made->failure) {
+        try {
+          std::rethrow_exception(made->failure);
+        } catch (const std::exception& e) {
+          throw std::runtime_error("Land tile " + LandTileName(made->x, made->z) +
+                                   " could not be made: " + e.what());
+        }
+      }
+      if (!made->tile || !Wanted(*made, cx, cz)) continue;
+      // From here on the tile belongs here: dropped half way, it takes the materials that
+      // came in with it.
+      made->tile->SetOwner(this);
+      made->tile->SetTerrainRenderer(terrainRenderer_);
+      adopting_ = std::move(made);
+      adoptNext_ = 0;
+      break;
+    }
+    if (!adopting_) return false;
+  }
+  std::vector<std::unique_ptr<LibMaterial>>& materials = adopting_->materials;
+  while (adoptNext_ < materials.size()) {
+    if (onPrepareMaterial_) onPrepareMaterial_(*materials[adoptNext_]);
+    ++adoptNext_;
+    if (adoptNext_ < materials.size() && AdoptionNow() - start >= budget) return false;
+  }
+  // The library holds the materials of the tiles held, no others: they come in with the tile.
+  if (MaterialLibrary* library = terrainRenderer_ ? terrainRenderer_->MaterialLibrary() : nullptr)
+    for (std::unique_ptr<LibMaterial>& material : materials)
+      library->AdoptMaterial(std::move(material));
+  std::unique_ptr<CustomRandomHDS> tile = std::move(adopting_->tile);
+  const int32_t x = adopting_->x, z = adopting_->z;
+  adopting_.reset();
+  adoptNext_ = 0;
+  tile->FitRenderer();
+  LandTileRecord info = tile->LandTileInfo();
+  info.State = hdsReady;
+  tile->SetLandTileInfo(info);
+  CustomRandomHDS& held = *tile;
+  landTiles_.push_back(std::move(tile));
+  ++landTilesAdopted_;
+  // The renderer asks for this area again and gets the new land, textures ready.
+  MarkDirty(CustomRandomHDS::LandTileArea(x, z, landTileSize_));
+  if (onLandTileAdopted_) onLandTileAdopted_(held);
+  return true;
+}
+
+void TiledRndLandscape::UpdateAsynchronously() {
+  int32_t cx0, cz0;
+  CameraPosition(cx0, cz0);
+  const int32_t reach = Reach(), keep = reach + 1;
+  const auto outOfReach = [&](int32_t x, int32_t z) {
+    const int64_t dx = int64_t(cx0) - x, dz = int64_t(cz0) - z;
+    return std::sqrt(double(dx * dx + dz * dz)) > double(keep);
+  };
+  // Far tiles go, and so do orders that have left reach.
+  if (cx0 != oldCamX_ || cz0 != oldCamZ_) {
+    std::vector<std::unique_ptr<CustomRandomHDS>> dropped;
+    for (auto it = landTiles_.begin(); it != landTiles_.end();) {
+      if (outOfReach((*it)->LandTileInfo().x, (*it)->LandTileInfo().z)) {
+        dropped.push_back(std::move(*it));
+        it = landTiles_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    dropped.clear();  // out of the list first: a tile's destructor calls back into here
+    settledBatch_ = 0;
+    for (const auto& [x, z] : workers_->OrderedCells())
+      if (outOfReach(x, z)) workers_->Cancel(x, z);
+    oldCamX_ = cx0;
+    oldCamZ_ = cz0;
+  }
+  // Nothing is missing around this cell: nothing to look at until the camera moves on, or a
+  // tile comes or goes.
+  if (settledBatch_ == batch_ && settledTiles_ == landTilesAdopted_) return;
+  // Enough orders to keep every worker busy and one waiting, no more: orders wait in the
+  // camera's order of the moment they were made, and the camera moves on.
+  const size_t enough = size_t(workers_->Threads()) + 1;
+  if (workers_->Outstanding() >= enough) return;
+  const Vector3f p = camera_->Position();
+  const Vector3f d = camera_->Direction();
+  const float s = float(landTileSize_);
+  // Frame (X, Z) lies above terrain (-X, Z): the heading turns the same way.
+  const std::vector<GridCell> order = LandTileOrder(-p.x / s, p.z / s, -d.x, d.z, reach);
+  double priority = 0;
+  for (const GridCell& c : order) {
+    priority += 1;
+    int32_t x = c.x, z = c.z;
+    ConstrainTileIndex(x, z);
+    if (IsDefaultCell(x, z) || FindLandTileAt(x, z) || workers_->Ordered(x, z)) continue;
+    if (adopting_ && adopting_->x == x && adopting_->z == z) continue;
+    OrderLandTile(x, z, priority);
+    if (workers_->Outstanding() >= enough) return;
+  }
+  if (workers_->Outstanding() == 0 && !adopting_ && workers_->OrderedCells().empty()) {
+    settledBatch_ = batch_;
+    settledTiles_ = landTilesAdopted_;
+  }
+}
+
+void TiledRndLandscape::MakeRingAsynchronously(int32_t cx, int32_t cz, bool startingTile) {
+  struct Cell {
+    int32_t x, z;
+  };
+  std::vector<Cell> cells;
+  if (startingTile || !IsDefaultCell(cx, cz)) cells.push_back({cx, cz});
+  for (const RelativeCoordinate& o : genRadius_)
+    if (!IsDefaultCell(cx + o.dx, cz + o.dz)) cells.push_back({cx + o.dx, cz + o.dz});
+  double priority = 0;
+  int32_t toMake = 0;
+  for (const Cell& c : cells) {
+    priority += 1;
+    if (FindLandTileAt(c.x, c.z)) continue;
+    ++toMake;
+    if (!workers_->Ordered(c.x, c.z)) OrderLandTile(c.x, c.z, priority);
+  }
+  ring_ = {0, toMake};
+  ScopeExit done([this] { ring_ = {}; });
+  bool centreScaled = !startingTile;
+  for (;;) {
+    int32_t missing = 0;
+    for (const Cell& c : cells)
+      missing += FindLandTileAt(c.x, c.z) == nullptr;
+    ring_.done = toMake - missing;
+    if (!centreScaled && FindLandTileAt(cx, cz)) {
+      // The first land tile has just set the renderer's ground scale (1 for 128-unit tiles).
+      centreScaled = true;
+      const Coordinates3f scale = terrainRenderer_->Scale();
+      const Vector3f p = camera_->Position();
+      camera_->SetPosition({p.x * scale.x, p.y, p.z * scale.z});
+    }
+    if (missing == 0) return;
+    for (const Cell& c : cells) {
+      // An order lost on the way (its tile found unwanted, say) is made again.
+      const bool inHand = adopting_ && adopting_->x == c.x && adopting_->z == c.z;
+      if (!inHand && !FindLandTileAt(c.x, c.z) && !workers_->Ordered(c.x, c.z))
+        OrderLandTile(c.x, c.z, 0);
+    }
+    // A stop leaves the orders in hand: the tiles they make are adopted as the camera flies,
+    // or dropped when the landscape goes.
+    if (onStopInitialize_ && onStopInitialize_()) return;
+    // Everything finished is adopted at once: no frame is drawn meanwhile.
+    if (!AdoptLandTile(std::chrono::nanoseconds::max()) && !adopting_)
+      workers_->WaitForFinished(std::chrono::milliseconds(10));
+    ProcessMessagesNow();
+  }
 }
 
 }  // namespace nesoria

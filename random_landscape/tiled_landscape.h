@@ -4,19 +4,33 @@
 // drops far tiles, and serves the renderer's height data requests from the land tile under
 // each one. A seeded density test marks some grid positions as default tiles that never get
 // a land tile. Subclasses create the tile objects and shape them (OnCreateLandTile).
+//
+// Given worker threads (SetWorkerThreads), land tiles are made off the frame instead: Update
+// orders the missing tiles within Reach, the tile under the camera first and the ones ahead
+// of the flight before those behind, cancels orders that leave reach, and AdoptLandTile
+// brings in one finished tile at a time within a time budget. Rings (Initialize, Relocate)
+// are made by the workers too, while the calling thread adopts and yields.
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "random_landscape/base_random_hds.h"
 #include "random_landscape/custom_random_hds.h"
+#include "random_landscape/land_tile_workers.h"
 
 namespace nesoria {
 
 class Camera;
+class LibMaterial;
 
 // An offset in land tiles.
 struct RelativeCoordinate {
@@ -99,7 +113,15 @@ public:
   std::string Task() const override;
   int32_t TaskProgress() const override;
   bool MapUpdating() const { return mapUpdating_; }
-  bool LandTileComputing() const { return landTileComputing_; }
+  // A land tile is being made: here (ComputeLandTile), or by the workers (until adopted).
+  bool LandTileComputing() const {
+    return landTileComputing_ || adopting_ || (workers_ && workers_->Pending() > 0);
+  }
+
+  // The ambient light land tiles are painted with; unset (the default), each keeps the one it
+  // was created with.
+  const std::optional<float>& LandTileAmbientLight() const { return landTileAmbient_; }
+  void SetLandTileAmbientLight(std::optional<float> v) { landTileAmbient_ = v; }
 
   // World 0: x + z * ExtentX + base seed, wrapping in 32 bits. Any other world:
   // WorldTileSeed(world, x, z).
@@ -119,8 +141,11 @@ public:
   // The component name of land tile (x, z), the prefix of its materials: "Land_p3n12_".
   static std::string LandTileName(int32_t x, int32_t z);
   // Makes `landTile` the land tile at (aX, aZ), about to be generated: its record (state
-  // hdsPreparing), bounded constraints, the renderer, its seed and its name.
+  // hdsPreparing), bounded constraints, the renderer (this landscape's, or `renderer`), its
+  // seed, its name and the land tile ambient light, when one is set.
   void AttachLandTile(CustomRandomHDS& landTile, int32_t aX, int32_t aZ) const;
+  void AttachLandTile(CustomRandomHDS& landTile, int32_t aX, int32_t aZ,
+                      nesoria::TerrainRenderer* renderer) const;
   // Generates `newLandTile` (already created by a subclass, owned here afterwards) as the
   // land tile at (aX, aZ) and adds it to the tiles held.
   virtual void ComputeLandTile(int32_t aX, int32_t aZ,
@@ -145,6 +170,52 @@ public:
   // the capacity is reached. Called by the frame loop.
   void Update();
 
+  // --- Land tiles made off the frame ---
+  // Makes land tiles on `threads` worker threads from now on; 0 (the default) makes them on
+  // this thread, one per Update. A change cancels every order outstanding. Needs a subclass
+  // with a recipe (MakeLandTileRecipe) for threads above 0 (std::logic_error otherwise).
+  void SetWorkerThreads(int32_t threads);
+  int32_t WorkerThreads() const { return workers_ ? workers_->Threads() : 0; }
+  bool Asynchronous() const { return workers_ != nullptr; }
+  LandTileWorkers* Workers() const { return workers_.get(); }
+  // How far (land tiles) the workers make tiles around the flying camera; never below
+  // GenerationRadius. Held tiles beyond Reach + 1 are dropped and orders beyond it cancelled.
+  int32_t Reach() const { return std::max(reach_, generationRadius_); }
+  void SetReach(int32_t value) {
+    reach_ = value;
+    settledBatch_ = 0;
+  }
+  // Where AdoptLandTile reads the time (tests give a fake clock); steady_clock by default.
+  using AdoptionClock = std::function<std::chrono::steady_clock::time_point()>;
+  void SetAdoptionClock(AdoptionClock clock) { adoptionClock_ = std::move(clock); }
+  // Told of every texture material of a tile being adopted, one step each, before the tile
+  // and its materials join the renderer's library together: the program uploads the
+  // textures there, outside the frame's drawing.
+  void SetOnPrepareMaterial(std::function<void(LibMaterial&)> e) {
+    onPrepareMaterial_ = std::move(e);
+  }
+  // Told when an adopted land tile has joined the tiles held.
+  void SetOnLandTileAdopted(std::function<void(CustomRandomHDS&)> e) {
+    onLandTileAdopted_ = std::move(e);
+  }
+  // Brings in at most one finished land tile: its materials are prepared first (one step
+  // each), then they join the renderer's library with the tile, which from then on serves the
+  // renderer; its area is marked dirty. Finished
+  // tiles no longer wanted (another batch, out of reach, held already) are thrown away on the
+  // way. Stops once `budget` has passed since the call began, after at least one step, and the
+  // next call goes on with the same tile. True when a tile joined the tiles held. A tile whose
+  // making failed is thrown here (std::runtime_error naming it and the cause).
+  bool AdoptLandTile(std::chrono::nanoseconds budget);
+  // Land tiles adopted since construction.
+  int64_t LandTilesAdopted() const { return landTilesAdopted_; }
+  // A tile is being adopted (some of its materials are in, the tile not yet).
+  bool Adopting() const { return adopting_.has_value(); }
+
+  // Height at a terrain point for the renderer: where no clean tile of the renderer's grid
+  // covers it, the grid tile holding it is asked for (the base would ask for one off the grid,
+  // which the landscape does not serve), so the height is the land's wherever there is land.
+  float InterpolatedHeight(float x, float y, int32_t tileSize) override;
+
   // Serves a renderer tile from the land tile under it; hdsNone off the tile grid, on
   // default tiles, and where no finished land tile exists.
   void StartPreparingData(HeightData* heightData) override;
@@ -155,6 +226,10 @@ public:
   CustomRandomHDS* ComputedLandTile() const { return computedLandTile_; }
 
 protected:
+  // How workers make this landscape's land tiles: a recipe over a snapshot of the settings as
+  // they are now. The base has none.
+  virtual LandTileRecipe MakeLandTileRecipe() const { return {}; }
+
   // Creates the object of a new land tile at (aX, aZ) and hands it to ComputeLandTile.
   // The base has no kind of tile of its own: subclasses override it.
   virtual void CreateAndComputeLandTile(int32_t aX, int32_t aZ) = 0;
@@ -167,6 +242,19 @@ protected:
   // the centre first. `startingTile`: the centre is made even on a default tile, and the
   // camera is scaled by the renderer's ground scale after it (Initialize).
   void MakeRing(int32_t cx, int32_t cz, bool startingTile);
+
+  // The off-frame counterparts.
+  void UpdateAsynchronously();
+  void MakeRingAsynchronously(int32_t cx, int32_t cz, bool startingTile);
+  // The density test, remembered per cell for the batch.
+  bool IsDefaultCell(int32_t x, int32_t z);
+  // Whether a finished tile is still to be adopted.
+  bool Wanted(const MadeLandTile& made, int32_t cx, int32_t cz) const;
+  // Orders (x, z) from the workers, with the current recipe.
+  void OrderLandTile(int32_t x, int32_t z, double priority);
+  // Drops what is being adopted and every order; a new batch begins.
+  void AbandonOrders();
+  AdoptionClock::result_type AdoptionNow() const;
 
   bool landTileComputing_ = false;
   int32_t extentX_ = 10000;
@@ -191,6 +279,24 @@ protected:
   int32_t oldCamZ_ = -99999;
   bool mapUpdating_ = false;
   std::vector<std::unique_ptr<CustomRandomHDS>> landTiles_;
+  std::optional<float> landTileAmbient_;
+
+  // Off the frame.
+  int32_t reach_ = 0;
+  uint64_t batch_ = 1;
+  std::shared_ptr<const LandTileRecipe> recipe_;  // made at the first order of a batch
+  std::map<std::pair<int32_t, int32_t>, bool> defaultCells_;
+  std::optional<MadeLandTile> adopting_;
+  size_t adoptNext_ = 0;
+  // The batch and adoption count when Update last found nothing missing at the camera's cell
+  // (batch 0: none since the camera moved).
+  uint64_t settledBatch_ = 0;
+  int64_t settledTiles_ = 0;
+  int64_t landTilesAdopted_ = 0;
+  AdoptionClock adoptionClock_;
+  std::function<void(LibMaterial&)> onPrepareMaterial_;
+  std::function<void(CustomRandomHDS&)> onLandTileAdopted_;
+  std::unique_ptr<LandTileWorkers> workers_;  // last: its threads stop first
 };
 
 }  // namespace nesoria

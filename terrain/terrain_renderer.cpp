@@ -128,8 +128,19 @@ size_t TerrainRenderer::Bucket(int32_t xLeft, int32_t yTop) {
 
 HeightData* TerrainRenderer::HashedTile(int32_t xLeft, int32_t yTop, bool canAllocate) {
   std::vector<HeightData*>& bucket = tilesHash_[Bucket(xLeft, yTop)];
-  for (auto it = bucket.rbegin(); it != bucket.rend(); ++it)
-    if ((*it)->XLeft() == xLeft && (*it)->YTop() == yTop) return *it;
+  for (auto it = bucket.rbegin(); it != bucket.rend(); ++it) {
+    if ((*it)->XLeft() != xLeft || (*it)->YTop() != yTop) continue;
+    // A tile whose area changed is drawn until its replacement is there, and no longer: its
+    // materials may be gone already (a land tile dropped). The source prepares the
+    // replacement at once; the old one is freed at its next CleanUp.
+    if (!(*it)->Dirty() || !canAllocate) return *it;
+    HeightData* stale = *it;
+    bucket.erase(std::next(it).base());
+    stale->SetOnDestroy({});
+    FreePatchOf(stale);
+    stale->Release();
+    break;
+  }
   if (!canAllocate) return nullptr;
   HeightData* tile = heightDataSource_->GetData(xLeft, yTop, tileSize_ + 1, hdtSmallInt);
   tile->RegisterUse();

@@ -24,7 +24,8 @@ std::string Duration(double seconds) {
 
 }  // namespace
 
-std::string FormatProgress(int64_t done, int64_t total, double seconds, int barWidth) {
+std::string FormatProgress(int64_t done, int64_t total, double seconds, int barWidth,
+                           const char* unit) {
   std::string text;
   if (barWidth > 0) {
     const int filled = total > 0 ? int(done * barWidth / total) : barWidth;
@@ -32,12 +33,12 @@ std::string FormatProgress(int64_t done, int64_t total, double seconds, int barW
            "]  ";
   }
   char counts[96];
-  std::snprintf(counts, sizeof counts, "%lld/%lld tiles", (long long)done, (long long)total);
+  std::snprintf(counts, sizeof counts, "%lld/%lld %s", (long long)done, (long long)total, unit);
   text += counts;
   if (done > 0 && seconds > 0) {
     const double rate = double(done) / seconds;
     char r[48];
-    std::snprintf(r, sizeof r, "  %.2f tiles/s", rate);
+    std::snprintf(r, sizeof r, "  %.2f %s/s", rate, unit);
     text += r;
     text += done < total ? "  " + Duration(double(total - done) / rate) + " left"
                          : "  done in " + Duration(seconds);
@@ -49,10 +50,10 @@ void ProgressBar::Update(int64_t done, int64_t total, double seconds) {
   if (done == lastDone_) return;
   const bool last = done >= total;
   if (terminal_) {
-    std::fprintf(out_, "\r%s\033[K", FormatProgress(done, total, seconds, 30).c_str());
+    std::fprintf(out_, "\r%s\033[K", FormatProgress(done, total, seconds, 30, unit_).c_str());
     drawn_ = true;
   } else if (last || seconds - lastLine_ >= cLinePeriod) {
-    std::fprintf(out_, "%s\n", FormatProgress(done, total, seconds, 0).c_str());
+    std::fprintf(out_, "%s\n", FormatProgress(done, total, seconds, 0, unit_).c_str());
     lastLine_ = seconds;
   }
   lastDone_ = done;

@@ -56,6 +56,12 @@ float HeadingDegrees(const Camera& camera) {
   return float(h);
 }
 
+void SetHeadingAndPitch(Camera& camera, float headingDegrees, float pitchDegrees) {
+  // Heading 0 looks along +Z, 90 along -X.
+  const double h = headingDegrees / cDegrees;
+  Orient(camera, {float(-std::sin(h)), 0, float(std::cos(h))}, pitchDegrees);
+}
+
 void LevelView(Camera& camera) { Orient(camera, Ahead(camera), 0); }
 
 void RemoveRoll(Camera& camera) {

@@ -21,6 +21,10 @@ float PitchDegrees(const Camera& camera);
 // straight up or down, the heading is where the top of the screen points.
 float HeadingDegrees(const Camera& camera);
 
+// Points the camera at compass `headingDegrees` (as HeadingDegrees reads it) and
+// `pitchDegrees` above the horizon (-90 to 90), upright: no roll.
+void SetHeadingAndPitch(Camera& camera, float headingDegrees, float pitchDegrees);
+
 // Pitch and roll to zero, heading kept: the camera looks at the horizon, upright.
 void LevelView(Camera& camera);
 // Roll to zero, keeping heading and pitch (the pitch clamped to the limit): what switching the

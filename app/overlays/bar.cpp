@@ -76,6 +76,21 @@ void DrawBar(const BarFields& fields, float width, float height, float barHeight
     if (i > 0) ImGui::SameLine(cPadX + items[i].x);
     ImGui::TextUnformatted(items[i].text.c_str());
   }
+  if (fields.recording) {
+    // Over whatever the line holds there: the marker must show in any width.
+    const float textWidth = ImGui::CalcTextSize("REC").x;
+    const float lineHeight = ImGui::GetTextLineHeight();
+    const float x = width - cPadX - textWidth;
+    ImGui::SameLine(x);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(at.x - lineHeight - 4, at.y - 2),
+                                              ImVec2(width, at.y + lineHeight + 2),
+                                              IM_COL32(240, 240, 240, 255));
+    ImGui::GetWindowDrawList()->AddCircleFilled(
+        ImVec2(at.x - lineHeight / 2 - 2, at.y + lineHeight / 2), lineHeight * 0.35f,
+        IM_COL32(220, 0, 0, 255));
+    ImGui::TextColored(ImVec4(0.86f, 0, 0, 1), "REC");
+  }
   if (font) ImGui::PopFont();
   ImGui::End();
   ImGui::PopStyleColor(2);

@@ -26,6 +26,7 @@ struct BarFields {
   // bintrees' precision (1 and 1: the full detail).
   double detailRadius = 1;
   double detailPrecision = 1;
+  bool recording = false;  // a flight is being recorded: a red marker at the bar's right end
 };
 
 // The extra fields' texts in their order: "heading 90°", "speed 12.5", "tile -1, 0", "seed 0"

@@ -83,7 +83,9 @@ void Overlays::Draw(World* world, int barHeight) {
   const float bar = float(barHeight);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
-  DrawBar(world ? BarFieldsOf(*world) : BarFields{}, size.x, size.y, bar, barFont_);
+  BarFields fields = world ? BarFieldsOf(*world) : BarFields{};
+  fields.recording = recording_;
+  DrawBar(fields, size.x, size.y, bar, barFont_);
   const bool flying = world && world->Rendering() && world->Landscape();
   if (flying)
     map_.Draw(*world->Landscape(), world->Camera(),

@@ -46,6 +46,8 @@ public:
   MapOverlay& Map() { return map_; }
   SettingsPanel& Panel() { return panel_; }
   Notes& Notices() { return notes_; }
+  // The bar's recording marker.
+  void SetRecording(bool on) { recording_ = on; }
 
   // Escape: closes the topmost open overlay (help, then map, then panel, then the graph) and
   // returns true; false when none is open.
@@ -60,6 +62,7 @@ private:
   bool graphShown_ = false;
   const FrameTimes* frameTimes_ = nullptr;
   double periodMs_ = 1000.0 / 60;
+  bool recording_ = false;
   ImFont* barFont_ = nullptr;
   ImFont* messageFont_ = nullptr;
   MapOverlay map_;

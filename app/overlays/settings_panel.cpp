@@ -7,6 +7,7 @@
 
 #include <imgui.h>
 
+#include "app/places/place_keys.h"
 #include "app/world/world.h"
 #include "platform/format.h"
 #include "random_landscape/nesoria_landscape.h"
@@ -175,6 +176,8 @@ SettingsPanel::Requests SettingsPanel::Draw(World& window) {
       window.Flight().SetKeepHorizonLevel(level);
   }
 
+  if (places_ && ImGui::CollapsingHeader("Place and bookmarks")) DrawPlaces();
+
   ImGui::Separator();
   if (take || view) window.ChangeSettings(draft_);
   if (ImGui::Button("Reset")) {
@@ -216,6 +219,54 @@ void SettingsPanel::DrawStatus(World& window) {
   }
   const float used = ImGui::GetCursorPosY() - top;
   if (used < room) ImGui::Dummy(ImVec2(0, room - used - ImGui::GetStyle().ItemSpacing.y));
+}
+
+void SettingsPanel::DrawPlaces() {
+  // Read only, but selectable: Ctrl+A, Ctrl+C copy it (C does too, outside the panel).
+  if (!ImGui::IsAnyItemActive()) code_ = places_->CurrentCode();
+  ImGui::InputTextMultiline("##code", code_.data(), code_.size() + 1, ImVec2(-1, 36),
+                            ImGuiInputTextFlags_ReadOnly);
+  Tip("The code of the place on show: C copies it, V flies to a code on the clipboard, "
+      "--place CODE starts there.");
+  if (ImGui::Button("Bookmark (B)")) places_->SaveBookmark();
+  Tip("Keeps the place on show in the bookmarks.");
+  const std::vector<Bookmark>& marks = places_->Marks().Items();
+  if (marks.empty()) ImGui::TextDisabled("No bookmarks yet.");
+  for (size_t i = 0; i < marks.size(); ++i) {
+    ImGui::PushID(int(i));
+    if (renaming_ == int(i)) {
+      ImGui::SetNextItemWidth(-110);
+      const bool entered = ImGui::InputText("##name", nameText_.data(), nameText_.size(),
+                                            ImGuiInputTextFlags_EnterReturnsTrue);
+      ImGui::SameLine();
+      if (entered || ImGui::Button("Keep")) {
+        places_->RenameBookmark(i, nameText_.data());
+        renaming_ = -1;
+      }
+      ImGui::SameLine();
+      if (ImGui::Button("Cancel")) renaming_ = -1;
+      ImGui::PopID();
+      continue;
+    }
+    const bool fly = ImGui::Button("Fly");
+    Tip("Fly there: the islands around it are made first.");
+    ImGui::SameLine();
+    const bool rename = ImGui::Button("Rename");
+    ImGui::SameLine();
+    const bool remove = ImGui::Button("Delete");
+    ImGui::SameLine();
+    ImGui::TextUnformatted(marks[i].name.c_str());
+    ImGui::PopID();
+    if (fly) places_->FlyToBookmark(i);
+    if (rename) {
+      renaming_ = int(i);
+      std::snprintf(nameText_.data(), nameText_.size(), "%s", marks[i].name.c_str());
+    }
+    if (remove) {
+      places_->DeleteBookmark(i);
+      break;  // the list has changed under the loop
+    }
+  }
 }
 
 bool SettingsPanel::DrawWorld() {

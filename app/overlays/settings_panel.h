@@ -8,11 +8,13 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "app/world/settings_model.h"
 
 namespace nesoria {
 
+class PlaceKeys;
 class World;
 
 class SettingsPanel {
@@ -26,17 +28,25 @@ public:
   };
   // Draws the panel when it is open; its close box closes it.
   Requests Draw(World& window);
+  // Where the place section gets the code on show and the bookmarks (none: no section).
+  void SetPlaces(PlaceKeys* places) { places_ = places; }
 
 private:
   void DrawStatus(World& window);
   // The seed field and its "Random" button; true when a new seed is to be taken.
   bool DrawWorld();
+  // The place code on show, selectable, and the bookmarks: fly to, rename, delete.
+  void DrawPlaces();
 
   bool open_ = false;
   // What the controls show and edit; taken from the window whenever no control is held.
   WorldSettings draft_;
   std::array<char, 16> seedText_{};
   bool seedRejected_ = false;
+  PlaceKeys* places_ = nullptr;
+  std::string code_;   // the code shown, refreshed while its field is not in use
+  int renaming_ = -1;  // the bookmark whose name is being edited, or -1
+  std::array<char, 128> nameText_{};
 };
 
 }  // namespace nesoria

@@ -1,29 +1,46 @@
 #include "app/run/application.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <ostream>
+#include <sstream>
 
 #include <GLFW/glfw3.h>
 
+#include "app/film/film_maker.h"
+#include "app/film/flight_desk.h"
 #include "app/overlays/overlays.h"
+#include "app/places/bookmarks.h"
+#include "app/places/place_code.h"
+#include "app/places/place_keys.h"
 #include "app/run/detail_control.h"
 #include "app/run/frame_loop.h"
 #include "app/run/frame_times.h"
 #include "app/run/output_folder.h"
 #include "app/run/run_goal.h"
+#include "app/run/window_pump.h"
 #include "app/timing/frame_pacer.h"
 #include "app/timing/main_thread_queue.h"
 #include "app/window/desktop_window.h"
 #include "app/window/screenshots.h"
 #include "app/world/world.h"
+#include "archipelago/flight_path.h"
+#include "platform/camera.h"
+#include "platform/image_file.h"
 #include "platform/jpeg.h"
 #include "platform/message_pump.h"
 #include "platform/scope_exit.h"
+#include "platform/video_encoder.h"
 #include "random_landscape/texture_synthesis.h"
+#include "tile_export/progress_bar.h"
 #include "tile_export/region_export.h"
 
 namespace nesoria {
@@ -32,6 +49,106 @@ namespace {
 
 // The pump does its real work at most this often; yields in between only count.
 constexpr auto cPumpInterval = std::chrono::milliseconds(10);
+// A film's picture when --size does not give one.
+constexpr int cFilmWidth = 1280, cFilmHeight = 720;
+
+// Ctrl-C while a film is made: it ends after the frame in hand, with the frames so far.
+std::atomic<bool> gInterrupted{false};
+extern "C" void OnInterrupt(int) { gInterrupted = true; }
+
+// The world, the start and the camera's path that the options ask for, read before any
+// window opens: a bad code or flight file ends the run at once.
+struct Plan {
+  std::optional<FlightPath> replay;
+  std::optional<Place> start;
+};
+
+Plan PlanRun(const Options& options, const WorldSettings& defaults) {
+  Plan plan;
+  if (options.place) plan.start = DecodePlace(*options.place, defaults);
+  if (options.replayFile) {
+    plan.replay = ReadFlightPath(*options.replayFile);
+    const CameraPose first = SampleFlightPath(*plan.replay, 0);
+    Place start;
+    start.settings = defaults;
+    if (!plan.replay->place.empty()) {
+      try {
+        start = DecodePlace(plan.replay->place, defaults);
+      } catch (const PlaceCodeError& e) {
+        throw FlightPathError(*options.replayFile + ": " + e.what());
+      }
+    }
+    // The first ring around the flight's first key.
+    start.x = float(first.position.x / cFrameScale);
+    start.z = float(first.position.z / cFrameScale);
+    plan.start = start;
+  }
+  return plan;
+}
+
+// The code of the place on show, as --screenshot and --autopilot print it.
+void PrintPlace(World& world, const WorldSettings& defaults, std::ostream& out) {
+  if (world.Activated() && world.Landscape())
+    out << "place: " << EncodePlace(world.CurrentPlace(), defaults) << std::endl;
+}
+
+// --video and --replay --at: the flight filmed offline (see app/film/film_maker.h).
+int MakeFilm(const Options& options, const Plan& plan, World& world, DesktopWindow& window,
+             std::ostream& out, std::ostream& err) {
+  const FilmMaker::Director director = [&](double seconds, double step) {
+    if (plan.replay) {
+      SetCameraPose(world.Camera(), SampleFlightPath(*plan.replay, seconds), cFrameScale);
+    } else if (step > 0) {
+      // The straight flight of --autopilot: the keys it holds, for one frame's time; the
+      // height above the ground again once the islands there are made.
+      world.Flight().ProcessKeyboard(step);
+      world.MakeTilesInReach();
+      world.Flight().ProcessKeyboard(0);
+    }
+  };
+  FilmMaker maker(world, director);
+  // No frame of the window while filming: whatever the window drew could leave the renderer
+  // in another state than the film's own frames do. Events are still taken in (Escape, the
+  // close button), between frames and while islands are made.
+  SetMessagePump(KeepingRandomState([] { glfwPollEvents(); }), cPumpInterval);
+  const int width = options.width.value_or(cFilmWidth);
+  const int height = options.height.value_or(cFilmHeight);
+  window.Context().MakeCurrent();
+
+  if (options.atSeconds) {
+    SavePng(*options.screenshotFile, maker.Frame(*options.atSeconds, 0, width, height));
+    return 0;
+  }
+
+  VideoEncoder video(*options.videoFile,
+                     {.width = width, .height = height, .fps = options.fps, .crf = options.crf});
+  const double seconds = plan.replay ? plan.replay->Duration() : *options.autopilotSeconds;
+  const int64_t frames = std::max<int64_t>(1, std::llround(seconds * options.fps));
+  ProgressBar progress(stderr, isatty(STDERR_FILENO) != 0, "frames");
+  gInterrupted = false;
+  const auto previous = std::signal(SIGINT, OnInterrupt);
+  const ScopeExit restore([previous] { std::signal(SIGINT, previous); });
+  const int64_t done = maker.Film(
+      video, frames, progress, [] { glfwPollEvents(); },
+      [&] {
+        return gInterrupted || window.Terminated() || window.CloseRequested() ||
+               IsKeyDown(VK_ESCAPE);
+      });
+  if (done == 0) {
+    video.Abandon();
+    err << "nesoria: stopped before the first frame: no video written" << std::endl;
+    return 1;
+  }
+  video.Finish();
+  if (done < frames) {
+    err << "nesoria: stopped after " << done << " of " << frames
+        << " frames: " << *options.videoFile << " holds the frames made" << std::endl;
+    return 1;
+  }
+  out << "video: " << *options.videoFile << " (" << done << " frames, " << video.Width() << "x"
+      << video.Height() << ", " << options.fps << " fps)" << std::endl;
+  return 0;
+}
 
 int Run(const Options& options, std::ostream& out, std::ostream& err,
         std::chrono::steady_clock::time_point processStart, const RunHooks& hooks) {
@@ -55,12 +172,19 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
                      "directory, " + (ec ? std::string(".") : here.string()) +
                      "; `make run` starts the program where the build paints them)");
   }
+  env.landTileWorkers = options.synchronous ? 0 : options.workers.value_or(cLandTileWorkers);
   MainThreadQueue queue([] { glfwPostEmptyEvent(); });
+  const WorldSettings defaults = World::DefaultSettings();
+  const Plan plan = PlanRun(options, defaults);
+  const bool film = options.videoFile || options.atSeconds;
   // Measurements run unpaced; a user's window swaps with vertical sync and is paced.
-  const bool interactive = !options.autopilotSeconds && !options.screenshotFile;
+  const bool interactive = !options.autopilotSeconds && !options.screenshotFile && !film;
   const bool paced = interactive && !options.noVsync;
-  DesktopWindow window({.width = options.width.value_or(DesktopWindow::cClientWidth),
-                        .height = options.height.value_or(DesktopWindow::cClientHeight),
+  // A film's --size is its picture's; its window keeps the usual size.
+  DesktopWindow window({.width = film ? DesktopWindow::cClientWidth
+                                      : options.width.value_or(DesktopWindow::cClientWidth),
+                        .height = film ? DesktopWindow::cClientHeight
+                                       : options.height.value_or(DesktopWindow::cClientHeight),
                         .fullScreen = options.fullScreen,
                         .vsync = paced});
   // After the window's own callbacks, which ImGui's backend chains to.
@@ -79,10 +203,12 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
   FrameLoop loop(world, window, overlays, screenshots, queue, pacer);
   RunGoal goal(
       options, screenshots, [&window] { window.Terminate(); }, err, processStart);
-  loop.SetOnViewPainted([&goal] { goal.ViewPainted(); });
   // The frame's budget is the display's refresh period (60 Hz when it does not tell).
   const double refreshHz = window.RefreshRate() > 0 ? window.RefreshRate() : 60;
-  DetailControl detail(world, options.pinnedDetail, 1000 / refreshHz);
+  // A film's frames are made at the full detail unless --detail says otherwise: a video is the
+  // same however slow the machine.
+  DetailControl detail(world, film && !options.pinnedDetail ? Detail{} : options.pinnedDetail,
+                       1000 / refreshHz);
   overlays.SetFrameTimes(&frameTimes, 1000 / refreshHz);
   loop.SetOnFrameDone([&](const FrameReport& frame) {
     const std::chrono::duration<double> since = std::chrono::steady_clock::now() - processStart;
@@ -90,10 +216,72 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
     detail.FrameDone(frame);
   });
 
+  // Places and flights: C, V, B and R, the panel's place section, the bar's marker.
+  const auto notify = [&overlays](const std::string& text, bool failed) {
+    overlays.Notices().Show(text, failed ? 15.0 : 8.0);
+    if (failed) std::cerr << "nesoria: " << text << std::endl;
+  };
+  Bookmarks bookmarks;
+  PlaceKeys places(world, bookmarks, defaults,
+                   {.setClipboard =
+                        [&window](const std::string& text) {
+                          glfwSetClipboardString(window.Window(), text.c_str());
+                        },
+                    .getClipboard =
+                        [&window] {
+                          const char* text = glfwGetClipboardString(window.Window());
+                          return std::string(text ? text : "");
+                        },
+                    .notify = notify});
+  FlightDesk flights(
+      world, notify, [&places] { return places.CurrentCode(); },
+      [&window] {
+        const int h = window.FramebufferHeight() - window.BarPixels();
+        return h > 0 ? double(window.FramebufferWidth()) / h : 4.0 / 3.0;
+      });
+  overlays.Panel().SetPlaces(&places);
+  window.SetOnOtherKey([&](int key) {
+    switch (key) {
+      case GLFW_KEY_C:
+        places.CopyCode();
+        break;
+      case GLFW_KEY_V:
+        places.PasteCode();
+        break;
+      case GLFW_KEY_B:
+        places.SaveBookmark();
+        break;
+      case GLFW_KEY_R:
+        flights.ToggleRecording();
+        overlays.SetRecording(flights.Recording());
+        break;
+      default:
+        break;
+    }
+  });
+  loop.SetOnFlown([&flights] { flights.FrameFlown(); });
+  if (interactive) {
+    const std::string problem = bookmarks.Load();
+    if (!problem.empty()) notify(problem, true);
+  }
+
   world.Create();  // the window is still hidden: an error here ends the run unseen
-  world.SetWorldSeed(options.worldSeed);
-  if (options.start) world.MoveCameraTo(options.start->first, options.start->second);
+  if (plan.start) {
+    world.GoToPlace(*plan.start);
+  } else {
+    world.SetWorldSeed(options.worldSeed);
+    if (options.start) world.MoveCameraTo(options.start->first, options.start->second);
+  }
   world.Flight().SetKeepHorizonLevel(options.keepHorizonLevel);
+  // Two runs from one place show the same first frame: the sea's motion counts from it.
+  std::optional<std::chrono::steady_clock::time_point> firstFrame;
+  if (plan.start && !film)
+    world.SetSeaClock([&firstFrame] {
+      return firstFrame ? uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now() - *firstFrame)
+                                       .count())
+                        : 0u;
+    });
 
   // Generation yields here, however the run ends it is uninstalled, so no yield reaches a
   // window that is gone.
@@ -108,9 +296,33 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
   world.Activate();  // the first activation: the first ring of land tiles
   // Whole turns are left out first, so a large angle still turns the camera exactly.
   if (options.turnDegrees != 0) world.Camera().Turn(float(std::fmod(options.turnDegrees, 360.0)));
+
+  if (film) {
+    const int status = world.Rendering() ? MakeFilm(options, plan, world, window, out, err)
+                                         : 1;  // closed before the first ring was made
+    if (status == 0 && (options.atSeconds || options.autopilotSeconds))
+      PrintPlace(world, defaults, out);
+    world.Close();
+    SetMessagePump({});
+    window.Context().MakeCurrent();
+    world.DestroyHandles();
+    world.Destroy();
+    return status;
+  }
+
+  if (plan.replay) flights.Replay(*plan.replay);
+  if (options.recordFile) flights.RecordRunInto(*options.recordFile);
+  loop.SetOnViewPainted([&goal, &firstFrame] {
+    if (!firstFrame) firstFrame = std::chrono::steady_clock::now();
+    goal.ViewPainted();
+  });
   goal.Started();
 
   loop.Run();
+
+  // The place of the last frame, printed after everything else the run prints.
+  std::ostringstream lastPlace;
+  if (options.screenshotFile || options.autopilotSeconds) PrintPlace(world, defaults, lastPlace);
 
   AutopilotFigures figures;
   if (options.autopilotSeconds) CountWhatIsHeld(world, figures);
@@ -122,6 +334,8 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
   world.Destroy();
 
   frameTimes.Save();
+  // The recording holds its own keys: written once everything else is down.
+  if (options.recordFile) flights.SaveRun();
   if (goal.Failed()) return 1;
   if (options.screenshotFile && !goal.ScreenshotSaved()) {
     err << "nesoria: no screenshot was saved: the window closed before the first land tiles "
@@ -136,6 +350,7 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
     figures.startupMs = goal.StartupMs();
     out << FormatAutopilotReport(goal.Statistics(), figures) << std::endl;
   }
+  out << lastPlace.str() << std::flush;
   return 0;
 }
 

@@ -68,6 +68,7 @@ void FrameLoop::OnFrameTick() {
   const Clock::time_point start = Clock::now();
   const int64_t uploadsBefore = Texture::UploadCount();
   world_.OnFrameTick();  // 1. a ring asked for, or 2. the flight
+  if (onFlown_ && world_.Rendering() && !world_.RingRequested()) onFlown_();
   viewDrawn_ = false;
   paintDone_ = start;
   Paint();  // 3 to 5

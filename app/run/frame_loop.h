@@ -49,6 +49,9 @@ public:
   FrameLoop(const FrameLoop&) = delete;
   FrameLoop& operator=(const FrameLoop&) = delete;
 
+  // Called after the world's part of every frame, before its paint (a replay places the
+  // camera, a recording takes its key).
+  void SetOnFlown(std::function<void()> handler) { onFlown_ = std::move(handler); }
   // Called after every paint that drew the 3D view, before it is shown (the measurements).
   void SetOnViewPainted(std::function<void()> handler) { onViewPainted_ = std::move(handler); }
   // Called after every frame of the loop (not after the paints between frames), when shown.
@@ -72,6 +75,7 @@ private:
   Screenshots& screenshots_;
   MainThreadQueue& queue_;
   FramePacer& pacer_;
+  std::function<void()> onFlown_;
   std::function<void()> onViewPainted_;
   std::function<void(const FrameReport&)> onFrameDone_;
   // When the last paint's picture was done, and whether it drew the view.

@@ -216,6 +216,87 @@ void AddOptions(CLI::App& app, Options& o) {
          "xdg-user-dir PICTURES, or ~/Pictures/Nesoria); made when first needed")
       ->type_name("DIR")
       ->group(world);
+  app.add_option_function<std::string>(
+         "--place",
+         [&o](const std::string& v) {
+           if (v.find_first_not_of(" \t\r\n") == std::string::npos)
+             Refuse("--place", v, "is not a place code");
+           o.place = v;
+         },
+         "start at the place of CODE (C copies the code of the place on show; F1 shows it)")
+      ->type_name("CODE")
+      ->group(world)
+      ->excludes("--seed")
+      ->excludes("--start");
+
+  const std::string film = "Flights and videos";
+  const auto file = [](const char* option, std::optional<std::string>& into) {
+    return [option, &into](const std::string& v) {
+      if (v.empty()) Refuse(option, v, "is not a file name");
+      into = v;
+    };
+  };
+  app.add_option_function<std::string>(
+         "--record", file("--record", o.recordFile),
+         "record the camera's flight from the first frame to the end of the run into FILE "
+         "(R records in the window)")
+      ->type_name("FILE")
+      ->group(film);
+  app.add_option_function<std::string>("--replay", file("--replay", o.replayFile),
+                                       "fly the recorded flight in FILE, then go on by hand")
+      ->type_name("FILE")
+      ->group(film)
+      ->excludes("--place")
+      ->excludes("--autopilot");
+  app.add_option_function<std::string>(
+         "--at",
+         [&o](const std::string& v) {
+           const std::optional<double> s = Number(v);
+           if (!s || *s < 0) Refuse("--at", v, "is not a number of seconds from 0");
+           o.atSeconds = *s;
+         },
+         "with --replay and --screenshot: save the frame of the flight at SECONDS, as a video "
+         "of it shows it (--size, default 1280x720)")
+      ->type_name("SECONDS")
+      ->group(film)
+      ->needs("--replay")
+      ->needs("--screenshot");
+  app.add_option_function<std::string>(
+         "--video", file("--video", o.videoFile),
+         "film the flight of --replay FILE, or the straight flight of --autopilot SECONDS, into "
+         "an H.264 MP4 video, frame by frame at full detail (--size, default 1280x720), then "
+         "exit; Ctrl-C or Escape stops it with the frames so far")
+      ->type_name("FILE")
+      ->group(film)
+      ->excludes("--screenshot")
+      ->excludes("--record");
+  app.add_option_function<std::string>(
+         "--fps",
+         [&o](const std::string& v) {
+           const std::optional<long long> n = WholeNumber(v);
+           if (!n || *n < 1 || *n > 240) Refuse("--fps", v, "is not a whole number from 1 to 240");
+           o.fps = int(*n);
+         },
+         "frames a second of the video (default 30)")
+      ->type_name("N")
+      ->group(film)
+      ->needs("--video");
+  app.add_option_function<std::string>(
+         "--crf",
+         [&o](const std::string& v) {
+           const std::optional<long long> n = WholeNumber(v);
+           if (!n || *n < 0 || *n > 51) Refuse("--crf", v, "is not a whole number from 0 to 51");
+           o.crf = int(*n);
+         },
+         "the video's quality: 0 is lossless, 51 the worst; 20 by default, which looks like the "
+         "window and takes a few MB a minute")
+      ->type_name("N")
+      ->group(film)
+      ->needs("--video");
+  app.callback([&o] {
+    if (o.videoFile && !o.replayFile && !o.autopilotSeconds)
+      throw CLI::ValidationError("--video", "needs --replay FILE or --autopilot SECONDS to film");
+  });
 
   const std::string window = "The window";
   app.add_option_function<std::string>(
@@ -239,6 +320,22 @@ void AddOptions(CLI::App& app, Options& o) {
                "draw frames as fast as possible, neither synced to the display nor paced to its "
                "refresh rate (for measurements)")
       ->group(window);
+  app.add_flag("--synchronous", o.synchronous,
+               "make land tiles on the main thread, one at a time, the flight pausing while one "
+               "is made, instead of on worker threads (for comparison)")
+      ->group(window);
+  app.add_option_function<std::string>(
+         "--workers",
+         [&o](const std::string& v) {
+           const std::optional<long long> n = WholeNumber(v);
+           if (!n || *n < 1 || *n > 16)
+             Refuse("--workers", v, "is not a whole number from 1 to 16");
+           o.workers = int(*n);
+         },
+         "make land tiles on N worker threads (default 1; for measurements)")
+      ->type_name("N")
+      ->group(window)
+      ->excludes("--synchronous");
 }
 
 ParsedOptions ParseOptions(const std::vector<std::string>& args) {

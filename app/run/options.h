@@ -27,6 +27,7 @@ struct Options {
   // The world and where it is entered.
   int32_t worldSeed = 0;                         // --seed N
   std::optional<std::pair<float, float>> start;  // --start X,Z (frame units)
+  std::optional<std::string> place;              // --place CODE: start there
   // Where F12 and E write (--output-dir DIR); the pictures folder when not given.
   std::optional<std::string> outputDir;
 
@@ -35,12 +36,23 @@ struct Options {
   std::optional<Detail> pinnedDetail;
   // --frame-times FILE: one line a frame, written when the run ends.
   std::optional<std::string> frameTimesFile;
+  // Flights and films.
+  std::optional<std::string> recordFile;  // --record FILE
+  std::optional<std::string> replayFile;  // --replay FILE
+  std::optional<double> atSeconds;        // --at SECONDS (with --replay and --screenshot)
+  std::optional<std::string> videoFile;   // --video FILE
+  int fps = 30;                           // --fps N (with --video)
+  int crf = 20;                           // --crf N (with --video)
 
   // The window and its frames.
-  bool keepHorizonLevel = false;     // --level: "Keep the horizon level" on
-  bool noVsync = false;              // --no-vsync: frames neither synced nor paced
-  bool fullScreen = false;           // --fullscreen: start in full screen
-  std::optional<int> width, height;  // --size WxH: the window's starting client size
+  bool keepHorizonLevel = false;  // --level: "Keep the horizon level" on
+  bool noVsync = false;           // --no-vsync: frames neither synced nor paced
+  bool fullScreen = false;        // --fullscreen: start in full screen
+  // --synchronous: land tiles made on the main thread, one at a time, flight pausing meanwhile
+  bool synchronous = false;
+  std::optional<int> workers;  // --workers N: land tile worker threads (measurements)
+  // --size WxH: the window's starting client size, or the video's and --at's picture size
+  std::optional<int> width, height;
 };
 
 // Declares every option on `app`, storing into `options`, which must outlive the parse.

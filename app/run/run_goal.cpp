@@ -1,5 +1,6 @@
 #include "app/run/run_goal.h"
 
+#include <chrono>
 #include <ostream>
 
 #include "app/window/screenshots.h"
@@ -55,6 +56,9 @@ void RunGoal::ArmScreenshot() {
 }
 
 void CountWhatIsHeld(World& world, AutopilotFigures& f) {
+  // A tile half adopted holds textures that no library material holds yet: it joins first.
+  if (NesoriaLandscape* land = world.Landscape(); land && land->Adopting())
+    land->AdoptLandTile(std::chrono::nanoseconds::max());
   const MaterialLibrary& library = world.Materials();
   const int32_t tileSize = world.Renderer().TileSize();
   f.materialEntries = library.Count();

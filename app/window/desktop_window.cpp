@@ -216,6 +216,7 @@ void DesktopWindow::OnKey(int key, int action) {
         });
       break;
     default:
+      if (flying && onOtherKey_) onOtherKey_(key);
       break;
   }
 }

@@ -51,6 +51,9 @@ public:
     overlays_ = overlays;
     screenshots_ = screenshots;
   }
+  // Keys the window has no use for itself, pressed while the world flies (GLFW key codes): the
+  // places' and flights' keys (C, V, B, R).
+  void SetOnOtherKey(std::function<void(int key)> handler) { onOtherKey_ = std::move(handler); }
   // Places the window and shows it (in full screen when the options ask for it).
   void Show();
 
@@ -102,6 +105,7 @@ private:
   World* world_ = nullptr;
   Overlays* overlays_ = nullptr;
   Screenshots* screenshots_ = nullptr;
+  std::function<void(int key)> onOtherKey_;
   bool terminated_ = false;
   bool damaged_ = true;
   bool dragFromView_ = false;

@@ -5,11 +5,13 @@
 #include <map>
 #include <memory>
 
+#include "app/flight/level_view.h"
 #include "app/world/far_limit.h"
 #include "app/world/status_text.h"
 #include "archipelago/archipelago_configuration.h"
 #include "platform/assertion.h"
 #include "platform/clock.h"
+#include "platform/gl.h"
 #include "platform/scope_exit.h"
 #include "random_landscape/nesoria_landscape.h"
 #include "random_landscape/random_generator.h"
@@ -46,7 +48,11 @@ World::World(WindowHost& host, MainThreadQueue& queue, WorldEnvironment env)
               FlightHooks{
                   .tickCount = env_.tickCount,
                   .isKeyDown = env_.isKeyDown,
-                  .updateLandscape = [this] { landscape_->Update(); },
+                  // Made off the frame, land tiles are ordered every frame instead.
+                  .updateLandscape =
+                      [this] {
+                        if (!landscape_->Asynchronous()) landscape_->Update();
+                      },
                   .seaLevel = [this] { return landscape_->SeaLevel(); },
                   .terminate = [this] { host_.Terminate(); },
               }),
@@ -130,15 +136,31 @@ void World::Activate() {
         return OnDrawTexture(sender, x, y, z, normal);
       });
   n.SetCamera(&camera_);
+  if (env_.landTileWorkers > 0) {
+    n.SetWorkerThreads(env_.landTileWorkers);
+    // Textures are uploaded as they come in, outside the frame's drawing.
+    n.SetOnPrepareMaterial([](LibMaterial& material) {
+      if (HasCurrentGLContext()) material.PrepareTexture();
+    });
+    n.SetOnLandTileAdopted([this](CustomRandomHDS&) { ++landTilesGenerated_; });
+  }
 
   // One and a half land tiles in world units; quality and fog follow from it.
   const float depthOfView = float(n.LandTileSize()) * dummyCube_.Scale().x * 1.5f;
   settings_ = SettingsModel(SettingsOf(n, depthOfView, camera_.FocalLength()));
   WorldSettings first = settings_.Specified();
   first.worldSeed = startWorld_;
+  if (startPlace_) {
+    first = startPlace_->settings;
+    first.wireframe = settings_.Specified().wireframe;
+    first.speedMultiplier = settings_.Specified().speedMultiplier;
+    flight_.SetCamHeight(startPlace_->height);
+    SetHeadingAndPitch(camera_, startPlace_->heading, startPlace_->pitch);
+  }
   settings_.Set(first);
   ApplyGenerationSettings(settings_.Current(), n);
   tileAmbient_ = settings_.Current().ambient;
+  ApplyTilePainting();
   ApplyViewSettings();
   MakeRings(start_);
 }
@@ -165,6 +187,7 @@ void World::MakeRings(std::optional<std::pair<float, float>> startUp) {
       ApplyGenerationSettings(settings_.Current(), n);
       painter_.SetThresholds(ArchipelagoCoverThresholds(n));
       tileAmbient_ = settings_.Current().ambient;
+      ApplyTilePainting();
       n.DiscardLandTiles();
     }
     if (moveRequested_) {
@@ -191,7 +214,26 @@ void World::ApplyViewSettings() {
   flight_.SetSpeedMultiplier(s.speedMultiplier);
 }
 
+void World::ApplyTilePainting() {
+  if (!landscape_->Asynchronous()) return;  // painted here, with the painter itself
+  // The workers paint with a copy of the painter as it is now, shared by all of them.
+  tilePainter_ = std::make_shared<const LandCoverPainter>(painter_);
+  landscape_->SetOnDrawTexture([painter = tilePainter_](BaseRandomHDS& sender, int32_t x, int32_t y,
+                                                        double z, const Vector4f& normal) {
+    return painter->OnDrawTexture(sender, x, y, z, normal);
+  });
+  landscape_->SetLandTileAmbientLight(tileAmbient_);
+}
+
 void World::ApplyViewDistance(float depthOfView) {
+  if (landscape_ && landscape_->Asynchronous() && landscape_->LandTileSize() > 0) {
+    // Every tile the view reaches is made with the ring; the workers keep one tile further
+    // ahead, so that none pops into view while the camera flies.
+    const double tiles = depthOfView / (double(landscape_->LandTileSize()) * cFrameScale);
+    const int32_t ring = std::max(2, int32_t(std::ceil(tiles)));
+    if (ring != landscape_->GenerationRadius()) landscape_->SetGenerationRadius(ring);
+    landscape_->SetReach(ring + 1);
+  }
   camera_.SetDepthOfView(depthOfView);
   buffer_.SetFogStart(depthOfView / 2);
   buffer_.SetFogEnd(depthOfView);
@@ -230,6 +272,52 @@ void World::MoveCameraTo(float frameX, float frameZ) {
     moveRequested_ = to;
   else
     start_ = to;
+}
+
+WorldSettings World::DefaultSettings() {
+  // As Create and Activate make them, on a landscape of our own.
+  NesoriaLandscape n;
+  n.SetDepth(7);
+  ConfigureArchipelago(n);
+  const float depthOfView = float(n.LandTileSize()) * cFrameScale * 1.5f;
+  return SettingsModel(SettingsOf(n, depthOfView, nesoria::Camera().FocalLength())).Specified();
+}
+
+Place World::CurrentPlace() {
+  Place p;
+  p.settings = CurrentSettings();
+  const Vector3f at = camera_.Position();
+  p.x = at.x;
+  p.z = at.z;
+  p.height = flight_.CamHeight();
+  p.heading = HeadingDegrees(camera_);
+  p.pitch = PitchDegrees(camera_);
+  return p;
+}
+
+void World::GoToPlace(const Place& place) {
+  if (!activated_) {
+    startPlace_ = place;
+    startWorld_ = place.settings.worldSeed;
+    MoveCameraTo(place.x, place.z);  // where the first ring is made
+    return;
+  }
+  WorldSettings next = place.settings;
+  next.wireframe = settings_.Current().wireframe;
+  next.speedMultiplier = flight_.SpeedMultiplier();
+  ChangeSettings(next);
+  MoveCameraTo(place.x, place.z);
+  flight_.SetCamHeight(place.height);
+  SetHeadingAndPitch(camera_, place.heading, place.pitch);
+}
+
+void World::MakeTilesInReach() {
+  const Vector3f at = camera_.Position();
+  landscape_->Relocate(at.x, at.z);
+}
+
+void World::SetSeaClock(std::function<uint32_t()> milliseconds) {
+  landscape_->SetSeaClock(std::move(milliseconds));
 }
 
 const WorldSettings& World::CurrentSettings() {
@@ -296,6 +384,12 @@ void World::OnFrameTick() {
     MakeRings({});
     lastTick_.ringMade = true;
   } else {
+    if (landscape_->Asynchronous()) {
+      // One finished land tile at most comes in, before the frame is drawn; then the missing
+      // tiles around the camera are ordered.
+      landscape_->AdoptLandTile(cAdoptionBudget);
+      landscape_->Update();
+    }
     flight_.Frame();
   }
   lastTick_.landTilesMade = landTilesGenerated_ - madeBefore;

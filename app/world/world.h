@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,7 @@
 #include <utility>
 
 #include "app/flight/flight_control.h"
+#include "app/places/place_code.h"
 #include "app/timing/async_timer.h"
 #include "app/timing/frame_governor.h"
 #include "app/timing/poll_timer.h"
@@ -57,7 +59,16 @@ struct WorldEnvironment {
   std::function<Bitmap24(const std::string&)> loadImage;  // default LoadJPGtexture
   // Creates the landscape in Create (tests watch it through a subclass).
   std::function<std::unique_ptr<NesoriaLandscape>()> makeLandscape;
+  // Worker threads that make land tiles off the frame; 0 makes them on the main thread, one
+  // at a time, the flight pausing while one is made.
+  int32_t landTileWorkers = 0;
 };
+
+// The program's land tile workers: on 2 cores, next to the software rasterizer's own threads,
+// one worker keeps frames steadiest (measured with --autopilot).
+inline constexpr int32_t cLandTileWorkers = 1;
+// The longest a frame spends adopting a finished land tile (its textures uploaded).
+inline constexpr auto cAdoptionBudget = std::chrono::microseconds(2000);
 
 // Reads the seven images now with `load` (the first bad one throws) and returns a loader that
 // hands each out once from memory; any other request goes to `load`. The program reads its
@@ -102,6 +113,23 @@ public:
   // handler may ask for it. Coordinates beyond cFarthestPosition are brought back to it;
   // they must be finite (AssertionFailure).
   void MoveCameraTo(float frameX, float frameZ);
+
+  // The settings the program starts with when no option changes them, as Activate will
+  // specify them: what place codes carry their differences from.
+  static WorldSettings DefaultSettings();
+  // Where the camera is and what world it shows, as a place code carries it. Only after
+  // Activate.
+  Place CurrentPlace();
+  // Goes to `place`: its settings (the wireframe switch and the speed kept as they are), the
+  // ring made around it with the waiting message as for a move, then the camera's height,
+  // heading and pitch. Before Activate, the first ring is made there, in its world. The
+  // position is brought within cFarthestPosition, as MoveCameraTo does.
+  void GoToPlace(const Place& place);
+  // Makes every land tile within reach of the camera now, keeping those there and freeing the
+  // others: a film's frame waits for the islands it shows. Only after Activate.
+  void MakeTilesInReach();
+  // The sea's clock (NesoriaLandscape::SetSeaClock). Only with a landscape.
+  void SetSeaClock(std::function<uint32_t()> milliseconds);
 
   // The settings model: the current and the specified settings.
   const SettingsModel& Settings() const { return settings_; }
@@ -210,10 +238,14 @@ private:
   void MakeRings(std::optional<std::pair<float, float>> startUp);
   // The view settings applied to the sea, camera, renderer, fog and flight.
   void ApplyViewSettings();
-  // Depth of view; quality distance and fog follow from it.
+  // Depth of view; quality distance and fog follow from it, and so does how far around the
+  // camera land tiles are made off the frame.
   void ApplyViewDistance(float depthOfView);
   // The detail applied to the renderer, for the view distance in force.
   void ApplyDetail();
+  // Sets what land tiles are painted with, as a copy the workers may read while the settings
+  // change: the painter with its thresholds, and the ambient light.
+  void ApplyTilePainting();
 
   WindowHost& host_;
   WorldEnvironment env_;
@@ -222,6 +254,7 @@ private:
   bool quitAsked_ = false;
   int64_t landTilesGenerated_ = 0;
   std::pair<float, float> start_{cStartFrameX, cStartFrameZ};
+  std::optional<Place> startPlace_;  // where GoToPlace before Activate asked to start
   std::filesystem::path exportFolder_ = ".";
   int32_t startWorld_ = 0;
   SettingsModel settings_;
@@ -242,6 +275,8 @@ private:
   nesoria::TerrainRenderer renderer_;
   SceneBuffer buffer_;
   LandCoverPainter painter_;
+  // The copy of the painter that land tiles are painted with (ApplyTilePainting).
+  std::shared_ptr<const LandCoverPainter> tilePainter_;
   FlightControl flight_;
   PollTimer statusTimer_;
   std::unique_ptr<NesoriaLandscape> landscape_;

@@ -5,6 +5,10 @@
 // Escape. The program must end as usual: exit status 0, nothing on standard error (no sanitizer
 // report, no hold left waiting), after finishing only the tile in hand.
 //
+// At start-up the first ring is made on the program's worker threads, the window held while
+// it waits for them; the flight's hold is in a run with --synchronous, which makes its tiles
+// on the main thread.
+//
 // The runs fly with --autopilot (long enough never to end by itself) for its closing figures:
 // how many frames were shown and how many land tiles were made.
 #include <fcntl.h>
@@ -52,7 +56,11 @@ TEST_P(ClosingDuringGeneration, EndsCleanlyAfterTheTileInHand) {
   const CloseCase& c = GetParam();
   XWindowDriver x;
   ASSERT_TRUE(x.Connected()) << "no X display";
-  RunningProgram program(DATA_DIR, {"--autopilot", "1000", "--test-hold-land-tile", c.where});
+  std::vector<std::string> args = {"--autopilot", "1000", "--test-hold-land-tile", c.where};
+  // Made on workers, the flight's tiles never hold the main thread: closing then is only a
+  // matter of the frame loop. The tile in hand during a flight is the main thread's own.
+  if (std::string(c.where) == "flight") args.push_back("--synchronous");
+  RunningProgram program(DATA_DIR, args);
   ASSERT_GT(program.Pid(), 0);
 
   const std::string held = program.ReadLine(cHoldTimeout);

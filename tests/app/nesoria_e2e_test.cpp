@@ -205,7 +205,9 @@ TEST(NesoriaProgram, TheAutopilotFliesAndReportsItsFigures) {
                   "%ld (%lf %%), land tiles generated %ld, peak resident memory %lf MiB",
                   &frames, &mean, &p99, &longest, &over, &share, &tiles, &mib);
   ASSERT_EQ(read, 8) << r.out;
-  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+  // The figures' line, then the place code of the last frame.
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+  EXPECT_NE(r.out.find("\nplace: N1-"), std::string::npos) << r.out;
   EXPECT_GT(frames, 1);
   EXPECT_LE(over, frames);
   EXPECT_NEAR(share, 100.0 * double(over) / double(frames), 0.01);

@@ -202,5 +202,19 @@ TEST(Options, DetailAndFrameTimes) {
     EXPECT_NE(HelpText().find(o), std::string::npos) << o;
 }
 
+TEST(Options, WhereLandTilesAreMade) {
+  const Options none = ParseOptions({}).options;
+  EXPECT_FALSE(none.synchronous);
+  EXPECT_FALSE(none.workers);
+  EXPECT_TRUE(ParseOptions({"--synchronous"}).options.synchronous);
+  EXPECT_EQ(ParseOptions({"--workers", "2"}).options.workers, 2);
+  for (const char* bad : {"0", "17", "-1", "two", ""})
+    EXPECT_NE(ParseOptions({"--workers", bad}).error.find("--workers"), std::string::npos) << bad;
+  // Workers and the main thread's own schedule exclude each other.
+  EXPECT_EQ(ParseOptions({"--workers", "2", "--synchronous"}).exitStatus, 2);
+  for (const char* o : {"--synchronous", "--workers"})
+    EXPECT_NE(HelpText().find(o), std::string::npos) << o;
+}
+
 }  // namespace
 }  // namespace nesoria

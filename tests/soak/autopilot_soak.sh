@@ -7,7 +7,8 @@
 set -euo pipefail
 nesoria=$1 data=$2 seconds=$3
 
-line=$(cd "$data" && "$nesoria" --autopilot "$seconds")
+# The figures are the first line; the place code of the last frame follows.
+line=$(cd "$data" && "$nesoria" --autopilot "$seconds" | grep "^frames ")
 echo "$line"
 
 field() {  # the number after a label in the line, e.g. field "after 60 s"

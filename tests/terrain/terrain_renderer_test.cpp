@@ -259,8 +259,8 @@ TEST_F(RendererTest, DirtyTilesAreDroppedWithTheirPatchesAndRequestedAgain) {
   ASSERT_NE(tile->ObjectTag(), nullptr);
   source.MarkDirty(64, 0, 64, 0);
   const int requests = source.requests;
-  Frame(LookingAlongX({16, 16, 10}, 200));  // drawn from the stale tile, then freed
-  EXPECT_EQ(renderer.FindHeldTile(64, 0), nullptr);
+  // Replaced before it is drawn (its materials may be gone); the stale one is freed at the
+  // frame's end.
   Frame(LookingAlongX({16, 16, 10}, 200));
   HeightData* fresh = renderer.FindHeldTile(64, 0);
   ASSERT_NE(fresh, nullptr);

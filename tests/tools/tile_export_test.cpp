@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -214,6 +215,56 @@ TEST_F(ProgramExportTest, AFailedExportLeavesNoFileAndSaysWhichFileFailedAndWhy)
   const TileExportResult r = ExportLandTileUnderCamera(island.land, sea_, dir_ / "missing");
   EXPECT_FALSE(r.exported);
   EXPECT_NE(r.note.find((dir_ / "missing").string()), std::string::npos) << r.note;
+}
+
+// The program's landscape making its first ring on this thread and on its worker threads,
+// configured alike: every land tile, heights and texture materials, is the same bit for bit.
+TEST(LandTileWorkers, TilesAdoptedFromWorkersEqualTheOnesMadeOnTheMainThread) {
+  const OnDrawTextureEvent painter = ProgramPainterFromData();
+  struct Program {
+    MaterialLibrary library;
+    DummyCube frame;
+    Camera camera{&frame};
+    TerrainRenderer renderer{&frame};
+    NesoriaLandscape land;
+    Program(const OnDrawTextureEvent& painter, int32_t workers) {
+      renderer.SetTileSize(32);
+      renderer.SetMaterialLibrary(&library);
+      land.SetTerrainRenderer(&renderer);
+      ConfigureArchipelago(land);
+      land.SetOnDrawTexture(painter);
+      land.SetCamera(&camera);
+      land.SetGenerationRadius(1);
+      land.SetWorkerThreads(workers);
+      land.Initialize(-300, 40);  // above terrain (300, 40): tile (2, 0) and its neighbours
+    }
+    ~Program() { land.SetWorkerThreads(0); }
+  };
+  Program here(painter, 0), workers(painter, 2);
+  ASSERT_EQ(here.land.LandTiles().size(), workers.land.LandTiles().size());
+  ASSERT_GE(here.land.LandTiles().size(), 2u);
+  for (const auto& tile : here.land.LandTiles()) {
+    SCOPED_TRACE(tile->Name());
+    const CustomRandomHDS* other = nullptr;
+    for (const auto& t : workers.land.LandTiles())
+      if (t->Name() == tile->Name()) other = t.get();
+    ASSERT_NE(other, nullptr);
+    const MapOfSingle &a = tile->HeightMap(), &b = other->HeightMap();
+    ASSERT_EQ(a.Width(), b.Width());
+    bool same = true;
+    for (int32_t x = 0; x < a.Width(); ++x)
+      for (int32_t y = 0; y < a.Height(); ++y)
+        same = same && std::memcmp(&a[x][y], &b[x][y], sizeof(float)) == 0;
+    EXPECT_TRUE(same) << "heights differ";
+    for (int32_t j = 0; j < 4; ++j)
+      for (int32_t i = 0; i < 4; ++i) {
+        const std::string name = tile->TileMaterialName(i, j);
+        const LibMaterial* m = here.library.LibMaterialByName(name);
+        const LibMaterial* n = workers.library.LibMaterialByName(name);
+        ASSERT_TRUE(m && n) << name;
+        EXPECT_TRUE(m->TextureImage().Bytes() == n->TextureImage().Bytes()) << name;
+      }
+  }
 }
 
 }  // namespace

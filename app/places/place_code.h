@@ -1,0 +1,61 @@
+// Place codes: a short text that names a place exactly, to hand to someone else or to come
+// back to. It carries the generator's version, the world seed, every setting that differs
+// from the program's defaults (so the receiver sees the same islands, lit and seen alike),
+// the camera's position, heading and pitch, and a checksum.
+//
+// The text is "N<generator version>-" followed by the payload in Crockford's base 32 (digits
+// and capitals without I, L, O and U; read in either case, with I and L as 1 and O as 0).
+// Whitespace and line breaks anywhere are ignored, so a code survives wrapping in a mail.
+// The payload, little-endian:
+//   world seed                       zigzag varint
+//   x, z                             float32 each, frame units
+//   height above ground or sea       float32, frame units
+//   heading, pitch                   float32 each, degrees
+//   settings that differ             each a tag byte and its value (tags increasing)
+//   checksum                         CRC-32 of the prefix's bytes and everything above
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "app/world/settings_model.h"
+
+namespace nesoria {
+
+// Where a place is and what world it shows. The wireframe switch and the flight speed are
+// ways of looking, not part of a place: codes carry neither.
+struct Place {
+  WorldSettings settings;
+  float x = 0, z = 0;  // frame units
+  float height = 6;    // frame units above the ground or the sea, at least 1
+  float heading = 0;   // degrees, as HeadingDegrees gives it
+  float pitch = 0;     // degrees above the horizon, -90 to 90
+  bool operator==(const Place&) const = default;
+};
+
+// Why a code was refused.
+enum class PlaceCodeFault { Malformed, OtherVersion, BadChecksum };
+
+// A refused code; what() is one line that says which fault it is.
+class PlaceCodeError : public std::runtime_error {
+public:
+  PlaceCodeError(PlaceCodeFault fault, const std::string& message)
+      : std::runtime_error(message), fault_(fault) {}
+  PlaceCodeFault Fault() const { return fault_; }
+
+private:
+  PlaceCodeFault fault_;
+};
+
+// The code of `place` against the program's `defaults`: only settings that differ from them
+// are written. The wireframe switch and speed are left out.
+std::string EncodePlace(const Place& place, const WorldSettings& defaults);
+
+// The place a code names, its settings the `defaults` with the code's own values on top (the
+// defaults' wireframe and speed kept). Throws PlaceCodeError for a code of another generator
+// version, one whose checksum does not match, and one that is malformed (not a place code,
+// cut short, characters outside the alphabet, values out of range).
+Place DecodePlace(const std::string& code, const WorldSettings& defaults);
+
+}  // namespace nesoria

@@ -1,0 +1,64 @@
+// Adopting one land tile made on a worker thread, as the program's frame does it before
+// drawing: its sixteen texture materials moved into the renderer's library and uploaded to
+// OpenGL (a hidden context), the tile joined to the landscape, its area marked dirty, and the
+// renderer tiles over it prepared again (as the next frame asks for them). The tile itself is
+// made outside the timing, on the landscape's worker, at the program's settings with the
+// built-in painter.
+#include <chrono>
+
+#include <benchmark/benchmark.h>
+
+#include "archipelago/archipelago_configuration.h"
+#include "platform/camera.h"
+#include "platform/dummy_cube.h"
+#include "platform/gl.h"
+#include "platform/gl_context.h"
+#include "platform/material_library.h"
+#include "random_landscape/nesoria_landscape.h"
+#include "terrain/terrain_renderer.h"
+
+namespace nesoria {
+namespace {
+
+void BM_AdoptOneLandTile(benchmark::State& state) {
+  GLContext context;
+  MaterialLibrary library;
+  DummyCube frame;
+  Camera camera{&frame};
+  TerrainRenderer renderer{&frame};
+  NesoriaLandscape land;
+  renderer.SetTileSize(32);
+  renderer.SetMaterialLibrary(&library);
+  land.SetTerrainRenderer(&renderer);
+  ConfigureArchipelago(land);
+  land.SetOnDrawTexture({});
+  land.SetCamera(&camera);
+  land.SetGenerationRadius(0);
+  land.SetReach(0);
+  land.SetWorkerThreads(1);
+  land.SetOnPrepareMaterial([](LibMaterial& m) { m.PrepareTexture(); });
+  int32_t island = 0;  // the first island east of the origin (x, 0)
+  while (land.IsDefaultTile()(island, 0))
+    ++island;
+  camera.SetPosition({-(island * 128.0f + 64), 6, 64});
+  for (auto _ : state) {
+    state.PauseTiming();
+    land.DiscardLandTiles();
+    land.Update();  // orders the island under the camera
+    land.Workers()->WaitIdle();
+    glFinish();
+    state.ResumeTiming();
+    const bool adopted = land.AdoptLandTile(std::chrono::nanoseconds::max());
+    // The renderer's tiles over the new land, as the next frame asks for them.
+    for (int32_t y = 0; y < 128; y += 32)
+      for (int32_t x = island * 128; x < island * 128 + 128; x += 32)
+        benchmark::DoNotOptimize(land.GetData(x, y, 33, hdtSmallInt));
+    glFinish();
+    if (!adopted) state.SkipWithError("no tile adopted");
+  }
+  land.SetWorkerThreads(0);
+}
+BENCHMARK(BM_AdoptOneLandTile)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+}  // namespace
+}  // namespace nesoria

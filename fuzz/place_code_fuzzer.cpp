@@ -1,0 +1,48 @@
+// libFuzzer target: DecodePlace, the way in for place codes pasted from anywhere (the
+// clipboard, --place, a bookmarks file). An input must give a place or a PlaceCodeError; any
+// other exception aborts, and crashes and sanitizer reports are findings by themselves. A
+// place it gives must be one the program can show and must survive being written and read
+// again unchanged.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "app/places/place_code.h"
+#include "archipelago/archipelago_configuration.h"
+#include "random_landscape/nesoria_landscape.h"
+
+namespace {
+
+const nesoria::WorldSettings& Defaults() {
+  static const nesoria::WorldSettings defaults = [] {
+    nesoria::NesoriaLandscape n;
+    nesoria::ConfigureArchipelago(n);
+    return nesoria::SettingsOf(n, 1344, 50);
+  }();
+  return defaults;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace nesoria;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  try {
+    const Place place = DecodePlace(text, Defaults());
+    const Place again = DecodePlace(EncodePlace(place, Defaults()), Defaults());
+    if (!(again == place)) {
+      std::fprintf(stderr, "a decoded place changed when written and read again\n");
+      std::abort();
+    }
+  } catch (const PlaceCodeError&) {
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "unexpected exception: %s\n", e.what());
+    std::abort();
+  } catch (...) {
+    std::fprintf(stderr, "unexpected exception of an unknown type\n");
+    std::abort();
+  }
+  return 0;
+}

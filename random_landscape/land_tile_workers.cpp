@@ -1,0 +1,212 @@
+#include "random_landscape/land_tile_workers.h"
+
+#include <algorithm>
+
+#include "random_landscape/custom_random_hds.h"
+#include "terrain/terrain_renderer.h"
+
+namespace nesoria {
+
+namespace {
+// A tile's status is copied for the main thread once every this many of the job's yield
+// callbacks (each of which comes every 256 yields): often enough for a caption.
+constexpr int cStatusEvery = 16;
+}  // namespace
+
+struct LandTileWorkers::Bench {
+  MaterialLibrary library;
+  TerrainRenderer renderer;
+  Bench() {
+    renderer.SetTileSize(32);
+    renderer.SetMaterialLibrary(&library);
+  }
+  ~Bench() { renderer.SetMaterialLibrary(nullptr); }
+};
+
+LandTileWorkers::LandTileWorkers(int threads) : pool_(threads) {
+  // The workers look at their benches only once a job is ordered, after this.
+  for (int i = 0; i < threads; ++i)
+    benches_.push_back(std::make_unique<Bench>());
+}
+
+LandTileWorkers::~LandTileWorkers() {
+  pool_.CancelAll();
+  pool_.WaitIdle();
+}
+
+void LandTileWorkers::Order(int32_t x, int32_t z, int32_t seed, uint64_t batch,
+                            std::shared_ptr<const LandTileRecipe> recipe, double priority) {
+  std::lock_guard lk(mutex_);
+  const auto cell = std::make_pair(x, z);
+  if (orders_.count(cell)) return;
+  Order_ order;
+  order.serial = nextSerial_++;
+  order.priority = priority;
+  const uint64_t serial = order.serial;
+  order.job = pool_.Submit([this, x, z, seed, serial, batch, recipe = std::move(recipe)](
+                               int worker) { Make(worker, x, z, seed, serial, batch, recipe); },
+                           priority);
+  orders_.emplace(cell, std::move(order));
+}
+
+bool LandTileWorkers::Ordered(int32_t x, int32_t z) const {
+  std::lock_guard lk(mutex_);
+  return orders_.count({x, z}) != 0;
+}
+
+size_t LandTileWorkers::Outstanding() const {
+  std::lock_guard lk(mutex_);
+  size_t n = 0;
+  for (const auto& entry : orders_)
+    n += !entry.second.finished;
+  return n;
+}
+
+size_t LandTileWorkers::Pending() const {
+  std::lock_guard lk(mutex_);
+  return orders_.size();
+}
+
+std::vector<std::pair<int32_t, int32_t>> LandTileWorkers::OrderedCells() const {
+  std::lock_guard lk(mutex_);
+  std::vector<std::pair<int32_t, int32_t>> cells;
+  cells.reserve(orders_.size());
+  for (const auto& entry : orders_)
+    cells.push_back(entry.first);
+  return cells;
+}
+
+void LandTileWorkers::Cancel(int32_t x, int32_t z) {
+  std::optional<MadeLandTile> dropped;  // freed outside the lock
+  std::lock_guard lk(mutex_);
+  const auto it = orders_.find({x, z});
+  if (it == orders_.end()) return;
+  if (it->second.finished) {
+    const auto made = std::find_if(finished_.begin(), finished_.end(),
+                                   [&](const auto& f) { return f.first == it->second.serial; });
+    if (made != finished_.end()) {
+      dropped = std::move(made->second);
+      finished_.erase(made);
+    }
+  } else {
+    pool_.Cancel(it->second.job);
+  }
+  orders_.erase(it);
+}
+
+void LandTileWorkers::CancelAll() {
+  std::deque<std::pair<uint64_t, MadeLandTile>> dropped;
+  std::lock_guard lk(mutex_);
+  pool_.CancelAll();
+  orders_.clear();
+  dropped.swap(finished_);
+}
+
+std::optional<MadeLandTile> LandTileWorkers::TakeFinished() {
+  std::lock_guard lk(mutex_);
+  if (finished_.empty()) return std::nullopt;
+  auto first = std::min_element(finished_.begin(), finished_.end(),
+                                [](const auto& a, const auto& b) { return a.first < b.first; });
+  MadeLandTile made = std::move(first->second);
+  finished_.erase(first);
+  const auto it = orders_.find({made.x, made.z});
+  if (it != orders_.end() && it->second.finished) orders_.erase(it);
+  return made;
+}
+
+bool LandTileWorkers::WaitForFinished(std::chrono::milliseconds timeout) {
+  std::unique_lock lk(mutex_);
+  return finishedCv_.wait_for(lk, timeout, [this] { return !finished_.empty(); });
+}
+
+std::string LandTileWorkers::Task() const {
+  std::lock_guard lk(mutex_);
+  const Order_* best = nullptr;
+  for (const auto& entry : orders_) {
+    const Order_& o = entry.second;
+    if (!o.running || o.finished) continue;
+    if (!best || o.priority < best->priority ||
+        (o.priority == best->priority && o.serial < best->serial))
+      best = &o;
+  }
+  return best && !best->task.empty() ? best->task : std::string("Idle");
+}
+
+int32_t LandTileWorkers::TaskProgress() const {
+  std::lock_guard lk(mutex_);
+  const Order_* best = nullptr;
+  for (const auto& entry : orders_) {
+    const Order_& o = entry.second;
+    if (!o.running || o.finished) continue;
+    if (!best || o.priority < best->priority ||
+        (o.priority == best->priority && o.serial < best->serial))
+      best = &o;
+  }
+  return best && !best->task.empty() ? best->progress : 0;
+}
+
+int64_t LandTileWorkers::TilesMade() const {
+  std::lock_guard lk(mutex_);
+  return tilesMade_;
+}
+
+void LandTileWorkers::Make(int worker, int32_t x, int32_t z, int32_t seed, uint64_t serial,
+                           uint64_t batch, const std::shared_ptr<const LandTileRecipe>& recipe) {
+  Bench& bench = *benches_[size_t(worker)];
+  const auto cell = std::make_pair(x, z);
+  {
+    std::lock_guard lk(mutex_);
+    const auto it = orders_.find(cell);
+    if (it == orders_.end() || it->second.serial != serial) return;  // cancelled meanwhile
+    it->second.running = true;
+  }
+  MadeLandTile made;
+  made.x = x;
+  made.z = z;
+  made.batch = batch;
+  std::unique_ptr<CustomRandomHDS> tile;
+  int yields = 0;
+  JobPool::SetYieldCallback([&] {
+    if (++yields % cStatusEvery != 0 || !tile) return;
+    const std::string task = tile->Task();
+    const int32_t progress = tile->TaskProgress();
+    std::lock_guard lk(mutex_);
+    const auto it = orders_.find(cell);
+    if (it == orders_.end() || it->second.serial != serial) return;
+    if (it->second.task != task) it->second.task = task;
+    it->second.progress = progress;
+  });
+  try {
+    (*recipe)(x, z, seed, bench.renderer, tile);
+    // The texture materials leave the bench's library with the tile, and the tile leaves the
+    // bench: the main thread gives it an owner and a renderer of its own.
+    const int32_t tileSize = bench.renderer.TileSize();
+    const int32_t tiles = tile && tileSize > 0 ? tile->Size() / tileSize : 0;
+    for (int32_t j = 0; j < tiles; ++j)
+      for (int32_t i = 0; i < tiles; ++i)
+        if (auto material = bench.library.ReleaseMaterial(tile->TileMaterialName(i, j)))
+          made.materials.push_back(std::move(material));
+    if (tile) {
+      tile->SetTerrainRenderer(nullptr);
+      tile->SetOwner(nullptr);
+    }
+    made.tile = std::move(tile);
+  } catch (const JobCancelled&) {
+    throw;
+  } catch (...) {
+    made.failure = std::current_exception();
+    tile.reset();
+    made.materials.clear();
+  }
+  JobPool::SetYieldCallback({});
+  std::lock_guard lk(mutex_);
+  const auto it = orders_.find(cell);
+  if (it == orders_.end() || it->second.serial != serial) return;  // `made` goes unwanted
+  it->second.running = false;
+  it->second.finished = true;
+  ++tilesMade_;
+  finished_.emplace_back(serial, std::move(made));
+  finishedCv_.notify_all();
+}
+
+}  // namespace nesoria

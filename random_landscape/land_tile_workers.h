@@ -1,0 +1,120 @@
+// Land tiles made on worker threads, as pure jobs: a grid position, its seed and a recipe (a
+// snapshot of everything a tile is made from) in; the finished tile, detached from every
+// renderer and owner, and its texture materials out. Each worker has a scratch terrain renderer
+// and material library of its own that the tile is made against, so that nothing the main
+// thread uses is touched; the main thread adopts finished tiles (TiledRndLandscape).
+//
+// The random generator is per thread and every tile re-seeds it first, so a tile made here
+// equals the same tile made on the main thread, bit for bit.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/job_pool.h"
+#include "platform/material_library.h"
+
+namespace nesoria {
+
+class CustomRandomHDS;
+class TerrainRenderer;
+
+// Makes land tile (x, z) from `seed` against `renderer` (whose material library receives its
+// texture materials) on the calling thread: creates the tile in `tile` first, then shapes it
+// there, so that its task and progress can be read meanwhile. It may be called on several
+// threads at once, so it reads nothing that changes.
+using LandTileRecipe =
+    std::function<void(int32_t x, int32_t z, int32_t seed, TerrainRenderer& renderer,
+                       std::unique_ptr<CustomRandomHDS>& tile)>;
+
+// A land tile made on a worker, ready to be adopted.
+struct MadeLandTile {
+  int32_t x = 0;
+  int32_t z = 0;
+  uint64_t batch = 0;                     // as ordered
+  std::unique_ptr<CustomRandomHDS> tile;  // no owner, no renderer
+  // Its texture materials (one per renderer tile), not uploaded anywhere.
+  std::vector<std::unique_ptr<LibMaterial>> materials;
+  std::exception_ptr failure;  // set instead of the tile when making it failed
+};
+
+class LandTileWorkers {
+public:
+  // Starts `threads` workers (at least 1).
+  explicit LandTileWorkers(int threads);
+  // Cancels every order and joins the workers.
+  ~LandTileWorkers();
+  LandTileWorkers(const LandTileWorkers&) = delete;
+  LandTileWorkers& operator=(const LandTileWorkers&) = delete;
+
+  int Threads() const { return pool_.Threads(); }
+
+  // Orders land tile (x, z) made from `seed` by `recipe`, for `batch` (handed back with it).
+  // Lower priorities start first. A cell already ordered and not taken is not ordered again.
+  void Order(int32_t x, int32_t z, int32_t seed, uint64_t batch,
+             std::shared_ptr<const LandTileRecipe> recipe, double priority);
+  // Ordered and not yet taken: queued, being made or finished.
+  bool Ordered(int32_t x, int32_t z) const;
+  // Orders queued or being made.
+  size_t Outstanding() const;
+  // Orders not yet taken: queued, being made or finished.
+  size_t Pending() const;
+  // The cells ordered and not yet taken.
+  std::vector<std::pair<int32_t, int32_t>> OrderedCells() const;
+  // Forgets the order of (x, z): dropped if queued, stopped at its next yield if being made,
+  // thrown away if finished and not taken.
+  void Cancel(int32_t x, int32_t z);
+  void CancelAll();
+
+  // The finished tile ordered first among those finished, if any.
+  std::optional<MadeLandTile> TakeFinished();
+  // Waits at most `timeout` for a finished tile; true when one is there.
+  bool WaitForFinished(std::chrono::milliseconds timeout);
+  // Waits until every order is finished or cancelled (tests).
+  void WaitIdle() { pool_.WaitIdle(); }
+
+  // What the tile of the most urgent order being made is busy with ("Idle" and 0 when no
+  // tile is being made).
+  std::string Task() const;
+  int32_t TaskProgress() const;
+  // Land tiles finished by the workers so far.
+  int64_t TilesMade() const;
+
+private:
+  struct Order_ {
+    JobPool::JobId job = 0;
+    double priority = 0;
+    uint64_t serial = 0;  // order of ordering
+    bool running = false;
+    bool finished = false;
+    std::string task;
+    int32_t progress = 0;
+  };
+  // What a worker keeps between its jobs: a renderer and library to make tiles against.
+  struct Bench;
+
+  void Make(int worker, int32_t x, int32_t z, int32_t seed, uint64_t serial, uint64_t batch,
+            const std::shared_ptr<const LandTileRecipe>& recipe);
+
+  mutable std::mutex mutex_;
+  std::condition_variable finishedCv_;
+  std::map<std::pair<int32_t, int32_t>, Order_> orders_;
+  std::deque<std::pair<uint64_t, MadeLandTile>> finished_;  // by serial
+  uint64_t nextSerial_ = 1;
+  int64_t tilesMade_ = 0;
+  std::vector<std::unique_ptr<Bench>> benches_;
+  JobPool pool_;  // last: its workers stop before anything they use goes
+};
+
+}  // namespace nesoria

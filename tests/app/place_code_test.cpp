@@ -1,0 +1,193 @@
+#include "app/places/place_code.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+#include "archipelago/archipelago_configuration.h"
+#include "random_landscape/nesoria_landscape.h"
+
+namespace nesoria {
+namespace {
+
+// The program's defaults: the configured archipelago's settings.
+WorldSettings Defaults() {
+  NesoriaLandscape n;
+  ConfigureArchipelago(n);
+  return SettingsOf(n, 1344, 50);
+}
+
+Place At(float x, float z) {
+  Place p;
+  p.settings = Defaults();
+  p.x = x;
+  p.z = z;
+  p.height = 6;
+  p.heading = 37.5f;
+  p.pitch = -12.25f;
+  return p;
+}
+
+TEST(PlaceCode, GivesBackThePlaceExactly) {
+  struct Case {
+    const char* label;
+    void (*edit)(Place&);
+  };
+  const Case cases[] = {
+      {"defaults", [](Place&) {}},
+      {"world 7", [](Place& p) { p.settings.worldSeed = 7; }},
+      {"lowest seed", [](Place& p) { p.settings.worldSeed = std::numeric_limits<int32_t>::min(); }},
+      {"highest seed",
+       [](Place& p) { p.settings.worldSeed = std::numeric_limits<int32_t>::max(); }},
+      {"far corner",
+       [](Place& p) {
+         p.x = -4096;
+         p.z = 4096;
+         p.height = 99999;
+         p.heading = 359.99f;
+         p.pitch = -90;
+       }},
+      {"every kind of setting",
+       [](Place& p) {
+         WorldSettings& s = p.settings;
+         s.worldSeed = -123456;
+         s.islandDensity = 0.75f;
+         s.amplitudeMin = 3;
+         s.amplitudeMax = 77;
+         s.roughnessMin = 0.1f;
+         s.roughnessMax = 0.9f;
+         s.rain = false;
+         s.erosionRate = 0.3f;
+         s.depositRate = 0.6f;
+         s.life = false;
+         s.robustness = 7.5f;
+         s.beaches = false;
+         SetSun(s, 200, 35);
+         s.ambient = 0.2f;
+         s.shadows = true;
+         s.seaDynamic = false;
+         s.waveAmplitude = 1.5f;
+         s.seaTransparency = 12;
+         s.viewDistance = 3000;
+         SetFieldOfView(s, 95);
+       }},
+  };
+  const WorldSettings defaults = Defaults();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Place place = At(1234.5678f, -98.765f);
+    c.edit(place);
+    const std::string code = EncodePlace(place, defaults);
+    EXPECT_EQ(code.rfind("N1-", 0), 0u) << code;
+    EXPECT_EQ(DecodePlace(code, defaults), place) << code;
+  }
+}
+
+TEST(PlaceCode, CarriesOnlyTheSettingsThatDiffer) {
+  const WorldSettings defaults = Defaults();
+  Place place = At(10, 20);
+  const std::string plain = EncodePlace(place, defaults);
+  EXPECT_LE(plain.size(), 50u) << plain;
+  place.settings.shadows = true;
+  const std::string shadowed = EncodePlace(place, defaults);
+  EXPECT_GT(shadowed.size(), plain.size());
+  // What the code does not carry comes from the receiver's defaults.
+  WorldSettings other = defaults;
+  other.islandDensity = 0.9f;
+  EXPECT_EQ(DecodePlace(shadowed, other).settings.islandDensity, 0.9f);
+  EXPECT_TRUE(DecodePlace(shadowed, other).settings.shadows);
+}
+
+TEST(PlaceCode, LeavesTheWireframeAndTheSpeedToTheReceiver) {
+  const WorldSettings defaults = Defaults();
+  Place place = At(10, 20);
+  place.settings.wireframe = true;
+  place.settings.speedMultiplier = 4;
+  const Place back = DecodePlace(EncodePlace(place, defaults), defaults);
+  EXPECT_EQ(back.settings.wireframe, defaults.wireframe);
+  EXPECT_EQ(back.settings.speedMultiplier, defaults.speedMultiplier);
+  EXPECT_EQ(EncodePlace(place, defaults), EncodePlace(At(10, 20), defaults));
+}
+
+TEST(PlaceCode, ToleratesWhitespaceLineBreaksAndLowerCase) {
+  const WorldSettings defaults = Defaults();
+  Place place = At(-700.25f, 321);
+  place.settings.worldSeed = 7;
+  const std::string code = EncodePlace(place, defaults);
+  std::string wrapped = "  \n";
+  for (size_t i = 0; i < code.size(); ++i) {
+    wrapped += code[i];
+    if (i % 7 == 6) wrapped += (i % 2 ? "\r\n" : " \t");
+  }
+  wrapped += "\n\n";
+  EXPECT_EQ(DecodePlace(wrapped, defaults), place);
+  std::string lower = code;
+  for (char& c : lower)
+    c = char(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(DecodePlace(lower, defaults), place);
+}
+
+TEST(PlaceCode, RefusesEachKindOfBadCodeSayingWhich) {
+  const WorldSettings defaults = Defaults();
+  const std::string good = EncodePlace(At(100, 200), defaults);
+  const std::string payload = good.substr(3);
+  // A code longer than the shortest, so that one character less is not yet too short.
+  Place shadowed = At(100, 200);
+  shadowed.settings.shadows = true;
+  const std::string longer = EncodePlace(shadowed, defaults);
+  // A character changed to another of the alphabet, one dropped, one added.
+  std::string changed = good;
+  changed[10] = changed[10] == 'A' ? 'B' : 'A';
+  std::string dropped = longer;
+  dropped.erase(12, 1);
+  std::string added = good;
+  added.insert(12, "7");
+  // Checksummed properly but holding what no panel could make.
+  Place steep = At(100, 200);
+  steep.pitch = 120;
+  Place dense = At(100, 200);
+  dense.settings.islandDensity = 3;
+  Place far = At(100, 200);
+  far.x = 2e7f;
+
+  struct Case {
+    std::string code;
+    PlaceCodeFault fault;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"", PlaceCodeFault::Malformed, "malformed"},
+      {"   \n ", PlaceCodeFault::Malformed, "empty"},
+      {"hello world", PlaceCodeFault::Malformed, "begins with N1-"},
+      {"N-" + payload, PlaceCodeFault::Malformed, "begins with N1-"},
+      {"N1" + payload, PlaceCodeFault::Malformed, "begins with N1-"},
+      {"N1-", PlaceCodeFault::Malformed, "too short"},
+      {good.substr(0, 20), PlaceCodeFault::Malformed, "too short"},
+      {good.substr(0, 12) + "U" + good.substr(13), PlaceCodeFault::Malformed, "'U'"},
+      {good.substr(0, 12) + "!" + good.substr(13), PlaceCodeFault::Malformed, "'!'"},
+      {"N2-" + payload, PlaceCodeFault::OtherVersion, "generator version 2"},
+      {"N0-" + payload, PlaceCodeFault::OtherVersion, "generator version 0"},
+      {"N999999999-" + payload, PlaceCodeFault::OtherVersion, "version 999999999"},
+      {changed, PlaceCodeFault::BadChecksum, "checksum"},
+      {dropped, PlaceCodeFault::BadChecksum, "checksum"},
+      {added, PlaceCodeFault::BadChecksum, "checksum"},
+      {EncodePlace(steep, defaults), PlaceCodeFault::Malformed, "pitch"},
+      {EncodePlace(dense, defaults), PlaceCodeFault::Malformed, "setting is out of range"},
+      {EncodePlace(far, defaults), PlaceCodeFault::Malformed, "position is out of range"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    try {
+      DecodePlace(c.code, defaults);
+      ADD_FAILURE() << "accepted";
+    } catch (const PlaceCodeError& e) {
+      EXPECT_EQ(e.Fault(), c.fault) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind("Place code refused: ", 0), 0u) << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace nesoria
