@@ -60,6 +60,27 @@ soak: deps
 	cmake --build $(SOAK_DIR) -j $(JOBS) --target nesoria
 	cd $(SOAK_DIR) && $(XRUN) ctest -V -L soak
 
+# A long flight on an optimised build, charted: FLIGHT_SECONDS (default 120) of --autopilot in
+# the default window (under xvfb-run when no display is set), every frame written to
+# build/flight/frame-times.csv and drawn into build/flight/frame-times.png with gnuplot: the
+# frame times against the 16.7 ms of a 60 Hz refresh, and the terrain's detail over time.
+# FLIGHT_ARGS adds options, such as --detail full.
+FLIGHT_DIR     := build/flight
+FLIGHT_SECONDS ?= 120
+FLIGHT_ARGS    ?=
+
+.PHONY: flight
+flight:
+	@scripts/install-deps.sh flight
+	cmake -S . -B $(FLIGHT_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNESORIA_TESTS=OFF
+	cmake --build $(FLIGHT_DIR) -j $(JOBS) --target nesoria texture_images
+	cd $(FLIGHT_DIR)/data && $(XRUN) ../app/nesoria --autopilot $(FLIGHT_SECONDS) \
+	  --frame-times ../frame-times.csv $(FLIGHT_ARGS) | tee ../flight.txt
+	gnuplot -e "csv='$(FLIGHT_DIR)/frame-times.csv'; png='$(FLIGHT_DIR)/frame-times.png'; \
+	  title='$(FLIGHT_SECONDS) s autopilot $(FLIGHT_ARGS): '.system('cut -d, -f1-5 $(FLIGHT_DIR)/flight.txt')" \
+	  scripts/flight_chart.gp
+	@echo "chart: $(FLIGHT_DIR)/frame-times.png"
+
 # A window standing still, measured on an optimised build: at most 61 frames a second in the
 # caption and less than IDLE_CPU_LIMIT of a core; minimised, less than 5 %. The test starts
 # its own Xvfb under openbox. Not part of `make test`: what 60 frames a second cost depends on

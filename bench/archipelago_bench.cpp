@@ -3,8 +3,11 @@
 // after new settings, and a renderer frame's CPU work over the real archipelago: the terrain's
 // GL stubbed at the draw-call boundary, as in the renderer bench; the sea, which draws in a
 // post-render handler of its own, draws into a hidden context (under Xvfb in `make bench`).
+#include <cstdint>
 #include <memory>
 #include <set>
+
+#include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +26,13 @@
 
 namespace nesoria {
 namespace {
+
+// Minor page faults the calling thread has taken so far.
+int64_t ThreadMinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return int64_t(usage.ru_minflt);
+}
 
 // The program's scene and archipelago settings, with the built-in painter.
 struct Program {
@@ -106,16 +116,21 @@ void BM_FrameOverTheArchipelago(benchmark::State& state) {
 BENCHMARK(BM_FrameOverTheArchipelago)->Unit(benchmark::kMillisecond);
 
 // Flying with Shift held (50 frame units a second) at 60 frames a second; no land tile is
-// generated during the measurement (Update is the frame loop's, not the renderer's).
+// generated during the measurement (Update is the frame loop's, not the renderer's). The
+// minor page faults a frame count memory the frame was given fresh: none once buffers are
+// kept from one frame to the next.
 void BM_FlyingFrameOverTheArchipelago(benchmark::State& state) {
   GLContext context;
   Program program;
   program.land.Initialize(16, 16);
   program.Frame();
+  const int64_t faultsBefore = ThreadMinorFaults();
   for (auto _ : state) {
     program.camera.Move(50.0f / 60);
     program.Frame();
   }
+  state.counters["minorFaultsPerFrame"] =
+      double(ThreadMinorFaults() - faultsBefore) / double(state.iterations());
 }
 BENCHMARK(BM_FlyingFrameOverTheArchipelago)->Unit(benchmark::kMillisecond);
 

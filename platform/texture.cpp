@@ -12,8 +12,10 @@ namespace nesoria {
 
 namespace {
 
-// Module state: OpenGL textures made and not yet freed, across all Texture objects.
+// Module state: OpenGL textures made and not yet freed, and images uploaded, across all
+// Texture objects (main thread only, as every OpenGL call).
 int gLiveHandles = 0;
+int64_t gUploads = 0;
 
 GLint WrapS(TextureWrap w) {
   return w == TextureWrap::twBoth || w == TextureWrap::twHorizontal ? GL_REPEAT : GL_CLAMP_TO_EDGE;
@@ -36,6 +38,8 @@ constexpr GLint cMinFilters[] = {GL_NEAREST,
 Texture::~Texture() { DestroyHandle(); }
 
 int Texture::LiveHandleCount() { return gLiveHandles; }
+
+int64_t Texture::UploadCount() { return gUploads; }
 
 void Texture::SetImage(const Bitmap24& image) {
   DestroyHandle();
@@ -74,6 +78,7 @@ void Texture::Upload() {
   glGenTextures(1, &handle_);
   contextSerial_ = CurrentGLContextSerial();
   ++gLiveHandles;
+  ++gUploads;
   glBindTexture(GL_TEXTURE_2D, handle_);
   ApplyWrap();
   ApplyMinFilter();

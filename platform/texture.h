@@ -5,6 +5,8 @@
 // tests check that none leak.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/bitmap.h"
 #include "platform/gl.h"
 
@@ -67,6 +69,9 @@ public:
 
   // OpenGL textures made by Texture objects and not freed yet, over the whole process.
   static int LiveHandleCount();
+  // Images uploaded by Texture objects so far, over the whole process (the difference over a
+  // frame is what that frame uploaded).
+  static int64_t UploadCount();
 
 private:
   void Upload();

@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/saturating_cast.h"
+#include "platform/scope_exit.h"
 
 namespace nesoria {
 
@@ -123,12 +124,15 @@ HeightData* HeightDataSource::PreLoad(int32_t xLeft, int32_t yTop, int32_t size,
     data_.push_back(std::move(created));
     tile->listPos_ = std::prev(data_.end());
     dataHash_[HashKey(xLeft, yTop)].push_back(tile);
+    cleanUpDue_.store(true, std::memory_order_release);
   }
   if (MaxThreads() == 0) Prepare(tile);
   return tile;
 }
 
 void HeightDataSource::Prepare(HeightData* tile) {
+  // A prepared tile may be empty, or hold samples that count against the budget.
+  ScopeExit prepared([this] { cleanUpDue_.store(true, std::memory_order_release); });
   try {
     StartPreparingData(tile);
   } catch (...) {
@@ -148,12 +152,14 @@ void HeightDataSource::StartPreparingData(HeightData* heightData) {
 
 void HeightDataSource::MarkDirty(const Rect& area) {
   std::lock_guard lk(lock_);
+  cleanUpDue_.store(true, std::memory_order_release);
   for (auto it = data_.rbegin(); it != data_.rend(); ++it)
     if ((*it)->OverlapsArea(area)) (*it)->MarkDirty();
 }
 
 HeightDataSource::TileList::iterator HeightDataSource::FreeTile(TileList::iterator it) {
   HeightData* tile = it->get();
+  if (tile == lastHeightTile_) lastHeightTile_ = nullptr;
   auto& bucket = dataHash_[HashKey(tile->XLeft(), tile->YTop())];
   bucket.erase(std::find(bucket.begin(), bucket.end(), tile));
   // Unlink before freeing: the tile's destroy notification may look at the cache.
@@ -166,6 +172,8 @@ HeightDataSource::TileList::iterator HeightDataSource::FreeTile(TileList::iterat
 
 void HeightDataSource::CleanUp() {
   std::lock_guard lk(lock_);
+  // Cleared before the walk: whatever changes during it is looked at next time.
+  if (!cleanUpDue_.exchange(false, std::memory_order_acq_rel)) return;
   int64_t usedMemory = 0;
   for (auto it = data_.end(); it != data_.begin();) {
     --it;
@@ -201,16 +209,25 @@ float HeightDataSource::InterpolatedHeight(float x, float y, int32_t tileSize) {
   // Beyond the addressable grid (and for NaN) there is no terrain to ask for.
   if (!(std::fabs(x) < float(cCoordinateLimit) && std::fabs(y) < float(cCoordinateLimit)))
     return defaultHeight_;
+  const auto covers = [x, y](const HeightData& tile) {
+    return float(tile.XLeft()) <= x && float(tile.YTop()) <= y &&
+           x < float(tile.XLeft() + tile.Size() - 1) && y < float(tile.YTop() + tile.Size() - 1);
+  };
   HeightData* found = nullptr;
   {
     std::lock_guard lk(lock_);
-    for (auto& tile : data_) {
-      if (float(tile->XLeft()) <= x && float(tile->YTop()) <= y &&
-          x < float(tile->XLeft() + tile->Size() - 1) &&
-          y < float(tile->YTop() + tile->Size() - 1)) {
-        found = tile.get();
-        break;
+    // The camera asks every frame, mostly within the tile it asked in last: the walk over the
+    // thousands of tiles a renderer holds is left for when it has moved on.
+    if (lastHeightTile_ && covers(*lastHeightTile_) && !lastHeightTile_->Dirty()) {
+      found = lastHeightTile_;
+    } else {
+      for (auto& tile : data_) {
+        if (covers(*tile)) {
+          found = tile.get();
+          break;
+        }
       }
+      if (found) lastHeightTile_ = found;
     }
   }
   if (!found || found->Dirty())

@@ -48,8 +48,9 @@ public:
   // The provider's hook. Called with a tile in hdsQueued; must leave it in hdsReady or
   // hdsNone (with samples of the requested type when ready). The base marks it ready.
   virtual void StartPreparingData(HeightData* heightData);
-  // Told by a tile when its use count reaches 0 or it is marked dirty; does nothing.
-  void Release(HeightData*) {}
+  // Told by a tile when its use count reaches 0 or it is marked dirty: the next CleanUp has
+  // something to look at.
+  void Release(HeightData*) { cleanUpDue_.store(true, std::memory_order_release); }
 
   // Marks dirty every tile overlapping `area` (right and bottom inclusive).
   virtual void MarkDirty(const Rect& area);
@@ -61,15 +62,19 @@ public:
 
   // Frees dirty tiles and empty (hdsNone) tiles nobody uses and, when the clean tiles'
   // samples exceed MaxPoolSize bytes, every ready tile nobody uses. Called by the renderer
-  // at the end of each frame.
+  // at the end of each frame. Returns at once when no tile has been made, prepared, let go or
+  // marked dirty and the budget has not changed since it last ran: a renderer holds
+  // thousands of tiles, and in most frames none of them changes.
   void CleanUp();
   // Frees every tile; throws std::runtime_error(cHeightDataStillInUse) and frees nothing
   // while a tile is in use, unless the source is being destroyed.
   void Clear();
 
-  // Height at a fractional grid position: from the first tile in list order that covers
-  // it (last row and column excluded), or from a tile of `tileSize` requested one sample
-  // up and left of the point. DefaultHeight where the provider has no terrain, and beyond
+  // Height at a fractional grid position: from the tile the last query was answered from if
+  // it still covers the point (last row and column excluded) and is clean, else from the
+  // first tile in list order that covers it (tiles of one source agree where they overlap),
+  // or from a tile of `tileSize` requested one sample up and left of the point. DefaultHeight where
+  // the provider has no terrain, and beyond
   // +-cCoordinateLimit (2^30), where no tile can be addressed.
   virtual float InterpolatedHeight(float x, float y, int32_t tileSize);
 
@@ -81,7 +86,10 @@ public:
   // thread; later ones wake it, as it sleeps while there is nothing it may dispatch.
   virtual void SetMaxThreads(int32_t n);
   int32_t MaxPoolSize() const { return maxPoolSize_; }
-  void SetMaxPoolSize(int32_t bytes) { maxPoolSize_ = bytes; }
+  void SetMaxPoolSize(int32_t bytes) {
+    maxPoolSize_ = bytes;
+    cleanUpDue_.store(true, std::memory_order_release);
+  }
   float DefaultHeight() const { return defaultHeight_; }
   void SetDefaultHeight(float h) { defaultHeight_ = h; }
   double ReleaseLatency() const { return releaseLatency_; }
@@ -119,6 +127,10 @@ private:
   TileList data_;
   std::array<std::vector<HeightData*>, 256> dataHash_;
   std::atomic<int32_t> maxThreads_{0};
+  // Something CleanUp acts on may have changed since it last looked.
+  std::atomic<bool> cleanUpDue_{true};
+  // The tile the last height query was answered from (guarded by lock_; cleared when freed).
+  HeightData* lastHeightTile_ = nullptr;
   int32_t maxPoolSize_ = 0;
   HeightDataClass heightDataClass_ = &CreateHeightDataOf<HeightData>;
   double releaseLatency_ = 15.0 / (3600 * 24);

@@ -30,6 +30,7 @@ const uint32_t* tessCurrentVariance = nullptr;
 int32_t tessObserverPosX = 0;
 int32_t tessObserverPosY = 0;
 int32_t tessFrameVarianceDelta = 0;
+double tessDistanceScale = 1;
 
 constexpr float c1Div100 = 0.01f;
 
@@ -246,7 +247,8 @@ uint32_t VertexDist(int32_t x, int32_t y) {
   // distance that large saturates, which splits nothing, as it should.
   const int64_t dx = int64_t(x) - tessObserverPosX, dy = int64_t(y) - tessObserverPosY;
   const float d = float(dx * dx + dy * dy + tessFrameVarianceDelta);
-  return uint32_t(SaturatingRound(double(std::sqrt(d)) + double(d * c1Div100), INT32_MAX));
+  return uint32_t(SaturatingRound((double(std::sqrt(d)) + double(d * c1Div100)) * tessDistanceScale,
+                                  INT32_MAX));
 }
 
 void RecursTessellate(ROAMTriangleNode* t, int32_t n, uint32_t l, uint32_t r, uint32_t a) {
@@ -260,11 +262,17 @@ void RecursTessellate(ROAMTriangleNode* t, int32_t n, uint32_t l, uint32_t r, ui
 
 }  // namespace
 
+void ROAMPatch::SetPrecisionFactor(float factor) {
+  NESORIA_ASSERT(factor > 0 && std::isfinite(factor));
+  precisionFactor_ = factor;
+}
+
 void ROAMPatch::Tesselate() {
   if (highRes_ || !tlNode_) return;
   tessMaxDepth = maxDepth_;
   tessObserverPosX = SaturatingRound(observerPosition_.x);
   tessObserverPosY = SaturatingRound(observerPosition_.y);
+  tessDistanceScale = precisionFactor_;
 
   if (north_ && north_->highRes_) FullRightTess(tlNode_, 1);
   if (south_ && south_->highRes_) FullRightTess(brNode_, 1);

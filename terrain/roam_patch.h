@@ -97,6 +97,13 @@ public:
   void SetVertexOffset(Vector3f v) { vertexOffset_ = v; }
   Vector3f ObserverPosition() const { return observerPosition_; }
   void SetObserverPosition(Vector3f v) { observerPosition_ = v; }
+  // Multiplies, for tessellation only, the precision the variances were computed with: the
+  // observer distances are scaled by it instead, which splits as ComputeVariance with that
+  // much larger a precision would, up to rounding, without recomputing anything. 1 (the
+  // default) tessellates exactly as ComputeVariance's precision says; larger is coarser.
+  // Must be positive and finite (AssertionFailure otherwise).
+  float PrecisionFactor() const { return precisionFactor_; }
+  void SetPrecisionFactor(float factor);
   Vector3f TextureScale() const { return textureScale_; }
   void SetTextureScale(Vector3f v) { textureScale_ = v; }
   Vector3f TextureOffset() const { return textureOffset_; }
@@ -143,6 +150,7 @@ private:
   Vector3f textureScale_{1, 1, 1};
   Vector3f textureOffset_{0, 0, 0};
   Vector3f observerPosition_{0, 0, 0};
+  float precisionFactor_ = 1;
   ROAMPatch* north_ = nullptr;
   ROAMPatch* south_ = nullptr;
   ROAMPatch* west_ = nullptr;

@@ -96,6 +96,13 @@ void TerrainRenderer::SetCLODPrecision(int32_t value) {
   ReleaseAllTiles();
 }
 
+void TerrainRenderer::SetCLODPrecisionFactor(float factor) {
+  if (!(factor > 0) || !std::isfinite(factor))
+    throw std::invalid_argument("CLODPrecisionFactor must be positive and finite, got " +
+                                std::to_string(factor));
+  clodPrecisionFactor_ = factor;
+}
+
 void TerrainRenderer::SetMaterialLibrary(nesoria::MaterialLibrary* library) {
   if (library == materialLibrary_) return;
   if (materialLibrary_) materialLibrary_->RemoveFreeNotification(this);
@@ -112,8 +119,15 @@ int32_t TerrainRenderer::TileOrigin(float centre) const {
   return SaturatingRound(centre * invTileSize_ - 0.5f, cCoordinateLimit / tileSize_) * tileSize_;
 }
 
+size_t TerrainRenderer::Bucket(int32_t xLeft, int32_t yTop) {
+  // Multiplicative hashing: the top ten bits of the origins times large odd numbers, which
+  // every bit of the origins reaches, the low zero bits of a multiple of the tile size too.
+  static_assert(std::tuple_size_v<decltype(tilesHash_)> == 1024);
+  return ((uint32_t(xLeft) * 0x9E3779B1u) ^ (uint32_t(yTop) * 0x85EBCA77u)) >> 22;
+}
+
 HeightData* TerrainRenderer::HashedTile(int32_t xLeft, int32_t yTop, bool canAllocate) {
-  std::vector<HeightData*>& bucket = tilesHash_[HashKey(xLeft, yTop)];
+  std::vector<HeightData*>& bucket = tilesHash_[Bucket(xLeft, yTop)];
   for (auto it = bucket.rbegin(); it != bucket.rend(); ++it) {
     if ((*it)->XLeft() != xLeft || (*it)->YTop() != yTop) continue;
     // A tile whose area changed is drawn until its replacement is there, and no longer: its
@@ -141,7 +155,7 @@ HeightData* TerrainRenderer::HashedTile(const Vector3f& tilePos, bool canAllocat
 }
 
 HeightData* TerrainRenderer::FindHeldTile(int32_t xLeft, int32_t yTop) const {
-  for (HeightData* tile : tilesHash_[HashKey(xLeft, yTop)])
+  for (HeightData* tile : tilesHash_[Bucket(xLeft, yTop)])
     if (tile->XLeft() == xLeft && tile->YTop() == yTop) return tile;
   return nullptr;
 }
@@ -189,7 +203,7 @@ void TerrainRenderer::ReleaseAllTiles() {
 
 void TerrainRenderer::OnTileDestroyed(HeightData* sender) {
   FreePatchOf(sender);
-  std::vector<HeightData*>& bucket = tilesHash_[HashKey(sender->XLeft(), sender->YTop())];
+  std::vector<HeightData*>& bucket = tilesHash_[Bucket(sender->XLeft(), sender->YTop())];
   auto it = std::find(bucket.begin(), bucket.end(), sender);
   if (it != bucket.end()) bucket.erase(it);
 }
@@ -272,6 +286,7 @@ ROAMPatch* TerrainRenderer::GetPreparedPatch(const Vector3f& tilePos, const Vect
     tile->SetObjectTag(patch);
   }
   patch->SetObserverPosition(eyePos - tilePos);
+  patch->SetPrecisionFactor(clodPrecisionFactor_);
   patch->ResetTessellation();
   return patch;
 }

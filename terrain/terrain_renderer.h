@@ -69,6 +69,11 @@ public:
   // every patch (> 0; std::invalid_argument otherwise).
   int32_t CLODPrecision() const { return clodPrecision_; }
   void SetCLODPrecision(int32_t value);
+  // Draws the bintrees as if CLODPrecision were this many times larger (up to rounding),
+  // without rebuilding a patch, so it may change from one frame to the next; 1 by default.
+  // Positive and finite (std::invalid_argument otherwise).
+  float CLODPrecisionFactor() const { return clodPrecisionFactor_; }
+  void SetCLODPrecisionFactor(float factor);
   // Where tile materials are looked up by name (not owned).
   nesoria::MaterialLibrary* MaterialLibrary() const { return materialLibrary_; }
   void SetMaterialLibrary(nesoria::MaterialLibrary* library);
@@ -105,7 +110,8 @@ public:
   // Installed as every held tile's destroy notification: frees its patch, drops it.
   virtual void OnTileDestroyed(HeightData* sender);
 
-  // Bucket of a tile origin in the renderer's 1024-list hash (logical shifts).
+  // The classic 1024-list key of a tile origin (logical shifts). The renderer's own lists
+  // are chosen by Bucket, which spreads a square of tiles far more evenly.
   static uint32_t HashKey(int32_t xLeft, int32_t yTop) {
     const uint32_t x = uint32_t(xLeft), y = uint32_t(yTop);
     return (x + (x >> 6) + (x >> 12) + 2 * y + (y >> 5) + (y >> 11)) & 1023;
@@ -136,6 +142,10 @@ private:
   void ApplyTileMaterial(const std::string& name, RenderContextInfo& rci);
   // Origin of the tile whose centre is tilePos.
   int32_t TileOrigin(float centre) const;
+  // The list of tilesHash_ that holds the tile at this origin. A frame looks up every tile
+  // of its square, thousands of them; HashKey would put those (multiples of the tile size)
+  // into a sixth of the lists, each scanned tile by tile.
+  static size_t Bucket(int32_t xLeft, int32_t yTop);
 
   nesoria::HeightDataSource* heightDataSource_ = nullptr;
   int32_t tileSize_ = 16;
@@ -145,6 +155,7 @@ private:
   float tilesPerTexture_ = 1;
   int32_t maxCLODTriangles_ = 65536;
   int32_t clodPrecision_ = 100;
+  float clodPrecisionFactor_ = 1;
   AffineVectorList bufferVertices_;
   TexPointList bufferTexPoints_;
   IntegerList bufferVertexIndices_;

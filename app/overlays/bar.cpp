@@ -14,8 +14,15 @@ std::vector<std::string> BarExtraTexts(const BarFields& f) {
   // Whole degrees, 0 to 359: 359.6 is shown as 0, not 360.
   long heading = std::lround(f.headingDegrees) % 360;
   if (heading < 0) heading += 360;
+  std::string detail;
+  if (f.detailRadius < 1 || f.detailPrecision > 1) {
+    // Whole percent, rounded down: a detail just below full never reads 100%.
+    detail = Format("detail %d%%", int(std::floor(std::clamp(f.detailRadius, 0.0, 1.0) * 100)));
+    if (f.detailPrecision > 1) detail += Format(" coarse x%.3g", f.detailPrecision);
+  }
   return {Format("heading %ld\xC2\xB0", heading), Format("speed %.1f", f.speed),
-          Format("tile %d, %d", int(f.tileX), int(f.tileZ)), Format("seed %d", int(f.seed))};
+          Format("tile %d, %d", int(f.tileX), int(f.tileZ)), Format("seed %d", int(f.seed)),
+          detail};
 }
 
 std::vector<BarItem> LayOutBar(const BarFields& fields, float width, const MeasureText& measure,
@@ -23,11 +30,13 @@ std::vector<BarItem> LayOutBar(const BarFields& fields, float width, const Measu
   std::vector<BarItem> items;
   if (fields.position.empty()) return items;
   std::vector<std::string> texts = BarExtraTexts(fields);
-  // Which extra fields are shown, taken in order of importance while they fit.
-  constexpr std::array<size_t, 4> cImportance = {3, 0, 1, 2};  // seed, heading, speed, tile
-  std::array<bool, 4> shown{};
+  // Which extra fields are shown, taken in order of importance while they fit; an empty one
+  // (the detail when full) is not shown at all.
+  constexpr std::array<size_t, 5> cImportance = {3, 4, 0, 1, 2};  // seed, detail, heading, ...
+  std::array<bool, 5> shown{};
   float used = measure(fields.position);
   for (size_t i : cImportance) {
+    if (texts[i].empty()) continue;
     const float w = gap + measure(texts[i]);
     if (used + w > width) break;  // this one and all less important are dropped
     shown[i] = true;

@@ -1,9 +1,10 @@
 // The bar's line: the camera position first, exactly as the bar has always shown it, then the
 // heading, the flight speed, the land tile under the camera and the world seed, each with a
-// short label. When the window is too narrow for all of them, the seed, which names the world,
-// is the last to go, and of the others the rightmost goes first; the position is never dropped
-// (only cut by the window's edge once it alone is too wide). The layout is a function of the
-// width and of a text-measuring callback, so it is tested without ImGui; DrawBar draws it.
+// short label, and, only while the terrain is drawn below its full detail, that detail. When
+// the window is too narrow for all of them, the seed, which names the world, is the last to go,
+// the detail the last but one, and of the others the rightmost goes first; the position is
+// never dropped (only cut by the window's edge once it alone is too wide). The layout is a function
+// of the width and of a text-measuring callback, so it is tested without ImGui; DrawBar draws it.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +22,15 @@ struct BarFields {
   double speed = 0;  // frame units per second
   int32_t tileX = 0, tileZ = 0;
   int32_t seed = 0;
+  // The terrain's detail: the share of its full-resolution radius and the factor on its
+  // bintrees' precision (1 and 1: the full detail).
+  double detailRadius = 1;
+  double detailPrecision = 1;
   bool recording = false;  // a flight is being recorded: a red marker at the bar's right end
 };
 
-// The extra fields' texts in their order: "heading 90°", "speed 12.5", "tile -1, 0", "seed 0".
+// The extra fields' texts in their order: "heading 90°", "speed 12.5", "tile -1, 0", "seed 0"
+// and "detail 62%" ("detail 25% coarse x1.5" with coarser bintrees; empty at the full detail).
 std::vector<std::string> BarExtraTexts(const BarFields& fields);
 
 struct BarItem {

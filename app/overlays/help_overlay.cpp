@@ -21,6 +21,7 @@ const std::vector<HelpEntry>& HelpEntries() {
       {"  Click on the map", "fly there (its islands are made first)"},
       {"L", "level the view, heading kept"},
       {"W", "wireframe: triangles of land and sea"},
+      {"G", "frame-time graph: the last seconds against the refresh"},
       {"E", "export the island under the camera"},
       {"C", "copy the place code to the clipboard"},
       {"V", "fly to the place code on the clipboard"},

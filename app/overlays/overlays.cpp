@@ -6,6 +6,7 @@
 
 #include "app/flight/level_view.h"
 #include "app/overlays/bar.h"
+#include "app/overlays/frame_graph.h"
 #include "app/overlays/help_overlay.h"
 #include "app/overlays/waiting_message.h"
 #include "app/world/world.h"
@@ -24,6 +25,8 @@ BarFields BarFieldsOf(World& world) {
   fields.headingDegrees = HeadingDegrees(world.Camera());
   fields.speed = world.Flight().FlightSpeed();
   fields.seed = world.WorldSeed();
+  fields.detailRadius = world.CurrentDetail().radius;
+  fields.detailPrecision = world.CurrentDetail().precision;
   const NesoriaLandscape* land = world.Landscape();
   if (land && land->Camera() && land->LandTileSize() > 0)
     land->CameraPosition(fields.tileX, fields.tileZ);
@@ -60,6 +63,8 @@ bool Overlays::CloseTopmost() {
     map_.SetShown(false);
   } else if (panel_.Open()) {
     panel_.Toggle();
+  } else if (graphShown_) {
+    graphShown_ = false;
   } else {
     return false;
   }
@@ -87,6 +92,7 @@ void Overlays::Draw(World* world, int barHeight) {
               {.seaTransparency = world->Landscape()->SeaTransparency(),
                .thresholds = world->Painter().Thresholds()},
               size.x, size.y - bar, barFont_);
+  if (graphShown_ && frameTimes_) DrawFrameGraph(*frameTimes_, periodMs_, barFont_);
   if (!world || !world->Rendering()) DrawWaitingMessage(size.x, size.y, messageFont_);
   ImGui::PopStyleVar(2);
   if (world && world->Activated() && world->Landscape()) {

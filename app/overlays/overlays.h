@@ -1,5 +1,6 @@
 // The overlay pass: everything drawn over the 3D view with Dear ImGui, bottom to top: the
-// bar, the waiting message, the map, the F1 settings panel, the help list and the notes. Owns
+// bar, the waiting message, the map, the frame-time graph, the F1 settings panel, the help
+// list and the notes. Owns
 // ImGui's context on the window and knows which overlays are open: all are closed at start.
 // Main thread; the window's context must be current.
 #pragma once
@@ -13,6 +14,7 @@ struct ImFont;
 
 namespace nesoria {
 
+class FrameTimes;
 class World;
 
 class Overlays {
@@ -33,14 +35,22 @@ public:
   // The help list (H): shown until any key is pressed.
   bool HelpShown() const { return helpShown_; }
   void ToggleHelp() { helpShown_ = !helpShown_; }
+  // The frame-time graph (G) of `times` against the display's refresh period; nothing to
+  // show until the frames are given (they must outlive the overlays).
+  bool FrameGraphShown() const { return graphShown_; }
+  void ToggleFrameGraph() { graphShown_ = !graphShown_; }
+  void SetFrameTimes(const FrameTimes* times, double periodMs) {
+    frameTimes_ = times;
+    periodMs_ = periodMs;
+  }
   MapOverlay& Map() { return map_; }
   SettingsPanel& Panel() { return panel_; }
   Notes& Notices() { return notes_; }
   // The bar's recording marker.
   void SetRecording(bool on) { recording_ = on; }
 
-  // Escape: closes the topmost open overlay (help, then map, then panel) and returns true;
-  // false when none is open.
+  // Escape: closes the topmost open overlay (help, then map, then panel, then the graph) and
+  // returns true; false when none is open.
   bool CloseTopmost();
 
   // ImGui wants the keyboard (a field of the panel is being typed in) or the mouse.
@@ -49,6 +59,9 @@ public:
 
 private:
   bool helpShown_ = false;
+  bool graphShown_ = false;
+  const FrameTimes* frameTimes_ = nullptr;
+  double periodMs_ = 1000.0 / 60;
   bool recording_ = false;
   ImFont* barFont_ = nullptr;
   ImFont* messageFont_ = nullptr;

@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
@@ -20,7 +21,9 @@
 #include "app/places/bookmarks.h"
 #include "app/places/place_code.h"
 #include "app/places/place_keys.h"
+#include "app/run/detail_control.h"
 #include "app/run/frame_loop.h"
+#include "app/run/frame_times.h"
 #include "app/run/output_folder.h"
 #include "app/run/run_goal.h"
 #include "app/run/window_pump.h"
@@ -38,6 +41,7 @@
 #include "platform/video_encoder.h"
 #include "random_landscape/texture_synthesis.h"
 #include "tile_export/progress_bar.h"
+#include "tile_export/region_export.h"
 
 namespace nesoria {
 
@@ -148,6 +152,14 @@ int MakeFilm(const Options& options, const Plan& plan, World& world, DesktopWind
 
 int Run(const Options& options, std::ostream& out, std::ostream& err,
         std::chrono::steady_clock::time_point processStart, const RunHooks& hooks) {
+  // The software rasterizer allocates and frees buffers of some hundred kilobytes with every
+  // draw; handed back to the system at once, they came back as fresh pages, a few hundred
+  // page faults every frame. Kept, they are reused; land tiles reuse theirs the same way.
+  KeepFreedMemoryForTiles();
+  // A file that cannot be written is refused before anything else is done.
+  FrameTimes frameTimes(options.frameTimesFile
+                            ? std::optional<std::filesystem::path>(*options.frameTimesFile)
+                            : std::nullopt);
   WorldEnvironment env;
   // Before any window: a bad image ends the run at once, without touching the display. Its
   // error says where the images are looked for, and how the program finds them.
@@ -191,7 +203,18 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
   FrameLoop loop(world, window, overlays, screenshots, queue, pacer);
   RunGoal goal(
       options, screenshots, [&window] { window.Terminate(); }, err, processStart);
-  loop.SetOnViewPainted([&goal] { goal.ViewPainted(); });
+  // The frame's budget is the display's refresh period (60 Hz when it does not tell).
+  const double refreshHz = window.RefreshRate() > 0 ? window.RefreshRate() : 60;
+  // A film's frames are made at the full detail unless --detail says otherwise: a video is the
+  // same however slow the machine.
+  DetailControl detail(world, film && !options.pinnedDetail ? Detail{} : options.pinnedDetail,
+                       1000 / refreshHz);
+  overlays.SetFrameTimes(&frameTimes, 1000 / refreshHz);
+  loop.SetOnFrameDone([&](const FrameReport& frame) {
+    const std::chrono::duration<double> since = std::chrono::steady_clock::now() - processStart;
+    frameTimes.Add(since.count(), frame, world.CurrentDetail());
+    detail.FrameDone(frame);
+  });
 
   // Places and flights: C, V, B and R, the panel's place section, the bar's marker.
   const auto notify = [&overlays](const std::string& text, bool failed) {
@@ -310,6 +333,7 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
   world.DestroyHandles();
   world.Destroy();
 
+  frameTimes.Save();
   // The recording holds its own keys: written once everything else is down.
   if (options.recordFile) flights.SaveRun();
   if (goal.Failed()) return 1;

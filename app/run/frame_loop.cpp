@@ -13,6 +13,8 @@
 #include "app/window/frame_paint.h"
 #include "app/window/screenshots.h"
 #include "app/world/world.h"
+#include "platform/gl.h"
+#include "platform/texture.h"
 
 namespace nesoria {
 
@@ -63,9 +65,21 @@ void FrameLoop::Run() {
 }
 
 void FrameLoop::OnFrameTick() {
+  const Clock::time_point start = Clock::now();
+  const int64_t uploadsBefore = Texture::UploadCount();
   world_.OnFrameTick();  // 1. a ring asked for, or 2. the flight
   if (onFlown_ && world_.Rendering() && !world_.RingRequested()) onFlown_();
+  viewDrawn_ = false;
+  paintDone_ = start;
   Paint();  // 3 to 5
+  if (!onFrameDone_) return;
+  const World::TickReport& tick = world_.LastTick();
+  using Ms = std::chrono::duration<double, std::milli>;
+  onFrameDone_({.ms = Ms(std::max(paintDone_, start) - start).count(),
+                .ringMade = tick.ringMade,
+                .viewDrawn = viewDrawn_,
+                .landTilesMade = tick.landTilesMade,
+                .texturesUploaded = Texture::UploadCount() - uploadsBefore});
 }
 
 void FrameLoop::Paint() {
@@ -78,7 +92,14 @@ void FrameLoop::Paint() {
     overlays_.Draw(&world_, window_.BarPixels());                 // 4. the overlays
     screenshots_.TakeIfRequested(frame.Width(), frame.Height());  // 5. the picture, then
   }
+  // A swap that waits for the display would count its wait as work: there the frame's work
+  // ends once the drawing has finished.
+  const bool synced = window_.VerticalSync();
+  if (synced) glFinish();
+  if (synced) paintDone_ = Clock::now();
   window_.Swap();  //    the swap
+  if (!synced) paintDone_ = Clock::now();
+  viewDrawn_ = viewDrawn;
   window_.ClearDamage();
   if (viewDrawn && onViewPainted_) onViewPainted_();
 }

@@ -15,6 +15,8 @@
 // never runs a frame.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 
 #include "platform/message_pump.h"
@@ -27,6 +29,17 @@ class MainThreadQueue;
 class Overlays;
 class Screenshots;
 class World;
+
+// What one frame of the loop took and did, told once it is shown.
+struct FrameReport {
+  // From the tick's start until the picture was done: through the swap, or, where the swap
+  // waits for the display's vertical sync, until the drawing had finished before it.
+  double ms = 0;
+  bool ringMade = false;   // a ring of land tiles took the frame
+  bool viewDrawn = false;  // the 3D view was drawn (not only the waiting message)
+  int64_t landTilesMade = 0;
+  int64_t texturesUploaded = 0;
+};
 
 class FrameLoop {
 public:
@@ -41,6 +54,10 @@ public:
   void SetOnFlown(std::function<void()> handler) { onFlown_ = std::move(handler); }
   // Called after every paint that drew the 3D view, before it is shown (the measurements).
   void SetOnViewPainted(std::function<void()> handler) { onViewPainted_ = std::move(handler); }
+  // Called after every frame of the loop (not after the paints between frames), when shown.
+  void SetOnFrameDone(std::function<void(const FrameReport&)> handler) {
+    onFrameDone_ = std::move(handler);
+  }
 
   // Runs until the window is terminated (Escape, the measurements) or asked to close.
   void Run();
@@ -60,6 +77,10 @@ private:
   FramePacer& pacer_;
   std::function<void()> onFlown_;
   std::function<void()> onViewPainted_;
+  std::function<void(const FrameReport&)> onFrameDone_;
+  // When the last paint's picture was done, and whether it drew the view.
+  std::chrono::steady_clock::time_point paintDone_{};
+  bool viewDrawn_ = false;
 };
 
 }  // namespace nesoria

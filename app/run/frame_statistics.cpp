@@ -9,6 +9,8 @@
 #include <numeric>
 #include <sstream>
 
+#include <sys/resource.h>
+
 namespace nesoria {
 
 double FrameStatistics::MeanMs() const {
@@ -28,6 +30,30 @@ double FrameStatistics::PercentileMs(double fraction) const {
   size_t rank = size_t(std::ceil(std::clamp(fraction, 0.0, 1.0) * double(sorted.size())));
   rank = std::clamp<size_t>(rank, 1, sorted.size());
   return sorted[rank - 1];
+}
+
+size_t FrameStatistics::FramesOver(double ms) const {
+  return size_t(std::count_if(times_.begin(), times_.end(), [ms](double t) { return t > ms; }));
+}
+
+int64_t FrameStatistics::MedianFaults() const {
+  if (faults_.empty()) return 0;
+  std::vector<int64_t> sorted = faults_;
+  std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2),
+                   sorted.end());
+  return sorted[sorted.size() / 2];
+}
+
+double FrameStatistics::MeanFaults() const {
+  if (faults_.empty()) return 0;
+  return double(std::accumulate(faults_.begin(), faults_.end(), int64_t(0))) /
+         double(faults_.size());
+}
+
+int64_t ThreadMinorFaults() {
+  rusage usage{};
+  if (getrusage(RUSAGE_THREAD, &usage) != 0) return -1;
+  return int64_t(usage.ru_minflt);
 }
 
 int64_t PeakResidentKiB() {
@@ -51,17 +77,21 @@ std::string FormatAutopilotReport(const FrameStatistics& stats, const AutopilotF
   const std::string afterMinute = f.peakResidentAfterMinuteKiB >= 0
                                       ? Format("%.1f MiB", mib(f.peakResidentAfterMinuteKiB))
                                       : "n/a";
+  const size_t over = stats.FramesOver(cRefreshMs60Hz);
   return Format(
-      "frames %zu, mean %.1f ms, p99 %.1f ms, longest %.1f ms, land tiles generated "
-      "%lld, peak resident memory %.1f MiB, after 60 s %s, start-up to first "
+      "frames %zu, mean %.1f ms, p99 %.1f ms, longest %.1f ms, over %.1f ms %zu (%.2f %%), land "
+      "tiles generated %lld, peak resident memory %.1f MiB, after 60 s %s, start-up to first "
       "frame %.0f ms, land tiles %lld, material entries %lld (expected %lld), GL "
-      "textures %lld (held by materials %lld), camera at %s",
-      stats.Frames(), stats.MeanMs(), stats.PercentileMs(0.99), stats.MaxMs(),
+      "textures %lld (held by materials %lld), camera at %s, minor page faults a frame: median "
+      "%lld, mean %.1f",
+      stats.Frames(), stats.MeanMs(), stats.PercentileMs(0.99), stats.MaxMs(), cRefreshMs60Hz,
+      over, stats.Frames() ? 100.0 * double(over) / double(stats.Frames()) : 0.0,
       static_cast<long long>(f.landTilesGenerated), mib(f.peakResidentKiB), afterMinute.c_str(),
       f.startupMs, static_cast<long long>(f.landTiles), static_cast<long long>(f.materialEntries),
       static_cast<long long>(f.expectedMaterialEntries), static_cast<long long>(f.glTextures),
       static_cast<long long>(f.materialTextures),
-      f.cameraPosition.empty() ? "?" : f.cameraPosition.c_str());
+      f.cameraPosition.empty() ? "?" : f.cameraPosition.c_str(),
+      static_cast<long long>(stats.MedianFaults()), stats.MeanFaults());
 }
 
 }  // namespace nesoria

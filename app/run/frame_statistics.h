@@ -1,5 +1,6 @@
-// Figures of a timed flight (--autopilot): frame times, their mean, 99th percentile and
-// longest, and the process's peak resident memory.
+// Figures of a timed flight (--autopilot): frame times, their mean, 99th percentile, longest
+// and how many missed a 60 Hz refresh, the minor page faults of each frame (memory the frame
+// had to be given fresh) and the process's peak resident memory.
 #pragma once
 
 #include <cstdint>
@@ -8,22 +9,42 @@
 
 namespace nesoria {
 
+// A frame longer than this misses a refresh at 60 Hz.
+inline constexpr double cRefreshMs60Hz = 1000.0 / 60;
+
 class FrameStatistics {
 public:
   // Reserves room so that recording a frame does not allocate in the usual case.
-  FrameStatistics() { times_.reserve(1 << 16); }
+  FrameStatistics() {
+    times_.reserve(1 << 16);
+    faults_.reserve(1 << 16);
+  }
 
-  void AddFrame(double milliseconds) { times_.push_back(milliseconds); }
+  // A frame of `milliseconds`, during which the main thread took `minorFaults` minor page
+  // faults.
+  void AddFrame(double milliseconds, int64_t minorFaults = 0) {
+    times_.push_back(milliseconds);
+    faults_.push_back(minorFaults);
+  }
   size_t Frames() const { return times_.size(); }
   // 0 without frames.
   double MeanMs() const;
   double MaxMs() const;
   // The smallest recorded time that at least `fraction` (0..1] of the frames do not exceed.
   double PercentileMs(double fraction) const;
+  // Frames longer than `ms`.
+  size_t FramesOver(double ms) const;
+  // Minor page faults a frame: the median and the mean (0 without frames).
+  int64_t MedianFaults() const;
+  double MeanFaults() const;
 
 private:
   std::vector<double> times_;
+  std::vector<int64_t> faults_;
 };
+
+// Minor page faults the calling thread has taken so far; -1 if unknown.
+int64_t ThreadMinorFaults();
 
 // Peak resident set size of this process (VmHWM of /proc/self/status) in KiB; -1 if unknown.
 int64_t PeakResidentKiB();

@@ -81,6 +81,18 @@ std::pair<int, int> ParseSize(const std::string& text) {
   return {int(*width), int(*height)};
 }
 
+// --detail: auto, full, min or a share from 0 to 1.
+std::optional<Detail> ParseDetail(const std::string& text) {
+  if (text == "auto") return std::nullopt;
+  if (text == "full") return Detail{};
+  if (text == "min") return FrameGovernor::cLadder.back();
+  const std::optional<double> share = Number(text);
+  if (!share || *share < 0 || *share > 1)
+    Refuse("--detail", text,
+           "is not auto, full, min or a share of the full-resolution radius from 0 to 1");
+  return Detail{.radius = *share};
+}
+
 // The keys and mouse actions, as the help overlay lists them, for the end of --help.
 std::string KeysText() {
   std::ostringstream text;
@@ -144,6 +156,25 @@ void AddOptions(CLI::App& app, Options& o) {
       ->type_name("SECONDS")
       ->group(measurements)
       ->excludes("--screenshot");
+  app.add_option_function<std::string>(
+         "--frame-times",
+         [&o](const std::string& v) {
+           if (v.empty()) Refuse("--frame-times", v, "is not a file name");
+           o.frameTimesFile = v;
+         },
+         "write one line a frame to FILE (CSV) when the program ends: the frame's number, its "
+         "time in ms, the detail (share of the full-resolution radius), land tiles arrived, "
+         "textures uploaded and the bintrees' precision factor")
+      ->type_name("FILE")
+      ->group(measurements);
+  app.add_option_function<std::string>(
+         "--detail", [&o](const std::string& v) { o.pinnedDetail = ParseDetail(v); },
+         "the terrain's detail: auto (default) lowers it while frames miss the display's "
+         "refresh and raises it again when they have room; full keeps the specified detail; "
+         "min the lowest auto goes to (a quarter of the full-resolution radius, bintrees 1.5 "
+         "times coarser); a number from 0 to 1 keeps that share of the full-resolution radius")
+      ->type_name("auto|full|min|F")
+      ->group(measurements);
 
   const std::string world = "The world";
   app.add_option_function<std::string>(

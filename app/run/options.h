@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/timing/frame_governor.h"
+
 namespace CLI {
 class App;
 }
@@ -29,6 +31,11 @@ struct Options {
   // Where F12 and E write (--output-dir DIR); the pictures folder when not given.
   std::optional<std::string> outputDir;
 
+  // The terrain's detail: the frame governor's (auto, the default), or pinned (--detail full,
+  // min or a share of the full-resolution radius).
+  std::optional<Detail> pinnedDetail;
+  // --frame-times FILE: one line a frame, written when the run ends.
+  std::optional<std::string> frameTimesFile;
   // Flights and films.
   std::optional<std::string> recordFile;  // --record FILE
   std::optional<std::string> replayFile;  // --replay FILE

@@ -25,13 +25,16 @@ void RunGoal::Started() {
 
 void RunGoal::ViewPainted() {
   const Clock::time_point now = Clock::now();
+  const int64_t faults = ThreadMinorFaults();
   if (frames_ > 0) {
-    stats_.AddFrame(std::chrono::duration<double, std::milli>(now - last_).count());
+    stats_.AddFrame(std::chrono::duration<double, std::milli>(now - last_).count(),
+                    faults >= 0 && lastFaults_ >= 0 ? faults - lastFaults_ : 0);
   } else {
     first_ = now;
     startupMs_ = std::chrono::duration<double, std::milli>(now - processStart_).count();
   }
   last_ = now;
+  lastFaults_ = faults;
   if (peakAfterMinuteKiB_ < 0 && now - first_ >= std::chrono::seconds(60))
     peakAfterMinuteKiB_ = PeakResidentKiB();
   ++frames_;

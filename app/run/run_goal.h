@@ -49,6 +49,7 @@ private:
   int64_t frames_ = 0;
   Clock::time_point processStart_;
   Clock::time_point first_{}, last_{};
+  int64_t lastFaults_ = -1;  // the main thread's minor page faults at the last frame
   double startupMs_ = 0;
   int64_t peakAfterMinuteKiB_ = -1;
   FrameStatistics stats_;

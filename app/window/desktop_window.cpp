@@ -192,6 +192,9 @@ void DesktopWindow::OnKey(int key, int action) {
     case GLFW_KEY_W:
       if (flying) world_->SetWireframe(!world_->Wireframe());
       break;
+    case GLFW_KEY_G:
+      if (overlays_) overlays_->ToggleFrameGraph();
+      break;
     case GLFW_KEY_E:
       if (flying) {
         const World::ExportNote note = world_->ExportLandTile();

@@ -2,10 +2,11 @@
 // what comes in through it. Its area is the 3D view above a bar of 25 pixels. Key events feed
 // the key poll and work the window's own keys; mouse events over the view go to the world
 // while it renders, or to the overlay under the mouse. Keys of the window itself: F1 settings,
-// H help, M map, L level view, W wireframe, E export, F11 full screen, F12 screenshot; the
-// mouse wheel sets the flight speed (or zooms the map under it). Keys typed into the panel and
-// the mouse over it stay there. Escape closes the topmost overlay, and quits when none is
-// open. What is drawn in it is the frame loop's (app/run/frame_loop.h). Main thread only.
+// H help, M map, L level view, W wireframe, G frame-time graph, E export, F11 full screen,
+// F12 screenshot; the mouse wheel sets the flight speed (or zooms the map under it). Keys
+// typed into the panel and the mouse over it stay there. Escape closes the topmost overlay,
+// and quits when none is open. What is drawn in it is the frame loop's (app/run/frame_loop.h). Main
+// thread only.
 #pragma once
 
 #include <functional>
@@ -81,6 +82,8 @@ public:
 
   // Shows the picture drawn since the last swap.
   void Swap() { context_.SwapBuffers(); }
+  // The swap waits for the display's vertical sync (a swap interval of 1).
+  bool VerticalSync() const { return options_.vsync; }
 
   GLContext& Context() { return context_; }
   GLFWwindow* Window() const { return context_.Window(); }

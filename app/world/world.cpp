@@ -235,10 +235,23 @@ void World::ApplyViewDistance(float depthOfView) {
     landscape_->SetReach(ring + 1);
   }
   camera_.SetDepthOfView(depthOfView);
-  renderer_.SetQualityDistance(depthOfView / 2);
   buffer_.SetFogStart(depthOfView / 2);
   buffer_.SetFogEnd(depthOfView);
   buffer_.SetFogEnable(true);
+  ApplyDetail();
+}
+
+void World::SetDetail(const Detail& detail) {
+  detail_ = detail;
+  if (activated_) ApplyDetail();
+}
+
+void World::ApplyDetail() {
+  // At full detail exactly half the depth of view, as always.
+  const float fullRadius = camera_.DepthOfView() / 2;
+  renderer_.SetQualityDistance(detail_.radius >= 1 ? fullRadius
+                                                   : fullRadius * float(detail_.radius));
+  renderer_.SetCLODPrecisionFactor(float(detail_.precision));
 }
 
 void World::SetWorldSeed(int32_t seed) {
@@ -364,18 +377,22 @@ void World::SetRendering(bool value) {
 }
 
 void World::OnFrameTick() {
+  lastTick_ = {};
+  const int64_t madeBefore = landTilesGenerated_;
   // A move or new settings take the frame: the ring is made, then flight goes on.
   if (RingRequested()) {
     MakeRings({});
-    return;
+    lastTick_.ringMade = true;
+  } else {
+    if (landscape_->Asynchronous()) {
+      // One finished land tile at most comes in, before the frame is drawn; then the missing
+      // tiles around the camera are ordered.
+      landscape_->AdoptLandTile(cAdoptionBudget);
+      landscape_->Update();
+    }
+    flight_.Frame();
   }
-  if (landscape_->Asynchronous()) {
-    // One finished land tile at most comes in, before the frame is drawn; then the missing
-    // tiles around the camera are ordered.
-    landscape_->AdoptLandTile(cAdoptionBudget);
-    landscape_->Update();
-  }
-  flight_.Frame();
+  lastTick_.landTilesMade = landTilesGenerated_ - madeBefore;
 }
 
 void World::ProcessKeyboard(double deltaTime) { flight_.ProcessKeyboard(deltaTime); }

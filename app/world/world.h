@@ -22,6 +22,7 @@
 #include "app/flight/flight_control.h"
 #include "app/places/place_code.h"
 #include "app/timing/async_timer.h"
+#include "app/timing/frame_governor.h"
 #include "app/timing/poll_timer.h"
 #include "app/window/keyboard.h"
 #include "app/world/settings_model.h"
@@ -167,6 +168,19 @@ public:
   // flies (time step, position, landscape update, keys and height). The frame loop paints
   // after it.
   void OnFrameTick();
+  // Whether the last OnFrameTick made land, which takes a frame for reasons the frame's
+  // detail has no part in.
+  struct TickReport {
+    bool ringMade = false;      // a ring of land tiles took the tick
+    int64_t landTilesMade = 0;  // land tiles that arrived in the tick
+  };
+  const TickReport& LastTick() const { return lastTick_; }
+
+  // The terrain's detail against the specified one (full by default): the share of the
+  // full-resolution radius (half the view distance) and the bintrees' precision factor.
+  // Kept across view settings; the frame budget changes it between frames.
+  const Detail& CurrentDetail() const { return detail_; }
+  void SetDetail(const Detail& detail);
   void ProcessKeyboard(double deltaTime);
   // Mouse events of the 3D view, view pixels.
   void OnViewMouseDown(ShiftState shift, int32_t x, int32_t y);
@@ -227,6 +241,8 @@ private:
   // Depth of view; quality distance and fog follow from it, and so does how far around the
   // camera land tiles are made off the frame.
   void ApplyViewDistance(float depthOfView);
+  // The detail applied to the renderer, for the view distance in force.
+  void ApplyDetail();
   // Sets what land tiles are painted with, as a copy the workers may read while the settings
   // change: the painter with its thresholds, and the ambient light.
   void ApplyTilePainting();
@@ -246,6 +262,8 @@ private:
   float tileAmbient_ = cDefaultAmbientLight;
   bool makingRing_ = false;
   bool regenerationRequested_ = false;
+  TickReport lastTick_;
+  Detail detail_;
   std::optional<std::pair<float, float>> moveRequested_;
 
   // Destroyed in reverse order: the landscape goes before the renderer and the material

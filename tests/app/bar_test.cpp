@@ -80,5 +80,36 @@ TEST(BarLayout, HeadingsAreWholeDegreesBelow360AndNoPositionMeansAnEmptyBar) {
   EXPECT_TRUE(LayOutBar({}, 600, Measure, 20).empty());
 }
 
+// Below the full detail the bar says so, after the seed; it goes before the seed when narrow.
+TEST(BarLayout, TheDetailShowsOnlyBelowFullAndIsTheLastButOneToGo) {
+  const struct {
+    double radius, precision;
+    const char* text;
+  } texts[] = {{1, 1, ""},
+               {0.625, 1, "detail 62%"},
+               {0.999, 1, "detail 99%"},
+               {0, 1, "detail 0%"},
+               {0.25, 1.5, "detail 25% coarse x1.5"},
+               {0.25, 1.25, "detail 25% coarse x1.25"}};
+  for (const auto& t : texts)
+    EXPECT_EQ(BarExtraTexts(
+                  {.position = "", .detailRadius = t.radius, .detailPrecision = t.precision})[4],
+              t.text);
+
+  const BarFields f{.position = "16.000,6.000,16.000",  // 133 px
+                    .headingDegrees = 0,
+                    .speed = 10,
+                    .seed = 0,
+                    .detailRadius = 0.5};
+  // 133 + 20 + 42 (seed) = 195, + 20 + 70 (detail 50%) = 285, + 20 + 70 (heading 0°) = 375.
+  EXPECT_EQ(Texts(LayOutBar(f, 375, Measure, 20)),
+            (std::vector<std::string>{"16.000,6.000,16.000", "heading 0\xC2\xB0", "seed 0",
+                                      "detail 50%"}));
+  EXPECT_EQ(Texts(LayOutBar(f, 374, Measure, 20)),
+            (std::vector<std::string>{"16.000,6.000,16.000", "seed 0", "detail 50%"}));
+  EXPECT_EQ(Texts(LayOutBar(f, 284, Measure, 20)),
+            (std::vector<std::string>{"16.000,6.000,16.000", "seed 0"}));
+}
+
 }  // namespace
 }  // namespace nesoria

@@ -1,5 +1,6 @@
 // The program's window on a real context (under Xvfb): one frame as the frame loop paints it,
-// its clear and its ImGui overlays, puts back every OpenGL state it changes.
+// its clear and its ImGui overlays (the frame-time graph among them), puts back every OpenGL
+// state it changes.
 #include "app/window/desktop_window.h"
 
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "app/overlays/overlays.h"
 #include "app/run/frame_loop.h"
+#include "app/run/frame_times.h"
 #include "app/timing/frame_pacer.h"
 #include "app/timing/main_thread_queue.h"
 #include "app/window/keyboard.h"
@@ -36,6 +38,12 @@ TEST(DesktopWindowGL, AFrameWithItsOverlaysLeavesTheStateAsItFoundIt) {
     Screenshots screenshots(".");
     FramePacer pacer(60, false);
     FrameLoop loop(world, *window, overlays, screenshots, queue, pacer);
+    // The frame-time graph open over frames that missed the refresh and frames that did not.
+    FrameTimes times;
+    for (int i = 0; i < 50; ++i)
+      times.Add(i / 60.0, {.ms = 4.0 * i}, Detail{});
+    overlays.SetFrameTimes(&times, 1000.0 / 60);
+    overlays.ToggleFrameGraph();
     for (int frame = 0; frame < 2; ++frame) {
       SCOPED_TRACE(frame == 0 ? "first frame" : "second frame");
       const UnusualStateScope unusual;

@@ -1,5 +1,7 @@
 #include "app/run/frame_statistics.h"
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace nesoria {
@@ -22,6 +24,30 @@ TEST(FrameStatistics, MeanPercentileAndLongest) {
 
 TEST(FrameStatistics, PeakResidentMemoryIsReadFromTheProcess) { EXPECT_GT(PeakResidentKiB(), 0); }
 
+// A frame misses a 60 Hz refresh when it takes longer than a sixtieth of a second; one that
+// takes exactly that does not.
+TEST(FrameStatistics, FramesOverTheRefreshAndPageFaults) {
+  FrameStatistics s;
+  EXPECT_EQ(s.FramesOver(cRefreshMs60Hz), 0u);
+  EXPECT_EQ(s.MedianFaults(), 0);
+  const struct {
+    double ms;
+    int64_t faults;
+  } frames[] = {{10, 0}, {1000.0 / 60, 0}, {16.7, 3}, {40, 250}, {12, 0}};
+  for (const auto& f : frames)
+    s.AddFrame(f.ms, f.faults);
+  EXPECT_EQ(s.FramesOver(cRefreshMs60Hz), 2u);
+  EXPECT_EQ(s.MedianFaults(), 0);
+  EXPECT_DOUBLE_EQ(s.MeanFaults(), 253.0 / 5);
+  // The thread's own count only grows, and touching fresh memory makes it grow.
+  const int64_t before = ThreadMinorFaults();
+  ASSERT_GE(before, 0);
+  std::vector<char> fresh(16 << 20);
+  for (size_t i = 0; i < fresh.size(); i += 4096)
+    fresh[i] = 1;
+  EXPECT_GT(ThreadMinorFaults(), before);
+}
+
 TEST(FrameStatistics, TheReportIsOneLine) {
   FrameStatistics s;
   s.AddFrame(10);
@@ -38,10 +64,12 @@ TEST(FrameStatistics, TheReportIsOneLine) {
   f.cameraPosition = "16.000,6.000,516.000";
   // A flight shorter than a minute has no figure after the first minute.
   EXPECT_EQ(FormatAutopilotReport(s, f),
-            "frames 2, mean 20.0 ms, p99 30.0 ms, longest 30.0 ms, land tiles generated 7, "
+            "frames 2, mean 20.0 ms, p99 30.0 ms, longest 30.0 ms, over 16.7 ms 1 (50.00 %), "
+            "land tiles generated 7, "
             "peak resident memory 2.0 MiB, after 60 s n/a, start-up to first frame 412 ms, "
             "land tiles 9, material entries 146 (expected 146), GL textures 40 (held by "
-            "materials 40), camera at 16.000,6.000,516.000");
+            "materials 40), camera at 16.000,6.000,516.000, minor page faults a frame: "
+            "median 0, mean 0.0");
   f.peakResidentAfterMinuteKiB = 1536;
   EXPECT_NE(FormatAutopilotReport(s, f).find(", after 60 s 1.5 MiB, "), std::string::npos);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -155,20 +156,62 @@ TEST(NesoriaProgram, AnotherWorldSeedShowsAnotherWorld) {
   EXPECT_GT(differing, int(pictures[0].size() / 20)) << "the two worlds look alike";
 }
 
+// --frame-times: a line a frame, numbered, with the detail it was drawn with (pinned here);
+// a file that cannot be written ends the run at once, naming it.
+TEST(NesoriaProgram, FrameTimesAreWrittenALineAFrame) {
+  const fs::path csv =
+      fs::temp_directory_path() / ("nesoria_frames_" + std::to_string(getpid()) + ".csv");
+  const RunResult r =
+      RunNesoria(DATA_DIR, {"--autopilot", "1", "--detail", "0.5", "--frame-times", csv.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::ifstream in(csv);
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_EQ(line, "frame,ms,detail,tiles_adopted,textures_uploaded,precision");
+  long n = 0;
+  while (std::getline(in, line)) {
+    long index = -1, tiles = -1, textures = -1;
+    double ms = -1, detail = -1, precision = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%ld,%lf,%lf,%ld,%ld,%lf", &index, &ms, &detail, &tiles,
+                          &textures, &precision),
+              6)
+        << line;
+    EXPECT_EQ(index, n++);
+    EXPECT_GE(ms, 0);
+    EXPECT_EQ(detail, 0.5);
+    EXPECT_EQ(precision, 1);
+  }
+  long frames = 0;
+  ASSERT_EQ(std::sscanf(r.out.c_str(), "frames %ld", &frames), 1) << r.out;
+  EXPECT_GE(n, frames);  // every frame of the flight (the report leaves out the first)
+  fs::remove(csv);
+
+  const fs::path nowhere = fs::temp_directory_path() / "nesoria-no-such-folder" / "f.csv";
+  const RunResult bad =
+      RunNesoria(DATA_DIR, {"--autopilot", "1", "--frame-times", nowhere.string()});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find(nowhere.string()), std::string::npos) << bad.err;
+  EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
+}
+
 TEST(NesoriaProgram, TheAutopilotFliesAndReportsItsFigures) {
   const RunResult r = RunNesoria(DATA_DIR, {"--autopilot", "1.5"});
   ASSERT_EQ(r.status, 0) << r.err;
-  long frames = 0, tiles = 0;
-  double mean = 0, p99 = 0, longest = 0, mib = 0;
-  const int read = std::sscanf(r.out.c_str(),
-                               "frames %ld, mean %lf ms, p99 %lf ms, longest %lf ms, land tiles "
-                               "generated %ld, peak resident memory %lf MiB",
-                               &frames, &mean, &p99, &longest, &tiles, &mib);
-  ASSERT_EQ(read, 6) << r.out;
+  long frames = 0, tiles = 0, over = 0;
+  double mean = 0, p99 = 0, longest = 0, share = 0, mib = 0;
+  const int read =
+      std::sscanf(r.out.c_str(),
+                  "frames %ld, mean %lf ms, p99 %lf ms, longest %lf ms, over 16.7 ms "
+                  "%ld (%lf %%), land tiles generated %ld, peak resident memory %lf MiB",
+                  &frames, &mean, &p99, &longest, &over, &share, &tiles, &mib);
+  ASSERT_EQ(read, 8) << r.out;
   // The figures' line, then the place code of the last frame.
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
   EXPECT_NE(r.out.find("\nplace: N1-"), std::string::npos) << r.out;
   EXPECT_GT(frames, 1);
+  EXPECT_LE(over, frames);
+  EXPECT_NEAR(share, 100.0 * double(over) / double(frames), 0.01);
+  EXPECT_NE(r.out.find(", minor page faults a frame: median "), std::string::npos) << r.out;
   EXPECT_LE(mean, p99);
   EXPECT_LE(p99, longest);
   EXPECT_GT(tiles, 0);  // at least the camera's own island

@@ -3,6 +3,7 @@
 #include "app/overlays/help_overlay.h"
 
 #include <cstdint>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,38 @@ TEST(Options, TheWindowAndItsFrames) {
   EXPECT_EQ(version.exitStatus, 0);
   EXPECT_EQ(version.printed, VersionText());
   for (const char* o : {"--size", "--fullscreen", "--level", "--no-vsync", "--version", "unpaced"})
+    EXPECT_NE(HelpText().find(o), std::string::npos) << o;
+}
+
+// --detail: the governor's by default, or pinned; --frame-times names its file.
+TEST(Options, DetailAndFrameTimes) {
+  const struct {
+    const char* value;
+    std::optional<Detail> pinned;
+  } good[] = {
+      {"auto", std::nullopt},
+      {"full", Detail{}},
+      {"min", FrameGovernor::cLadder.back()},
+      {"0.25", Detail{.radius = 0.25}},
+      {"0", Detail{.radius = 0}},
+      {"1", Detail{}},
+  };
+  EXPECT_FALSE(ParseOptions({}).options.pinnedDetail);
+  for (const auto& c : good) {
+    const ParsedOptions p = ParseOptions({std::string("--detail=") + c.value});
+    EXPECT_EQ(p.error, "") << c.value;
+    EXPECT_EQ(p.options.pinnedDetail, c.pinned) << c.value;
+  }
+  for (const char* bad : {"-0.1", "1.5", "half", "", "nan", "0.5x"}) {
+    const ParsedOptions p = ParseOptions({"--detail", bad});
+    EXPECT_EQ(p.exitStatus, 2) << bad;
+    EXPECT_NE(p.error.find("--detail"), std::string::npos) << p.error;
+    EXPECT_NE(p.error.find(std::string("'") + bad + "'"), std::string::npos) << p.error;
+  }
+  EXPECT_FALSE(ParseOptions({}).options.frameTimesFile);
+  EXPECT_EQ(ParseOptions({"--frame-times", "f.csv"}).options.frameTimesFile, "f.csv");
+  EXPECT_NE(ParseOptions({"--frame-times", ""}).error.find("--frame-times"), std::string::npos);
+  for (const char* o : {"--detail", "--frame-times", "auto|full|min|F"})
     EXPECT_NE(HelpText().find(o), std::string::npos) << o;
 }
 

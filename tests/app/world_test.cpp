@@ -236,6 +236,33 @@ TEST_F(WorldTest, FormActivateConfiguresTheArchipelagoOnce) {
   window_->Destroy();
 }
 
+// The detail is a share of the full-resolution radius (half the view distance) and a factor
+// on the bintrees' precision; set before activation it waits for it, and it stays when the
+// view distance changes.
+TEST_F(WorldTest, TheDetailScalesTheFullResolutionRadiusAndTheBintreesPrecision) {
+  Create();
+  window_->SetDetail({.radius = 0.5, .precision = 1.25});
+  EXPECT_EQ(window_->Renderer().QualityDistance(), 20);  // the design's, until activation
+  window_->Activate();
+  World& w = *window_;
+  EXPECT_EQ(w.Renderer().QualityDistance(), 336);
+  EXPECT_EQ(w.Renderer().CLODPrecisionFactor(), 1.25f);
+  EXPECT_EQ(w.Buffer().FogStart(), 672);  // the fog keeps its distances
+
+  WorldSettings far = w.CurrentSettings();
+  far.viewDistance = 2000;
+  w.ChangeSettings(far);
+  EXPECT_EQ(w.Renderer().QualityDistance(), 500);
+  w.SetDetail({.radius = 0, .precision = 1.5});
+  EXPECT_EQ(w.Renderer().QualityDistance(), 0);  // none at full resolution
+  EXPECT_EQ(w.Renderer().CLODPrecisionFactor(), 1.5f);
+  w.SetDetail({});
+  EXPECT_EQ(w.Renderer().QualityDistance(), 1000);
+  EXPECT_EQ(w.Renderer().CLODPrecisionFactor(), 1.0f);
+  EXPECT_TRUE(w.CurrentDetail().Full());
+  w.Close();
+}
+
 TEST_F(WorldTest, AskedToQuitDuringTheFirstRingItStopsAfterTheTileInHand) {
   const struct {
     const char* label;
@@ -334,6 +361,7 @@ TEST_F(WorldRingTest, MovesAndNewSettingsMakeTheRingAgainAtTheNextFrame) {
   land_->afterTile = [&] { viewDuringTiles.push_back(window_->Rendering()); };
   window_->OnFrameTick();
   ASSERT_FALSE(land_->tiles.empty());
+  EXPECT_TRUE(window_->LastTick().ringMade);  // the frame's time is the ring's, not the view's
   EXPECT_EQ(window_->Camera().Position().x, -700);
   // Its tile is made if it holds an island; open sea stays open sea.
   const auto at = TileAt(-700, 900);
@@ -373,6 +401,9 @@ TEST_F(WorldRingTest, MovesAndNewSettingsMakeTheRingAgainAtTheNextFrame) {
   EXPECT_EQ(viewDuringTiles, std::vector<bool>(viewDuringTiles.size(), true));
   EXPECT_FALSE(window_->RingRequested());
   EXPECT_FALSE(window_->MakingRing());
+
+  window_->OnFrameTick();  // a frame of flight
+  EXPECT_FALSE(window_->LastTick().ringMade);
 
   // View-only settings apply at once and make nothing.
   land_->afterTile = nullptr;

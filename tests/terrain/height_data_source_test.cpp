@@ -1,7 +1,9 @@
 #include "terrain/height_data_source.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -142,6 +144,48 @@ TEST(HeightDataSource, BudgetEqualToUsedMemoryFreesNothing) {
   EXPECT_EQ(source.TileCount(), 0u);
 }
 
+// CleanUp skips its walk when nothing changed since it last ran: every kind of change after
+// such a quiet CleanUp must still be seen by the next one.
+TEST(HeightDataSource, CleanUpAfterAQuietOneStillSeesEveryChange) {
+  struct Case {
+    const char* name;
+    std::function<void(PlaneSource&, HeightData* heldEmpty)> change;
+    size_t tilesLeft;
+  };
+  const Case cases[] = {
+      {"the last use of an empty tile let go", [](PlaneSource&, HeightData* e) { e->Release(); },
+       2},
+      {"marked dirty", [](PlaneSource& s, HeightData*) { s.MarkDirty(4, 4, 4, 4); }, 2},
+      {"an empty tile made", [](PlaneSource& s, HeightData*) { s.GetData(-16, 0, 9, hdtSmallInt); },
+       3},
+      {"a budget too small", [](PlaneSource& s, HeightData*) { s.SetMaxPoolSize(9 * 9 * 2); }, 2},
+      {"an empty tile prepared on the thread after a CleanUp",
+       [](PlaneSource& s, HeightData*) {
+         s.SetMaxThreads(1);
+         HeightData* queued = s.PreLoad(-16, 0, 9, hdtSmallInt);
+         s.CleanUp();  // before or after the thread prepared it: it must go by the next one
+         while (queued->DataState() != hdsNone)
+           std::this_thread::sleep_for(std::chrono::milliseconds(1));
+       },
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlaneSource source;
+    source.SetMaxPoolSize(1 << 20);
+    source.GetData(0, 0, 9, hdtSmallInt)->RegisterUse();
+    HeightData* heldEmpty = source.GetData(-8, 0, 9, hdtSmallInt);
+    heldEmpty->RegisterUse();
+    source.GetData(16, 0, 9, hdtSmallInt);  // ready, nobody holds it, within the budget
+    source.CleanUp();
+    source.CleanUp();  // nothing changed
+    ASSERT_EQ(source.TileCount(), 3u);
+    c.change(source, heldEmpty);
+    source.CleanUp();
+    EXPECT_EQ(source.TileCount(), c.tilesLeft);
+  }
+}
+
 TEST(HeightDataSource, ClearRefusesWhileATileIsInUse) {
   PlaneSource source;
   HeightData* held = source.GetData(0, 0, 9, hdtSmallInt);
@@ -222,6 +266,27 @@ TEST(HeightDataSource, InterpolatedHeightFromCachedTileOrNewTileOrDefault) {
   source.InterpolatedHeight(2.5f, 1.0f, 9);
   EXPECT_EQ(source.TileCount(), 3u);
   // No terrain where x < 0.
+  EXPECT_EQ(source.InterpolatedHeight(-0.5f, 1.0f, 9), -7);
+}
+
+// The tile a query was answered from answers the next one while it covers the point: it
+// must never be used once freed, marked dirty, or for a point it does not cover.
+TEST(HeightDataSource, TheLastHeightTileIsUsedOnlyWhileItIsThereCleanAndCovering) {
+  PlaneSource source;
+  source.SetDefaultHeight(-7);
+  source.SetMaxPoolSize(1 << 20);
+  HeightData* tile = source.GetData(0, 0, 9, hdtSmallInt);
+  tile->RegisterUse();
+  EXPECT_FLOAT_EQ(source.InterpolatedHeight(2.5f, 1.0f, 9), 4.5f);
+  EXPECT_FLOAT_EQ(source.InterpolatedHeight(3.0f, 2.0f, 9), 7);   // the same tile again
+  EXPECT_FLOAT_EQ(source.InterpolatedHeight(9.0f, 1.0f, 9), 11);  // beyond it: another
+  EXPECT_FLOAT_EQ(source.InterpolatedHeight(2.5f, 1.0f, 9), 4.5f);
+  tile->Release();
+  source.MarkDirty(0, 0, 0, 0);
+  source.CleanUp();  // the tile last used is freed
+  const std::vector<HeightData*> left = source.Data();
+  ASSERT_EQ(std::count(left.begin(), left.end(), tile), 0);
+  EXPECT_FLOAT_EQ(source.InterpolatedHeight(2.5f, 1.0f, 9), 4.5f);  // from a new tile
   EXPECT_EQ(source.InterpolatedHeight(-0.5f, 1.0f, 9), -7);
 }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/assertion.h"
 #include "terrain/height_data.h"
 
 namespace nesoria {
@@ -184,6 +185,43 @@ TEST_F(RoamTest, NearerObserverSplitsMore) {
     previous = ROAMTrianglesUsed();
   }
   EXPECT_EQ(previous, 2);  // far enough: the two roots only
+}
+
+// The factor coarsens a patch from one frame to the next without new variances: a factor
+// splits about as the same factor on the precision itself would, and 1 exactly as before.
+TEST_F(RoamTest, PrecisionFactorSplitsAsALargerPrecisionWould) {
+  auto tile = MakeTile(0, 0, 32, Rough);
+  auto used = [&](int32_t precision, float factor, Vector3f observer) {
+    ROAMPatch patch;
+    patch.SetHeightData(tile.get());
+    patch.ComputeVariance(precision);
+    patch.SetPrecisionFactor(factor);
+    SetROAMTrianglesCapacity(65536);
+    patch.ResetTessellation();
+    patch.SetObserverPosition(observer);
+    patch.Tesselate();
+    return ROAMTrianglesUsed();
+  };
+  for (Vector3f observer : {Vector3f{16, 16, 10}, Vector3f{-40, 10, 30}, Vector3f{100, 80, 5}}) {
+    SCOPED_TRACE(::testing::Message() << observer.x << "," << observer.y << "," << observer.z);
+    const int full = used(20, 1, observer);
+    int previous = full;
+    for (float factor : {1.25f, 1.5f, 2.0f, 3.0f}) {
+      const int coarse = used(20, factor, observer);
+      const int byPrecision = used(int32_t(std::lround(20 * factor)), 1, observer);
+      EXPECT_LE(coarse, previous) << factor;
+      EXPECT_NEAR(coarse, byPrecision, 0.1 * byPrecision + 4) << factor;
+      previous = coarse;
+    }
+    EXPECT_LT(previous, full);
+  }
+}
+
+TEST_F(RoamTest, PrecisionFactorMustBePositiveAndFinite) {
+  ROAMPatch patch;
+  for (float bad : {0.0f, -1.0f, std::nanf(""), INFINITY})
+    EXPECT_THROW(patch.SetPrecisionFactor(bad), AssertionFailure) << bad;
+  EXPECT_EQ(patch.PrecisionFactor(), 1.0f);
 }
 
 TEST_F(RoamTest, ObserverFarAwayOrHighAboveLeavesTheRootsWithoutOverflow) {

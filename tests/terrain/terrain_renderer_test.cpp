@@ -282,6 +282,30 @@ TEST_F(RendererTest, PrecisionChangeRebuildsPatchesAndReleasesTiles) {
   EXPECT_THROW(renderer.SetCLODPrecision(0), std::invalid_argument);
 }
 
+// What the frame governor turns every few frames: the held tiles and their patches stay,
+// and the next frame's bintrees are coarser.
+TEST_F(RendererTest, PrecisionFactorCoarsensTheNextFrameWithoutReleasingAnything) {
+  const RenderContextInfo view = LookingAlongX({16, 16, 10}, 300);
+  Frame(view);
+  const int full = renderer.LastTriangleCount();
+  HeightData* tile = renderer.FindHeldTile(64, 0);
+  ASSERT_NE(tile, nullptr);
+  void* patch = tile->ObjectTag();
+  const size_t held = renderer.HeldTileCount();
+  renderer.SetCLODPrecisionFactor(2);
+  Frame(view);
+  EXPECT_LT(renderer.LastTriangleCount(), full);
+  EXPECT_EQ(renderer.HeldTileCount(), held);
+  EXPECT_EQ(renderer.FindHeldTile(64, 0), tile);
+  EXPECT_EQ(tile->ObjectTag(), patch);
+  renderer.SetCLODPrecisionFactor(1);
+  Frame(view);
+  EXPECT_EQ(renderer.LastTriangleCount(), full);
+  for (float bad : {0.0f, -2.0f, std::nanf(""), INFINITY})
+    EXPECT_THROW(renderer.SetCLODPrecisionFactor(bad), std::invalid_argument) << bad;
+  EXPECT_EQ(renderer.CLODPrecisionFactor(), 1.0f);
+}
+
 TEST_F(RendererTest, SourceDestructionLeavesTheRendererWithoutSource) {
   auto other = std::make_unique<HillSource>();
   TerrainRenderer r;

@@ -1,0 +1,36 @@
+// The terrain's detail from frame to frame: pinned (--detail full, min or a share of the
+// full-resolution radius), or set by the frame governor from the time each frame took. Frames
+// whose time the detail has no part in say nothing to the governor: a frame that made a ring
+// of land tiles, one in which a land tile arrived or textures were uploaded, and one that drew
+// no view (the waiting message).
+#pragma once
+
+#include <optional>
+
+#include "app/run/frame_loop.h"
+#include "app/timing/frame_governor.h"
+
+namespace nesoria {
+
+class World;
+
+class DetailControl {
+public:
+  // `world` must outlive the control. Without `pinned`, the governor holds the frames within
+  // `budgetMs` (the display's refresh period); it starts at the full detail. The world gets
+  // its first detail now.
+  DetailControl(World& world, std::optional<Detail> pinned, double budgetMs);
+
+  // A frame of the loop has been shown.
+  void FrameDone(const FrameReport& frame);
+
+  bool Pinned() const { return pinned_; }
+  const FrameGovernor& Governor() const { return governor_; }
+
+private:
+  World& world_;
+  bool pinned_;
+  FrameGovernor governor_;
+};
+
+}  // namespace nesoria

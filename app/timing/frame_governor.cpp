@@ -1,0 +1,125 @@
+#include "app/timing/frame_governor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nesoria {
+
+FrameGovernor::FrameGovernor(double budgetMs)
+    : budgetMs_(budgetMs > 0 && std::isfinite(budgetMs) ? budgetMs : 1000.0 / 60) {}
+
+namespace {
+
+// The first `n` of a window's frames in ascending order (insertion sort: eight at most).
+void SortFrames(std::array<double, FrameGovernor::cWindowFrames>& frames, int n) {
+  for (int i = 1; i < n; ++i) {
+    const double v = frames[size_t(i)];
+    int j = i;
+    for (; j > 0 && frames[size_t(j - 1)] > v; --j)
+      frames[size_t(j)] = frames[size_t(j - 1)];
+    frames[size_t(j)] = v;
+  }
+}
+
+}  // namespace
+
+double FrameGovernor::Frame(int back) const {
+  return history_[size_t((next_ - 1 - back + 2 * cWindowFrames) % cWindowFrames)];
+}
+
+double FrameGovernor::Median(int n) const {
+  std::array<double, cWindowFrames> frames{};
+  for (int i = 0; i < n; ++i)
+    frames[size_t(i)] = Frame(i);
+  SortFrames(frames, n);
+  return (frames[size_t((n - 1) / 2)] + frames[size_t(n / 2)]) / 2;
+}
+
+void FrameGovernor::Interrupt() { framesAtLevel_ = 0; }
+
+bool FrameGovernor::AddFrame(double ms) {
+  if (!(ms >= 0) || !std::isfinite(ms)) {
+    Interrupt();
+    return false;
+  }
+  history_[size_t(next_)] = ms;
+  next_ = (next_ + 1) % cWindowFrames;
+  ++framesAtLevel_;
+
+  // Two misses in a row: the frames are already visibly late, so waiting out the window would
+  // only add more. The cut goes as deep as they missed by.
+  if (framesAtLevel_ >= 2 && Frame(0) > budgetMs_ && Frame(1) > budgetMs_) {
+    const double mean = (Frame(0) + Frame(1)) / 2;
+    const int steps =
+        std::min(cMaxCutSteps, 1 + int(mean > 1.5 * budgetMs_) + int(mean > 2 * budgetMs_));
+    if (Step(steps)) return true;
+  }
+  if (framesAtLevel_ >= cWindowFrames && framesAtLevel_ % cWindowFrames == 0) return JudgeWindow();
+  return false;
+}
+
+void FrameGovernor::LearnCost(int levelA, double medianA, int levelB, double medianB) {
+  const bool aUpper = levelA < levelB;
+  const double upper = aUpper ? medianA : medianB, lower = aUpper ? medianB : medianA;
+  if (lower > 0) raiseCost_[size_t(std::max(levelA, levelB))] = std::max(1.0, upper / lower);
+}
+
+bool FrameGovernor::JudgeWindow() {
+  ++windowsSinceRaise_;
+  if (++windowsSinceCut_ >= cSettledWindows) goodNeeded_ = cGoodWindowsForRaise;
+
+  std::array<double, cWindowFrames> window{};
+  int misses = 0;
+  for (int i = 0; i < cWindowFrames; ++i) {
+    window[size_t(i)] = Frame(i);
+    if (window[size_t(i)] > budgetMs_) ++misses;
+  }
+  SortFrames(window, cWindowFrames);
+  const double median = Median(cWindowFrames);
+  const double secondLongest = window[cWindowFrames - 2];
+  if (measuring_) {
+    LearnCost(measuredFrom_, measuredFromMedian_, level_, median);
+    measuring_ = false;
+  }
+
+  if (misses >= cMissesForCut) return Step(1);
+  if (median > cTightShare * budgetMs_) {
+    goodWindows_ = 0;
+    return ++tightWindows_ >= cTightWindowsForCut && Step(1);
+  }
+  if (secondLongest * raiseCost_[size_t(level_)] <= cTightShare * budgetMs_) {
+    tightWindows_ = 0;
+    return ++goodWindows_ >= goodNeeded_ && Step(-1);
+  }
+  goodWindows_ = 0;
+  return false;
+}
+
+bool FrameGovernor::Step(int steps) {
+  const int target = std::clamp(level_ + steps, 0, cFloorLevel);
+  tightWindows_ = goodWindows_ = 0;
+  if (target == level_) return false;
+  // The frames seen here so far, however few, are all there is to learn from when a move
+  // into this level is cut short.
+  const int seen = std::min(framesAtLevel_, int(cWindowFrames));
+  const double median = seen >= 2 ? Median(seen) : 0;
+  if (measuring_ && seen >= 2) LearnCost(measuredFrom_, measuredFromMedian_, level_, median);
+  measuring_ = std::abs(target - level_) == 1 && seen >= 2;
+  measuredFrom_ = level_;
+  measuredFromMedian_ = median;
+  if (target > level_) {
+    // Cut back soon after a raise: the next try waits longer.
+    if (windowsSinceRaise_ <= cProbationWindows)
+      goodNeeded_ = std::min(2 * goodNeeded_, cMaxGoodWindows);
+    windowsSinceCut_ = 0;
+    windowsSinceRaise_ = 1 << 20;
+  } else {
+    windowsSinceRaise_ = 0;
+  }
+  level_ = target;
+  // Frames drawn at the old level say nothing about the new one.
+  Interrupt();
+  return true;
+}
+
+}  // namespace nesoria

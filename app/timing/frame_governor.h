@@ -1,0 +1,142 @@
+// Holds the frame within its budget by setting the terrain's detail from the recent frame
+// times: first the radius within which tiles are drawn at full resolution, then, when that is
+// gone, a coarser bintree precision. It is fed the time each frame took and answers the detail
+// to draw the next one with; it knows nothing of the renderer or the clock, so a test drives
+// it with made-up series.
+//
+// The rules, after the dynamic-resolution governors of game engines, are made not to pump:
+// - the detail moves along a fixed ladder, one small step at a time, at most once every
+//   cWindowFrames frames (a window), except for a cut;
+// - two frames in a row over the budget cut at once, by up to cMaxCutSteps steps as far as
+//   they missed it; a window with cMissesForCut misses cuts one step;
+// - cTightWindowsForCut windows in a row whose median is above cTightShare of the budget
+//   (headroom shrinking, nothing missed yet) cut one step;
+// - only cGoodWindowsForRaise good windows in a row raise it, one step, never back up the
+//   whole way at once. A window is good when its second-longest frame, grown by what the
+//   raise is expected to cost, would not make the next window tight. What a step costs is
+//   learnt whenever the level moves by one (the ratio of the two levels' median frames);
+//   until then it is taken as cAssumedRaiseCost. So a raise that was cut again is not tried
+//   again while nothing has changed, and comes back once the frames get cheaper (open sea);
+// - a raise cut again within cProbationWindows also doubles the good windows the next raise
+//   needs (up to cMaxGoodWindows), which fall back once the level has held for
+//   cSettledWindows.
+// So where every frame fits the budget with some room, nothing ever changes: the full detail
+// is what is seen whenever the frames fit. Below the ladder's last rung (the floor) nothing
+// goes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace nesoria {
+
+// What the terrain is drawn with. Both members are relative to the program's own detail.
+struct Detail {
+  // Share of the full-resolution radius (0..1): 1 is the full radius, 0 none at all.
+  double radius = 1;
+  // Multiplies the bintrees' precision divisor (>= 1): 1 as specified, larger is coarser.
+  double precision = 1;
+
+  bool Full() const { return radius >= 1 && precision <= 1; }
+  friend bool operator==(const Detail&, const Detail&) = default;
+};
+
+class FrameGovernor {
+public:
+  // The ladder from the full detail down to the floor: the radius in eighths down to a
+  // quarter, then the precision. A tile leaving the radius is drawn as a bintree, far coarser
+  // than at full resolution up close: below a quarter, islands near the camera visibly lose
+  // their shape, while the frames get little cheaper. So the floor keeps a quarter of the
+  // radius, and bintrees within 1.5 times the specified precision.
+  static constexpr std::array<Detail, 9> cLadder{{{1.0, 1.0},
+                                                  {0.875, 1.0},
+                                                  {0.75, 1.0},
+                                                  {0.625, 1.0},
+                                                  {0.5, 1.0},
+                                                  {0.375, 1.0},
+                                                  {0.25, 1.0},
+                                                  {0.25, 1.25},
+                                                  {0.25, 1.5}}};
+  static constexpr int cFloorLevel = int(cLadder.size()) - 1;
+
+  // Frames a window holds; the detail changes at most once a window, but for a cut.
+  static constexpr int cWindowFrames = 8;
+  // Frames over the budget in one window that cut one step at its end.
+  static constexpr int cMissesForCut = 2;
+  // The most steps one cut takes.
+  static constexpr int cMaxCutSteps = 3;
+  // A window is tight when its median is above this share of the budget.
+  static constexpr double cTightShare = 0.85;
+  static constexpr int cTightWindowsForCut = 2;
+  // What a raise is taken to cost (the ratio of frame times) until it has been measured.
+  static constexpr double cAssumedRaiseCost = 1.2;
+  // Good windows in a row for a raise: twice as many as the tight ones for a cut, at first.
+  static constexpr int cGoodWindowsForRaise = 2 * cTightWindowsForCut;
+  static constexpr int cMaxGoodWindows = 64;
+  // A cut within this many windows of a raise makes that raise a failure.
+  static constexpr int cProbationWindows = 4;
+  // Windows a level holds without a cut before a raise needs cGoodWindowsForRaise again.
+  static constexpr int cSettledWindows = 64;
+
+  // `budgetMs` is the time a frame may take: the display's refresh period. Not positive and
+  // finite: 1000 / 60.
+  explicit FrameGovernor(double budgetMs);
+
+  double BudgetMs() const { return budgetMs_; }
+  // 0 is the full detail, cFloorLevel the floor.
+  int Level() const { return level_; }
+  const Detail& Current() const { return cLadder[size_t(level_)]; }
+
+  // One frame took `ms`; returns true when the detail for the next frame changed.
+  // Frames whose time says nothing about the detail (a negative or not finite time) are left
+  // out, as after Interrupt.
+  bool AddFrame(double ms);
+  // Forgets the frames seen so far: the next judgement waits for a fresh window. For frames
+  // whose time did not come from drawing (a ring of land tiles made, a window restored).
+  void Interrupt();
+
+  // Good windows the next raise needs (tests).
+  int GoodWindowsNeeded() const { return goodNeeded_; }
+  // What a raise from `level` is expected to cost: the ratio of the frame times one rung up
+  // to those at `level` (at least 1), cAssumedRaiseCost until measured.
+  double RaiseCost(int level) const { return raiseCost_[size_t(level)]; }
+
+private:
+  // Moves `steps` down (positive) or up the ladder within its ends; true if it moved.
+  bool Step(int steps);
+  // Median of the latest `n` frames (1..cWindowFrames).
+  double Median(int n) const;
+  // The window that has just been completed, judged; true if the level changed.
+  bool JudgeWindow();
+  double Frame(int back) const;  // 0 is the latest frame
+
+  double budgetMs_;
+  int level_ = 0;
+  std::array<double, cWindowFrames> history_{};  // the latest window, a ring
+  int next_ = 0;                                 // where the next frame goes
+  // Frames since the last change (or interruption), all at the current level.
+  int framesAtLevel_ = 0;
+  int tightWindows_ = 0, goodWindows_ = 0;
+  int goodNeeded_ = cGoodWindowsForRaise;
+  // Windows since the last raise (or a large number); windows since the last cut.
+  int windowsSinceRaise_ = 1 << 20;
+  int windowsSinceCut_ = 0;
+  // After a one-rung move, the level it left and the median frame there, until the frames at
+  // the new level are in: then the step's cost is learnt.
+  bool measuring_ = false;
+  int measuredFrom_ = 0;
+  double measuredFromMedian_ = 0;
+  std::array<double, cLadder.size()> raiseCost_ = AssumedCosts();
+
+  static constexpr std::array<double, cLadder.size()> AssumedCosts() {
+    std::array<double, cLadder.size()> a{};
+    for (double& v : a)
+      v = cAssumedRaiseCost;
+    return a;
+  }
+  // The step between `level` and the rung above, from the median frames at both.
+  void LearnCost(int levelA, double medianA, int levelB, double medianB);
+};
+
+}  // namespace nesoria

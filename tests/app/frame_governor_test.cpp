@@ -1,0 +1,197 @@
+#include "app/timing/frame_governor.h"
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace nesoria {
+namespace {
+
+constexpr double cBudget = 1000.0 / 60;
+
+// Made-up frame times: the time of frame `n` drawn at ladder level `level`.
+using Series = std::function<double(int n, int level)>;
+
+// Noise in [-1, 1), the same on every run.
+struct Noise {
+  std::mt19937 gen{12345};
+  double operator()() { return double(gen()) / 2147483648.0 - 1.0; }
+};
+
+struct Flight {
+  std::vector<int> levels;   // the level after each frame
+  std::vector<int> changes;  // frames after which the level changed
+  int reversals = 0;         // a raise after a cut or a cut after a raise
+};
+
+Flight Fly(FrameGovernor& g, int frames, const Series& series) {
+  Flight run;
+  int lastDirection = 0;
+  for (int n = 0; n < frames; ++n) {
+    const int before = g.Level();
+    const bool changed = g.AddFrame(series(n, before));
+    EXPECT_EQ(changed, g.Level() != before) << "frame " << n;
+    EXPECT_GE(g.Level(), 0);
+    EXPECT_LE(g.Level(), FrameGovernor::cFloorLevel);
+    if (changed) {
+      run.changes.push_back(n);
+      const int direction = g.Level() > before ? 1 : -1;
+      if (lastDirection != 0 && direction != lastDirection) ++run.reversals;
+      lastDirection = direction;
+    }
+    run.levels.push_back(g.Level());
+  }
+  return run;
+}
+
+TEST(FrameGovernor, FramesThatFitNeverChangeTheDetail) {
+  struct Case {
+    std::string name;
+    Series series;
+  };
+  auto noise = std::make_shared<Noise>();
+  const std::vector<Case> cases = {
+      {"steady 10 ms", [](int, int) { return 10.0; }},
+      {"noisy between 5 and 14 ms", [noise](int, int) { return 9.5 + 4.5 * (*noise)(); }},
+      // A land tile arriving now and then: one long frame, never two in a row.
+      {"10 ms, every ninth frame 40 ms", [](int n, int) { return n % 9 == 8 ? 40.0 : 10.0; }},
+      {"just below a tight median", [](int n, int) { return n % 2 ? 14.0 : 14.1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameGovernor g(cBudget);
+    const Flight run = Fly(g, 3000, c.series);
+    EXPECT_TRUE(run.changes.empty());
+    EXPECT_TRUE(g.Current().Full());
+  }
+}
+
+TEST(FrameGovernor, TwoMissesInARowCutAtOnceAsDeepAsTheyMissed) {
+  struct Case {
+    double missMs;
+    int level;
+  };
+  for (const Case c : {Case{20, 1}, Case{30, 2}, Case{40, 3}, Case{500, 3}}) {
+    SCOPED_TRACE(c.missMs);
+    FrameGovernor g(cBudget);
+    for (int i = 0; i < 5; ++i)
+      EXPECT_FALSE(g.AddFrame(10));
+    EXPECT_FALSE(g.AddFrame(c.missMs));
+    EXPECT_TRUE(g.AddFrame(c.missMs));
+    EXPECT_EQ(g.Level(), c.level);
+    // The frames after the cut are judged at the new level only.
+    EXPECT_FALSE(g.AddFrame(c.missMs));
+    EXPECT_TRUE(g.AddFrame(c.missMs));
+  }
+}
+
+TEST(FrameGovernor, MissesApartCutOneStepAtTheEndOfTheirWindow) {
+  FrameGovernor g(cBudget);
+  const double window[] = {10, 20, 10, 10, 20, 10, 10, 10};
+  for (int i = 0; i < 7; ++i)
+    EXPECT_FALSE(g.AddFrame(window[i]));
+  EXPECT_TRUE(g.AddFrame(window[7]));
+  EXPECT_EQ(g.Level(), 1);
+}
+
+TEST(FrameGovernor, ShrinkingHeadroomCutsOneStepEveryTwoWindows) {
+  FrameGovernor g(cBudget);
+  // 15 ms fits the budget but leaves little room: the median is above the tight share.
+  const Flight run = Fly(g, 64, [](int, int) { return 15.0; });
+  EXPECT_EQ(run.changes, (std::vector<int>{15, 31, 47, 63}));
+  EXPECT_EQ(g.Level(), 4);
+}
+
+TEST(FrameGovernor, NeverGoesBelowTheFloor) {
+  FrameGovernor g(cBudget);
+  const Flight run = Fly(g, 1000, [](int, int) { return 200.0; });
+  EXPECT_EQ(g.Level(), FrameGovernor::cFloorLevel);
+  EXPECT_EQ(g.Current(), FrameGovernor::cLadder.back());
+  EXPECT_LE(run.changes.size(), size_t(FrameGovernor::cFloorLevel));
+  EXPECT_LT(run.changes.back(), 20);  // cut quickly, then held
+}
+
+TEST(FrameGovernor, StepsBackUpOneRungAtATimeAfterSustainedHeadroom) {
+  FrameGovernor g(cBudget);
+  g.AddFrame(40);
+  g.AddFrame(40);
+  ASSERT_EQ(g.Level(), 3);
+  const int good = FrameGovernor::cGoodWindowsForRaise * FrameGovernor::cWindowFrames;
+  const Flight run = Fly(g, 1000, [](int, int) { return 5.0; });
+  EXPECT_EQ(run.changes, (std::vector<int>{good - 1, 2 * good - 1, 3 * good - 1}));
+  for (size_t i = 0; i < run.changes.size(); ++i)
+    EXPECT_EQ(run.levels[size_t(run.changes[i])], 2 - int(i));
+  EXPECT_TRUE(g.Current().Full());
+}
+
+TEST(FrameGovernor, ARaiseThatCostsTooMuchIsNotTriedAgainWhileNothingChanges) {
+  FrameGovernor g(cBudget);
+  Noise noise;
+  // Rung 4 draws in 10 ms, everything above it in 15 ms: a raise from 4 is always cut again.
+  const Series costly = [&](int, int level) { return (level >= 4 ? 10.0 : 15.0) + 0.3 * noise(); };
+  const Flight run = Fly(g, 20000, costly);
+  EXPECT_EQ(g.Level(), 4);
+  EXPECT_LE(run.reversals, 2);
+  ASSERT_FALSE(run.changes.empty());
+  EXPECT_LT(run.changes.back(), 300);
+  EXPECT_GT(g.RaiseCost(4), 1.3);
+
+  // Over open sea everything is cheap again: the detail comes back, one rung at a time.
+  const Flight back = Fly(g, 2000, [](int, int) { return 5.0; });
+  EXPECT_TRUE(g.Current().Full());
+  EXPECT_EQ(back.changes.size(), 4u);
+  EXPECT_EQ(back.reversals, 0);
+}
+
+TEST(FrameGovernor, SettlesWithoutOscillatingOnANoisyLoadThatFallsWithTheDetail) {
+  FrameGovernor g(cBudget);
+  Noise noise;
+  // Each rung is 5 % cheaper than the one above; the frames jitter by +-1.5 ms.
+  const Flight run =
+      Fly(g, 20000, [&](int, int level) { return 20.0 * (1 - 0.05 * level) + 1.5 * noise(); });
+  EXPECT_EQ(run.reversals, 0);
+  ASSERT_FALSE(run.changes.empty());
+  EXPECT_LT(run.changes.back(), 2000);
+  EXPECT_GT(g.Level(), 3);  // 17 ms and more miss the budget
+  EXPECT_LT(g.Level(), FrameGovernor::cFloorLevel);
+}
+
+TEST(FrameGovernor, FramesApartFromDrawingStartAFreshWindow) {
+  struct Case {
+    std::string name;
+    std::function<void(FrameGovernor&)> between;
+  };
+  const std::vector<Case> cases = {
+      {"Interrupt", [](FrameGovernor& g) { g.Interrupt(); }},
+      {"NaN", [](FrameGovernor& g) { g.AddFrame(std::numeric_limits<double>::quiet_NaN()); }},
+      {"infinite", [](FrameGovernor& g) { g.AddFrame(std::numeric_limits<double>::infinity()); }},
+      {"negative", [](FrameGovernor& g) { g.AddFrame(-1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameGovernor g(cBudget);
+    EXPECT_FALSE(g.AddFrame(30));
+    c.between(g);
+    // Not two misses in a row of drawing, and no window of eight yet.
+    for (int i = 0; i < 7; ++i)
+      EXPECT_FALSE(g.AddFrame(i == 0 ? 30 : 10));
+    EXPECT_EQ(g.Level(), 0);
+  }
+}
+
+TEST(FrameGovernor, AnUnknownBudgetIsASixtiethOfASecond) {
+  for (double budget : {0.0, -4.0, std::numeric_limits<double>::quiet_NaN(),
+                        std::numeric_limits<double>::infinity()})
+    EXPECT_DOUBLE_EQ(FrameGovernor(budget).BudgetMs(), 1000.0 / 60) << budget;
+  EXPECT_DOUBLE_EQ(FrameGovernor(1000.0 / 144).BudgetMs(), 1000.0 / 144);
+}
+
+}  // namespace
+}  // namespace nesoria
