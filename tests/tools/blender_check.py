@@ -6,6 +6,7 @@ import os
 import sys
 
 import bpy
+import mathutils
 import numpy
 
 # Debian 12's Blender 3.4 glTF importer still uses numpy.bool, which Debian's numpy 1.24 no
@@ -61,14 +62,23 @@ if os.path.exists(flight_file):
     t0 = flight["keys"][0]["t"]
     worst = 0.0
     for key in flight["keys"]:
-        # Blender's importer puts glTF time 0 on frame 1 (at the scene's frame rate).
-        scene.frame_set(1 + round((key["t"] - t0) * fps))
+        # Blender's importer puts glTF time t on frame t * fps (the scene's frame rate).
+        scene.frame_set(round((key["t"] - t0) * fps))
         x, y, z = (key["position"][k] - origin[k] for k in range(3))
         expected = (x, -z, y)  # glTF Y up to Blender Z up
         got = camera.matrix_world.translation
-        worst = max(worst, max(abs(got[k] - expected[k]) for k in range(3)))
+        distance = max(abs(got[k] - expected[k]) for k in range(3))
+        # And looks the flight's way: its -Z turned by the key's orientation.
+        qx, qy, qz, qw = key["orientation"]
+        look = mathutils.Quaternion((qw, qx, qy, qz)) @ mathutils.Vector((0, 0, -1))
+        seen = camera.matrix_world.to_quaternion() @ mathutils.Vector((0, 0, -1))
+        distance = max(distance, (seen - mathutils.Vector((look.x, -look.z, look.y))).length)
+        if distance >= 1e-2:
+            print(f"t {key['t']}: frame {scene.frame_current}, camera at {tuple(got)}, "
+                  f"flight at {expected}")
+        worst = max(worst, distance)
         # Over the island's mesh.
         assert min(v.x for v in vertices) <= got.x <= max_x and min(v.y for v in vertices) <= got.y <= max_y
-    print(f"camera: {len(flight['keys'])} keys followed, largest distance {worst:.4f} m")
+    print(f"camera: {len(flight['keys'])} keys followed, largest distance {worst:.4f} m or rad")
     assert worst < 1e-2, "the camera does not follow the flight"
     print("blender check: the camera follows the flight over the island")
