@@ -79,6 +79,6 @@ if os.path.exists(flight_file):
         worst = max(worst, distance)
         # Over the island's mesh.
         assert min(v.x for v in vertices) <= got.x <= max_x and min(v.y for v in vertices) <= got.y <= max_y
-    print(f"camera: {len(flight['keys'])} keys followed, largest distance {worst:.4f} m or rad")
+    print(f"camera: {len(flight['keys'])} keys followed, largest difference {worst:.4f} (metres, or between unit view vectors)")
     assert worst < 1e-2, "the camera does not follow the flight"
     print("blender check: the camera follows the flight over the island")
