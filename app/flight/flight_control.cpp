@@ -67,7 +67,15 @@ void FlightControl::ProcessKeyboard(double deltaTime) {
     return;
   }
   if (camHeight_ < 1.0f) camHeight_ = 1.0f;
+  KeepAboveGround();
+}
 
+void FlightControl::SettleHeight() {
+  KeepAboveGround();
+  positionText_ = FormatCameraPosition(camera_.Position());
+}
+
+void FlightControl::KeepAboveGround() {
   // The height is recomputed from scratch every frame: looking up or down never climbs.
   const Vector3f a = camera_.AbsolutePosition();
   Vector3f p = camera_.Position();

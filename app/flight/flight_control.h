@@ -60,6 +60,10 @@ public:
   void Frame();
   // Keys and camera height for a frame of `deltaTime` seconds.
   void ProcessKeyboard(double deltaTime);
+  // Puts the camera at its height above the ground under it, and the position text with it,
+  // without a frame's keys: after land was made where the camera is, so that the first view
+  // of it is not from the camera's old height (below the island, at start).
+  void SettleHeight();
   // Mouse events of the 3D view, in view pixels.
   void MouseDown(int32_t x, int32_t y);
   void MouseMove(ShiftState shift, int32_t x, int32_t y);
@@ -93,6 +97,7 @@ public:
 
 private:
   uint32_t Now() const;
+  void KeepAboveGround();
   bool KeyDown(VirtualKeyCode vk) const;
   void Turn(float degrees);
   void Pitch(float degrees);

@@ -84,8 +84,8 @@ std::string FormatAutopilotReport(const FrameStatistics& stats, const AutopilotF
       "frame %.0f ms, land tiles %lld, material entries %lld (expected %lld), GL "
       "textures %lld (held by materials %lld), camera at %s, minor page faults a frame: median "
       "%lld, mean %.1f",
-      stats.Frames(), stats.MeanMs(), stats.PercentileMs(0.99), stats.MaxMs(), cRefreshMs60Hz,
-      over, stats.Frames() ? 100.0 * double(over) / double(stats.Frames()) : 0.0,
+      stats.Frames(), stats.MeanMs(), stats.PercentileMs(0.99), stats.MaxMs(), cRefreshMs60Hz, over,
+      stats.Frames() ? 100.0 * double(over) / double(stats.Frames()) : 0.0,
       static_cast<long long>(f.landTilesGenerated), mib(f.peakResidentKiB), afterMinute.c_str(),
       f.startupMs, static_cast<long long>(f.landTiles), static_cast<long long>(f.materialEntries),
       static_cast<long long>(f.expectedMaterialEntries), static_cast<long long>(f.glTextures),

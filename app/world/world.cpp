@@ -203,6 +203,7 @@ void World::MakeRings(std::optional<std::pair<float, float>> startUp) {
   }
   SetRendering(true);
   flight_.Start();
+  flight_.SettleHeight();
 }
 
 void World::ApplyViewSettings() {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/world/status_text.h"
 #include "archipelago/archipelago_configuration.h"
 #include "platform/camera.h"
 #include "platform/jpeg.h"
@@ -337,6 +338,13 @@ TEST_F(WorldRingTest, TheFirstRingIsMadeInTheChosenWorldWhereAsked) {
   EXPECT_EQ(land_->tiles.front(), TileAt(2000, -3500));
   EXPECT_EQ(window_->Camera().Position().x, 2000);
   EXPECT_EQ(window_->Camera().Position().z, -3500);
+  // The first frame shows the island from the camera's height above it, and the bar says so.
+  const Vector3f a = window_->Camera().AbsolutePosition();
+  const float ground = std::max(window_->Landscape()->SeaLevel(),
+                                window_->Renderer().InterpolatedHeight({a.x, a.y, a.z, 1}));
+  EXPECT_FLOAT_EQ(window_->Camera().Position().y,
+                  (ground + window_->Flight().CamHeight()) * window_->Renderer().Scale().y);
+  EXPECT_EQ(window_->Flight().PositionText(), FormatCameraPosition(window_->Camera().Position()));
   for (int32_t w : land_->worlds)
     EXPECT_EQ(w, 5);
   EXPECT_EQ(window_->WorldSeed(), 5);
