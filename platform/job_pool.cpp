@@ -1,5 +1,10 @@
 #include "platform/job_pool.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 
 #include "platform/message_pump.h"
@@ -15,7 +20,8 @@ void JobPool::SetYieldCallback(std::function<void()> callback) {
   tYieldCallback = std::move(callback);
 }
 
-JobPool::JobPool(int threads, FailureHandler onFailure) : onFailure_(std::move(onFailure)) {
+JobPool::JobPool(int threads, FailureHandler onFailure, int niceness)
+    : onFailure_(std::move(onFailure)) {
   if (threads < 1)
     throw std::invalid_argument("JobPool: needs at least one thread, got " +
                                 std::to_string(threads));
@@ -24,7 +30,16 @@ JobPool::JobPool(int threads, FailureHandler onFailure) : onFailure_(std::move(o
     w.cancel = std::make_shared<std::atomic<bool>>(false);
   // The workers start once the vector no longer moves.
   for (int i = 0; i < threads; ++i)
-    workers_[size_t(i)].thread = std::thread([this, i] { Run(i); });
+    workers_[size_t(i)].thread = std::thread([this, i, niceness] {
+      // Lowering one's own priority needs no privilege; a failure only leaves it as it was.
+      if (niceness > 0) {
+        const id_t self = id_t(gettid());
+        errno = 0;
+        const int inherited = getpriority(PRIO_PROCESS, self);
+        if (errno == 0) setpriority(PRIO_PROCESS, self, std::min(inherited + niceness, 19));
+      }
+      Run(i);
+    });
 }
 
 JobPool::~JobPool() {

@@ -34,8 +34,10 @@ public:
   using FailureHandler = std::function<void(JobId id, std::exception_ptr failure)>;
 
   // Starts `threads` workers (at least 1; std::invalid_argument otherwise). Without a
-  // failure handler a failing job's exception is kept for TakeFailure.
-  explicit JobPool(int threads, FailureHandler onFailure = {});
+  // failure handler a failing job's exception is kept for TakeFailure. With a `niceness`
+  // above 0 the workers' nice value is that much above their creator's (at most 19): work in
+  // the background that must not take the CPU from a frame being drawn.
+  explicit JobPool(int threads, FailureHandler onFailure = {}, int niceness = 0);
   // Drops the queued jobs, cancels the running ones and joins the workers.
   ~JobPool();
   JobPool(const JobPool&) = delete;

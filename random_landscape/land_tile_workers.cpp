@@ -23,7 +23,16 @@ struct LandTileWorkers::Bench {
   ~Bench() { renderer.SetMaterialLibrary(nullptr); }
 };
 
-LandTileWorkers::LandTileWorkers(int threads) : pool_(threads) {
+namespace {
+// How much nicer than the program the workers run. Frames drawn by the software rasterizer want
+// every core; a tile made beside them at the same priority took a core from the frame in hand, and
+// most frames that missed the refresh did so while a tile was being made. Lower, the tiles take
+// what the frames leave: all of it while the waiting message is up, enough in flight (the orders
+// run ahead of the camera).
+constexpr int cWorkerNiceness = 10;
+}  // namespace
+
+LandTileWorkers::LandTileWorkers(int threads) : pool_(threads, {}, cWorkerNiceness) {
   // The workers look at their benches only once a job is ordered, after this.
   for (int i = 0; i < threads; ++i)
     benches_.push_back(std::make_unique<Bench>());

@@ -1,5 +1,8 @@
 #include "platform/job_pool.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -167,6 +170,19 @@ TEST(JobPool, EachWorkerHasAnIndexOfItsOwn) {
   std::sort(workers.begin(), workers.end());
   EXPECT_EQ(workers, (std::vector<int>{0, 1}));
   EXPECT_THROW(JobPool(0), std::invalid_argument);
+}
+
+// Background workers run at a lower priority than the thread that made them, which keeps its own.
+TEST(JobPool, BackgroundWorkersRunNicerThanTheirCaller) {
+  const int own = getpriority(PRIO_PROCESS, id_t(gettid()));
+  std::atomic<int> seen{-100};
+  {
+    JobPool pool(1, {}, 10);
+    pool.Submit([&](int) { seen = getpriority(PRIO_PROCESS, id_t(gettid())); });
+    pool.WaitIdle();
+  }
+  EXPECT_EQ(seen, std::min(own + 10, 19));
+  EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(gettid())), own);
 }
 
 }  // namespace
