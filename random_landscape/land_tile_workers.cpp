@@ -24,11 +24,11 @@ struct LandTileWorkers::Bench {
 };
 
 namespace {
-// How much nicer than the program the workers run. Frames drawn by the software rasterizer want
-// every core; a tile made beside them at the same priority took a core from the frame in hand, and
-// most frames that missed the refresh did so while a tile was being made. Lower, the tiles take
-// what the frames leave: all of it while the waiting message is up, enough in flight (the orders
-// run ahead of the camera).
+// How much nicer than the program the workers run. Frames drawn by the software rasterizer
+// want every core; a tile made beside them at the same priority took a core from the frame in
+// hand, and most frames that missed the refresh did so while a tile was being made. Nicer, the
+// tiles take what the frames leave: all of it while the waiting message is up, and enough in
+// flight, as the orders run ahead of the camera.
 constexpr int cWorkerNiceness = 10;
 }  // namespace
 
