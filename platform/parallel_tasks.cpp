@@ -60,9 +60,11 @@ void ParallelTasks::Run(size_t count,
   {
     // The calling thread only waits: a wake-up for every task would take a core from the
     // workers for a moment each time.
+    // The last call comes once every worker has stopped, also when they were done before
+    // the first wait began.
     std::unique_lock lock(mutex);
-    while (finished < workers) {
-      changed.wait_for(lock, period, [&] { return finished == workers; });
+    for (bool done = false; !done;) {
+      done = changed.wait_for(lock, period, [&] { return finished == workers; });
       if (failed || !whileWaiting) continue;
       lock.unlock();
       whileWaiting();
