@@ -128,8 +128,7 @@ bool LandTileWorkers::WaitForFinished(std::chrono::milliseconds timeout) {
   return finishedCv_.wait_for(lk, timeout, [this] { return !finished_.empty(); });
 }
 
-std::string LandTileWorkers::Task() const {
-  std::lock_guard lk(mutex_);
+const LandTileWorkers::Order_* LandTileWorkers::BusiestOrder() const {
   const Order_* best = nullptr;
   for (const auto& entry : orders_) {
     const Order_& o = entry.second;
@@ -138,20 +137,19 @@ std::string LandTileWorkers::Task() const {
         (o.priority == best->priority && o.serial < best->serial))
       best = &o;
   }
-  return best && !best->task.empty() ? best->task : std::string("Idle");
+  return best && !best->task.empty() ? best : nullptr;
+}
+
+std::string LandTileWorkers::Task() const {
+  std::lock_guard lk(mutex_);
+  const Order_* busiest = BusiestOrder();
+  return busiest ? busiest->task : std::string("Idle");
 }
 
 int32_t LandTileWorkers::TaskProgress() const {
   std::lock_guard lk(mutex_);
-  const Order_* best = nullptr;
-  for (const auto& entry : orders_) {
-    const Order_& o = entry.second;
-    if (!o.running || o.finished) continue;
-    if (!best || o.priority < best->priority ||
-        (o.priority == best->priority && o.serial < best->serial))
-      best = &o;
-  }
-  return best && !best->task.empty() ? best->progress : 0;
+  const Order_* busiest = BusiestOrder();
+  return busiest ? busiest->progress : 0;
 }
 
 int64_t LandTileWorkers::TilesMade() const {

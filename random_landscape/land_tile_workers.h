@@ -106,6 +106,8 @@ private:
 
   void Make(int worker, int32_t x, int32_t z, int32_t seed, uint64_t serial, uint64_t batch,
             const std::shared_ptr<const LandTileRecipe>& recipe);
+  // The most urgent order being made, one with a task to show; nullptr if none. Under mutex_.
+  const Order_* BusiestOrder() const;
 
   mutable std::mutex mutex_;
   std::condition_variable finishedCv_;

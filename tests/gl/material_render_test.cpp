@@ -13,6 +13,7 @@
 #include "tests/gl/gl_fixture.h"
 #include "tests/gl/test_quad.h"
 #include "tests/support/artefacts.h"
+#include "tests/support/bitmaps.h"
 
 namespace nesoria {
 namespace {
@@ -27,14 +28,6 @@ Bitmap24 QuadrantImage() {
       b.SetPixel(x, y,
                  y < 32 ? (x < 32 ? RGB(255, 0, 0) : RGB(0, 255, 0))
                         : (x < 32 ? RGB(0, 0, 255) : RGB(255, 255, 255)));
-  return b;
-}
-
-Bitmap24 Filled(int w, int h, Color32 c) {
-  Bitmap24 b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      b.SetPixel(x, y, c);
   return b;
 }
 

@@ -16,44 +16,18 @@
 #include "platform/atomic_file.h"
 #include "platform/parallel_tasks.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/scratch_dir_test.h"
 
 namespace nesoria {
 namespace {
 
 namespace fs = std::filesystem;
 
-class FileBatchTest : public ::testing::Test {
+class FileBatchTest : public ScratchDirTest {
 protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("nesoria-batch-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  static std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  static void Write(const fs::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
-  }
   static std::span<const uint8_t> Bytes(const std::string& text) {
     return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
   }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_))
-      names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  fs::path dir_;
 };
 
 TEST_F(FileBatchTest, FilesAppearOnlyWhenCommittedAndReplaceTheEarlierOnes) {

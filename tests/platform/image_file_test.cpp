@@ -13,39 +13,14 @@
 
 #include "platform/atomic_file.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/scratch_dir_test.h"
 
 namespace nesoria {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ImageFileTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("nesoria-image-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  static std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_))
-      names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  fs::path dir_;
-};
+using ImageFileTest = ScratchDirTest;
 
 // Noise compresses badly, so the images below are far larger than the limit.
 Bitmap24 Noise(int side) {

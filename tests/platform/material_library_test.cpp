@@ -11,6 +11,7 @@
 #include "platform/gl.h"
 #include "platform/jpeg.h"
 #include "platform/render_context.h"
+#include "tests/support/bitmaps.h"
 
 // These tests run without any OpenGL context: everything but Apply must work without one, and
 // Apply must refuse rather than call into OpenGL.
@@ -19,14 +20,6 @@ namespace nesoria {
 namespace {
 
 namespace fs = std::filesystem;
-
-Bitmap24 Filled(int w, int h, Color32 c) {
-  Bitmap24 b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      b.SetPixel(x, y, c);
-  return b;
-}
 
 class MaterialLibraryTest : public ::testing::Test {
 protected:

@@ -26,25 +26,13 @@
 #include "terrain/roam_patch.h"
 #include "terrain/terrain_draw_target.h"
 #include "terrain/terrain_renderer.h"
+#include "tests/support/flat_tile.h"
 
 namespace nesoria {
 namespace {
 
 using Cell = std::pair<int32_t, int32_t>;
 constexpr float cFlatHeight = 100;  // internal units
-
-class FlatTile : public CustomRandomHDS {
-public:
-  FlatTile() : CustomRandomHDS(nullptr, AsSlave) {}
-  void Build(int32_t size, float height) {
-    SetSize(size);
-    for (int x = 0; x <= size; ++x)
-      for (int y = 0; y <= size; ++y)
-        height_[x][y] = height;
-    minHeight_ = maxHeight_ = height;
-  }
-  void BuildHeightField() override {}
-};
 
 // What the workers' recipe does, and what the test lets it do.
 struct Workshop {

@@ -17,26 +17,13 @@
 #include "platform/dummy_cube.h"
 #include "platform/saturating_cast.h"
 #include "terrain/terrain_renderer.h"
+#include "tests/support/flat_tile.h"
 
 namespace nesoria {
 namespace {
 
 using Offsets = std::vector<RelativeCoordinate>;
 using Cell = std::pair<int32_t, int32_t>;
-
-// A land tile that needs no generation: a flat map at a given height.
-class FlatTile : public CustomRandomHDS {
-public:
-  explicit FlatTile(Component* owner) : CustomRandomHDS(owner, AsSlave) {}
-  void Build(int32_t size, float height) {
-    SetSize(size);
-    for (int x = 0; x <= size; ++x)
-      for (int y = 0; y <= size; ++y)
-        height_[x][y] = height;
-    minHeight_ = maxHeight_ = height;
-  }
-  void BuildHeightField() override {}
-};
 
 // Tiled landscape of flat 128-unit tiles; records what it was asked to generate.
 class FlatTiles : public TiledRndLandscape {

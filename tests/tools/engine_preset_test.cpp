@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "archipelago/land_cover_painter.h"
+#include "tests/support/file_text.h"
 #include "tile_export/preset_export.h"
 #include "tile_export/tile_maker.h"
 
@@ -24,15 +25,6 @@ namespace nesoria {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Runs a shell command and returns what it printed; fails the test on a non-zero status.
 std::string Output(const std::string& command) {

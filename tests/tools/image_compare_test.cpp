@@ -5,16 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/bitmaps.h"
+
 namespace nesoria {
 namespace {
-
-Bitmap24 Filled(int w, int h, Color32 c) {
-  Bitmap24 b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      b.SetPixel(x, y, c);
-  return b;
-}
 
 TEST(Psnr, KnownDifferences) {
   const Bitmap24 grey = Filled(8, 6, RGB(100, 100, 100));

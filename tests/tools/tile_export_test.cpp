@@ -21,6 +21,7 @@
 #include "random_landscape/texture_synthesis.h"
 #include "terrain/terrain_renderer.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/scratch_dir_test.h"
 #include "tile_export/height_grid.h"
 #include "tile_export/program_export.h"
 #include "tile_export/tile_maker.h"
@@ -137,23 +138,8 @@ struct ProgramIsland {
   ~ProgramIsland() { renderer.SetHeightDataSource(nullptr); }
 };
 
-class ProgramExportTest : public ::testing::Test {
+class ProgramExportTest : public ScratchDirTest {
 protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("nesoria-e-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir_))
-      names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
   static std::vector<std::string> Set(const std::string& stem) {
     std::vector<std::string> names;
     for (const char* suffix :
@@ -169,7 +155,6 @@ protected:
     return a;
   }
 
-  std::filesystem::path dir_;
   const Bitmap24 sea_{4, 4};
 };
 

@@ -29,20 +29,12 @@
 #include "random_landscape/nesoria_landscape.h"
 #include "random_landscape/texture_synthesis.h"
 #include "terrain/terrain_renderer.h"
+#include "tests/support/file_text.h"
 
 namespace nesoria {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Reads an RGB PNG back into a bitmap (stb_image, from Debian's libstb).
 Bitmap24 LoadPngForTest(const std::string& path) {
