@@ -115,12 +115,13 @@ void Godot(std::string& t, const PresetPlan& p, const ExportMeasures& m) {
 
 void Blender(std::string& t, const PresetPlan& p, const ExportMeasures& m) {
   t += Format(
-      "Blender 2.83 to 4.x (Debian 12's is 3.4): File > Import > glTF 2.0, terrain.glb\n"
+      "Blender 3.0 to 4.x (Debian 12's is 3.4): File > Import > glTF 2.0, terrain.glb\n"
       "  (metres, the texture and the sea in it): north is -Y and east -X after the\n"
       "  importer's Y-up to Z-up turn.\n"
       "texture.png: the same texture, north up.\n"
       "Or displace a grid with the float heights:\n"
-      "  Add > Mesh > Grid: X Subdivisions %d, Y Subdivisions %d, Size 1, then scale it\n"
+      "  Add > Mesh > Grid: X Subdivisions %d, Y Subdivisions %d (faces, since Blender 3.0),\n"
+      "    Size 1, then scale it\n"
       "    to X %.3f, Y %.3f (apply the scale)\n"
       "  Displace modifier: Texture heightmap.exr (Image, Color Space Non-Color,\n"
       "    Extension Extend), Texture Coordinates UV, Direction Z, Strength 1, Midlevel 0\n"
