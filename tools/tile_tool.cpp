@@ -4,8 +4,9 @@
 // One tile (--at, --seed) or a rectangle of them joined into one map (--region), made on
 // every core. Given a grid position it builds exactly the tile the program shows there (in
 // world 0, or in the world --world names).
-// Exit status: 0 done, 1 an error (nothing written), 2 bad options or a region too large,
-// 3 a grid position of open sea (nothing written).
+// Exit status: 0 done, 1 an error (nothing written), 2 bad options, a region too large or a
+// run that would replace its own input, 3 a grid position of open sea (nothing written), 4 a
+// file exists (without --force).
 #include <unistd.h>
 
 #include <algorithm>
@@ -197,7 +198,8 @@ void SetUpOptions(CLI::App& app, ToolOptions& o, std::string& at, std::string& r
   app.add_option("--camera-path", o.cameraPath,
                  "add a flight recorded by the program (R or --record) to the glb as a camera "
                  "that follows it: a glTF animation \"flight\" of translation and rotation, "
-                 "LINEAR, in seconds, in the mesh's frame")
+                 "LINEAR, in seconds, in the mesh's frame; a flight whose place names another "
+                 "world than the export's is refused (with --force: said, and used)")
       ->type_name("FLIGHT.json");
   app.add_flag("--sea", o.request.mesh.sea,
                "add a flat, half transparent sea surface at sea level to the mesh, with the sea "
@@ -260,14 +262,16 @@ void SetUpOptions(CLI::App& app, ToolOptions& o, std::string& at, std::string& r
   app.add_option("--shard", p.shard,
                  "with --tile-samples: write only part I of N (0 <= I < N <= 65536): the "
                  "tiles whose number, row by row from the north-west, is I modulo N; the "
-                 "parts together are the files of a single run")
+                 "parts together are the files of a single run; a part with no tiles says so "
+                 "and writes nothing (exit status 0)")
       ->type_name("I/N")
       ->check(Refusing([](const std::string& v) -> std::string {
         return ParseShard(v) ? "" : "is not I/N with 0 <= I < N <= 65536";
       }));
   app.add_flag("--force", o.force,
                "replace files that exist (without it, the tool stops before writing anything "
-               "and names the first file that exists)");
+               "and names the first file that exists); never a file the run reads (the "
+               "flight, the images): that is refused before any work");
   app.add_option("--images", o.imagesDir,
                  "directory holding the program's seven images (default: the working "
                  "directory)")
@@ -427,12 +431,14 @@ constexpr const char* cFooter =
     "  as they were) and the error names it.\n"
     "Engines: --for unity|unreal|godot|blender --out DIR writes what that engine imports\n"
     "  and IMPORT.txt with the values for its import dialog; heights on the archipelago's\n"
-    "  fixed range (-50 .. 50 property units) unless --height-range; one world unit is a\n"
-    "  metre. Resampling to the engine's size: the mean of the linearly interpolated\n"
-    "  heights over each new sample's footprint (exact on slopes, no new peaks or pits).\n"
-    "Exit status: 0 done, 1 a file could not be written (nothing written), 2 bad options,\n"
-    "  3 --at names a position of open sea (nothing written), 4 a file exists (give\n"
-    "  --force; nothing written).";
+    "  fixed range (-50 .. 50 property units) unless --height-range (for godot widened\n"
+    "  to whole metres, as its importers take them); one world unit is a metre.\n"
+    "  Resampling to the engine's size: the mean of the linearly interpolated heights\n"
+    "  over each new sample's footprint (exact on slopes, no new peaks or pits).\n"
+    "Exit status: 0 done, 1 a file could not be written (nothing written), 2 bad options\n"
+    "  (an output that is a file the run reads; a flight of another world without\n"
+    "  --force), 3 --at names a position of open sea (nothing written), 4 a file exists\n"
+    "  (give --force; nothing written).";
 
 // Parses the command line into `options`: nullopt to go on, or the exit status.
 std::optional<int> ParseToolCommandLine(int argc, char** argv, ToolOptions& options) {

@@ -797,5 +797,35 @@ TEST_F(TileToolTest, AFlightOfAnotherWorldIsRefusedUnlessForced) {
                          "malformed (it is too short)): give --force");
 }
 
+// The README's examples of the tool (its list items that start with a command), run as a
+// reader would: one after another in one fresh folder, each of them succeeding. The images are
+// where the README says the build paints them, build/run/data, which is linked to this build's.
+TEST_F(TileToolTest, TheReadmesExamplesRunOneAfterAnotherInOneFolder) {
+  const std::string readme = ReadFile(README_PATH);
+  const size_t from = readme.find("## Taking islands elsewhere");
+  ASSERT_NE(from, std::string::npos);
+  const std::string section = readme.substr(from, readme.find("\n## ", from + 1) - from);
+  std::vector<std::string> examples;
+  std::istringstream lines(section);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("- `nesoria_tile ", 0) == 0)
+      examples.push_back(line.substr(3, line.find('`', 3) - 3));
+  ASSERT_GE(examples.size(), 4u) << section;
+  const fs::path folder = dir_ / "reader";
+  fs::create_directories(folder / "build" / "run");
+  fs::create_directory_symlink(DATA_DIR, folder / "build" / "run" / "data");
+  for (const std::string& example : examples) {
+    SCOPED_TRACE(example);
+    const std::string command = "cd " + Quoted(folder.string()) + " && " + Quoted(TILE_TOOL_PATH) +
+                                example.substr(std::string("nesoria_tile").size()) + " >" +
+                                Quoted((dir_ / "stdout.txt").string()) + " 2>" +
+                                Quoted((dir_ / "stderr.txt").string());
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "exit status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1) << "\n"
+        << ReadFile(dir_ / "stderr.txt");
+  }
+}
+
 }  // namespace
 }  // namespace nesoria
