@@ -96,7 +96,7 @@ void Godot(std::string& t, const PresetPlan& p, const ExportMeasures& m) {
       "addons/terrain_3d/tools/importer.tscn):\n"
       "  Height File Name: heightmap.exr (metres: Import Scale 1, Height Offset 0), or\n"
       "    heightmap.raw with R16 Range %.0f .. %.0f and R16 Size %d x %d\n"
-      "  Vertex Spacing (on the Terrain3D node): %.4f m%s\n"
+      "  Vertex Spacing (on the Terrain3D node): %.4f m\n%s"
       "  The north-west corner at (%.3f, %.3f) (x, z) lines up neighbouring exports.\n"
       "  Terrain3D paints from a control map of its own (texture ids and a blend, not\n"
       "  weights): its importer takes none of these layer maps.\n"
@@ -105,11 +105,12 @@ void Godot(std::string& t, const PresetPlan& p, const ExportMeasures& m) {
       "normals.png: tangent-space, green up (OpenGL).\n",
       m.minHeight, m.maxHeight, cellX, cellY, m.west, -north, m.minHeight, m.maxHeight, p.samplesX,
       p.samplesY, cellX,
-      cellX == cellY ? ""
-                     : Format(" east-west; the cells are %.4f m north-south, which its one\n"
-                              "    spacing cannot take: export a square region for Terrain3D",
-                              cellY)
-                           .c_str(),
+      cellX == cellY
+          ? ""
+          : Format("  (the cells are %.4f m east-west and %.4f m north-south, which one\n"
+                   "  spacing cannot take: export a square region for Terrain3D)\n",
+                   cellX, cellY)
+                .c_str(),
       m.west, -north, Layers(m, "  %s: weight_%s.png\n").c_str());
 }
 
