@@ -138,14 +138,19 @@ tsan:
 	cd $(TSAN_DIR) && TSAN_OPTIONS="$(TSAN_OPTS)" $(XRUN) ctest --output-on-failure -j $(JOBS) -LE soak
 	cd $(TSAN_DIR)/data && TSAN_OPTIONS="$(TSAN_OPTS)" $(XRUN) ../app/nesoria --autopilot 5
 
-# Engine exports opened by Blender 3.4 itself, headless: it imports the glb and reads the EXR of
-# `--for blender` and checks that they hold the same heights in the same places, and that the
-# camera given by --camera-path follows its flight. Blender is a large package, so this is apart
-# from `make test` (which reads every format back with GDAL and FFmpeg and validates the glb).
+# Engine exports opened by the engines themselves, headless. Blender 3.4 imports the glb and
+# reads the EXR of `--for blender` and checks that they hold the same heights in the same
+# places, and that the camera given by --camera-path follows its flight. Godot 3.2.3 (under
+# Xvfb) reads `--for godot` exports of a tile and of a region with its own API: the RAW into a
+# HeightMapShape raycast at the sidecar's landmarks, the EXR, the splat and weight maps; then
+# it must refuse the same export broken three ways (flipped north-south, cut short, its range
+# shifted by a metre). The engines are large packages, so this is apart from `make test`
+# (which reads every format back with GDAL and FFmpeg and validates the glb).
 ENGINE_DIR := build/engine-check
+GODOT      := xvfb-run -a godot3 --no-window --audio-driver Dummy
 
 engine-check:
-	@scripts/install-deps.sh blender
+	@scripts/install-deps.sh engine
 	cmake -S . -B $(RUN_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNESORIA_TESTS=OFF
 	cmake --build $(RUN_DIR) -j $(JOBS) --target nesoria_tile texture_images
 	mkdir -p $(ENGINE_DIR)/blender
@@ -154,3 +159,28 @@ engine-check:
 	  --images $(RUN_DIR)/data --camera-path tests/tools/blender_flight.json
 	blender -b --factory-startup --python-exit-code 1 -P tests/tools/blender_check.py -- \
 	  $(ENGINE_DIR)/blender
+	rm -rf $(ENGINE_DIR)/godot-*
+	$(RUN_DIR)/tools/nesoria_tile --at 1,0 --for godot --out $(ENGINE_DIR)/godot-tile \
+	  --images $(RUN_DIR)/data
+	$(RUN_DIR)/tools/nesoria_tile --region 0,0,1,1 --for godot --out $(ENGINE_DIR)/godot-region \
+	  --images $(RUN_DIR)/data
+	@for d in tile region; do \
+	  echo "== Godot reads $(ENGINE_DIR)/godot-$$d"; \
+	  NESORIA_GODOT_EXPORT=$(ENGINE_DIR)/godot-$$d $(GODOT) -s tests/tools/godot_check.gd \
+	    >$(ENGINE_DIR)/godot-$$d.log 2>&1; status=$$?; \
+	  grep -E '^(export|godot check|HeightMapShape|heightmap|splat)' $(ENGINE_DIR)/godot-$$d.log; \
+	  [ $$status -eq 0 ] || exit 1; \
+	done
+	@for broken in flipped short shifted; do \
+	  d=$(ENGINE_DIR)/godot-$$broken; cp -r $(ENGINE_DIR)/godot-tile $$d; \
+	  case $$broken in \
+	    flipped) NESORIA_GODOT_EXPORT=$$d $(GODOT) -s tests/tools/godot_flip.gd >/dev/null 2>&1 ;; \
+	    short) truncate -s -258 $$d/heightmap.raw ;; \
+	    shifted) sed -i 's/"min_world": -350.0/"min_world": -351.0/' $$d/terrain.json ;; \
+	  esac; \
+	  echo "== Godot must refuse $$d"; \
+	  if NESORIA_GODOT_EXPORT=$$d $(GODOT) -s tests/tools/godot_check.gd >$$d.log 2>&1; then \
+	    echo "the Godot check passed a broken export: $$d"; exit 1; fi; \
+	  grep -E '^godot check: ' $$d.log | head -2; \
+	done
+	@echo "engine check: Blender and Godot read the exports right, and Godot refuses broken ones"

@@ -1,11 +1,11 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <string>
 
 namespace nesoria {
@@ -18,16 +18,36 @@ std::string Cause(int error) { return std::strerror(error); }
   throw FileWriteError("cannot write " + path.string() + ": " + cause);
 }
 
+// Creates a fresh hidden file beside `path` for writing, as mkstemp does, but with the mode
+// every file gets (0666 less the umask, applied by the kernel). mkstemp's 0600 would need the
+// umask to widen afterwards, and reading the umask means setting it, which races with every
+// other thread creating files. Returns the descriptor and fills `temporary`, or -1 (errno set).
+int CreateTemporary(const std::filesystem::path& path, std::filesystem::path& temporary) {
+  const std::filesystem::path directory = path.parent_path().empty() ? "." : path.parent_path();
+  // A hidden name in the same directory, so the rename stays within one file system.
+  const std::string stem = "." + path.filename().string() + ".";
+  static constexpr char cLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = stem;
+    for (int i = 0; i < 6; ++i)
+      name += cLetters[random() % (sizeof cLetters - 1)];
+    temporary = directory / name;
+    const int fd = open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 }  // namespace
 
 void WriteFileAtomically(const std::filesystem::path& path,
                          const std::function<void(std::FILE* file)>& write) {
-  const std::filesystem::path directory = path.parent_path().empty() ? "." : path.parent_path();
-  // A hidden name in the same directory, so the rename stays within one file system.
-  std::string pattern = (directory / ("." + path.filename().string() + ".XXXXXX")).string();
-  const int fd = mkstemp(pattern.data());
+  std::filesystem::path temporary;
+  const int fd = CreateTemporary(path, temporary);
   if (fd < 0) Fail(path, Cause(errno));
-  const std::filesystem::path temporary = pattern;
   std::FILE* file = fdopen(fd, "wb");
   if (!file) {
     const int error = errno;
@@ -41,10 +61,6 @@ void WriteFileAtomically(const std::filesystem::path& path,
     write(file);
     if (std::ferror(file)) Fail(path, "write error");
     if (std::fflush(file) != 0 || fsync(fileno(file)) != 0) Fail(path, Cause(errno));
-    // mkstemp makes the file readable by its owner only; give it the usual permissions.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fileno(file), 0666 & ~mask);
     closed = true;
     if (std::fclose(file) != 0) Fail(path, Cause(errno));
     if (std::rename(temporary.c_str(), path.c_str()) != 0) Fail(path, Cause(errno));

@@ -29,11 +29,11 @@ if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
   packages+=(nodejs npm)
 fi
 # Extra sets for the optional make targets: "fuzz" needs clang and its libFuzzer runtime;
-# "tsan" builds with g++, whose ThreadSanitizer runtime comes with it; "blender" is the
-# engine check's Blender; "flight" draws its chart with gnuplot.
+# "tsan" builds with g++, whose ThreadSanitizer runtime comes with it; "engine" is the
+# engine check's Blender and Godot; "flight" draws its chart with gnuplot.
 case "${1:-}" in
   fuzz) packages+=(clang libclang-rt-14-dev) ;;
-  blender) packages+=(blender) ;;  # `make engine-check`: Blender 3.4 opens the exports
+  engine) packages+=(blender godot3) ;;  # `make engine-check`: Blender 3.4 and Godot 3.2.3 open the exports
   tsan) ;;
   flight) packages+=(gnuplot-nox) ;;
 esac

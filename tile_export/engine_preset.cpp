@@ -18,6 +18,18 @@ std::string PresetPlan::FileName(const std::string& stem, const std::string& ext
   return stem + "_x" + std::to_string(i) + "_y" + std::to_string(j) + extension;
 }
 
+std::string PresetPlan::HeightExtension(HeightFormat format) const {
+  switch (format) {
+    case HeightFormat::kR16:
+      return r16Extension;
+    case HeightFormat::kPng16:
+      return ".png";
+    case HeightFormat::kExr:
+      return ".exr";
+  }
+  return "";
+}
+
 PresetPlan PlanPreset(const PresetRequest& request, int32_t sourceX, int32_t sourceY) {
   PresetPlan plan;
   plan.engine = request.engine;
@@ -85,6 +97,7 @@ PresetPlan PlanPreset(const PresetRequest& request, int32_t sourceX, int32_t sou
       break;
     case Engine::kGodot:
       plan.heights = {HeightFormat::kR16, HeightFormat::kExr};
+      plan.r16Extension = ".raw";
       plan.greyWeights = true;
       plan.splatmaps = true;
       plan.splatSamples = plan.samplesX;

@@ -40,9 +40,12 @@ struct PresetPlan {
   int32_t tilesX = 1, tilesY = 1;
   std::vector<HeightFormat> heights;
   bool r16SouthFirst = false;  // Unity reads a RAW's first row as its south edge
-  bool greyWeights = false;    // one 8-bit map per layer
-  bool splatmaps = false;      // RGBA, four layers a map
-  int32_t splatSamples = 0;    // samples a side of a splatmap (Unity: a power of two)
+  // The raw 16-bit heights' extension: ".raw" for Godot, whose HTerrain importer takes no
+  // ".r16" (Terrain3D reads either).
+  const char* r16Extension = ".r16";
+  bool greyWeights = false;  // one 8-bit map per layer
+  bool splatmaps = false;    // RGBA, four layers a map
+  int32_t splatSamples = 0;  // samples a side of a splatmap (Unity: a power of two)
   NormalGreen green = NormalGreen::kUp;
   bool textureAndMesh = false;  // the colour texture and a glb (Blender)
 
@@ -53,6 +56,8 @@ struct PresetPlan {
   // The tile's first sample in the whole, x from the west and y from the south.
   int32_t TileX0(int32_t i) const;
   int32_t TileY0(int32_t j) const;
+  // The extension of a height file: ".r16" (or r16Extension), ".png" or ".exr".
+  std::string HeightExtension(HeightFormat format) const;
   // "heightmap.png", or "heightmap_x1_y0.png" for tile (1, 0) of a tiled export.
   std::string FileName(const std::string& stem, const std::string& extension, int32_t i,
                        int32_t j) const;

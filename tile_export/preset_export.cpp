@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "archipelago/version.h"
 #include "platform/file_batch.h"
@@ -50,8 +51,9 @@ void WriteGreyWeights(std::FILE* file, const std::string& name, const WeightMap&
 }
 
 // Four layers (from `first`) as one RGBA PNG, north up. Where a map has fewer than four
-// layers, the missing colour channels are 0 and a missing alpha is 255: an editor that drops
-// the colour under alpha 0 would otherwise lose the map's layers.
+// layers, the channels without one hold 0: engines read every channel as a weight (HTerrain's
+// 16-layer shader among them). Image editors that drop the colour under alpha 0 are a matter
+// for IMPORT.txt's advice, not for the data.
 void WriteSplatmap(std::FILE* file, const std::string& name,
                    const std::array<WeightMap, cLandCoverCount>& weights, int first, int32_t w,
                    int32_t h) {
@@ -62,8 +64,7 @@ void WriteSplatmap(std::FILE* file, const std::string& name,
         rgba[(size_t(y) * size_t(w) + size_t(x)) * 4 + size_t(c)] =
             first + c < cLandCoverCount
                 ? weights[size_t(first + c)][size_t(h - 1 - y) * size_t(w) + size_t(x)]
-            : c == 3 ? 255
-                     : 0;
+                : 0;
   WritePng8(file, name, w, h, 4, rgba);
 }
 
@@ -77,7 +78,74 @@ Span LandTiles(int32_t s0, int32_t s1, int32_t tileSize, int32_t tiles) {
   return {s0 / tileSize, std::min(tiles - 1, s1 / tileSize)};
 }
 
+// Whole metres around `range` (property units, `metresPerUnit` a unit): Godot's importers
+// take whole metres only, and the samples must mean exactly what is typed there.
+std::pair<double, double> WholeMetres(std::pair<double, double> range, double metresPerUnit) {
+  return {std::floor(range.first * metresPerUnit) / metresPerUnit,
+          std::ceil(range.second * metresPerUnit) / metresPerUnit};
+}
+
+// A few samples of the whole, for a reader to check the heights and the orientation against:
+// the corners, the centre, the highest sample and the highest of each quarter (which no
+// flip or turn leaves in place on an island, as it may the corners on the sea floor).
+// Column from the west, row from the north, height in metres.
+nlohmann::json Landmarks(const HeightGrid& heights, double heightUnit) {
+  const int32_t w = heights.width, h = heights.height;
+  const auto height = [&](int32_t column, int32_t row) { return heights.At(column, h - 1 - row); };
+  const auto at = [&](int32_t column, int32_t row) {
+    return nlohmann::json{{"column", column},
+                          {"row", row},
+                          {"height_world", double(height(column, row)) * heightUnit}};
+  };
+  // The highest sample of columns [c0, c1) and rows [r0, r1), the first in row order.
+  const auto highest = [&](int32_t c0, int32_t r0, int32_t c1, int32_t r1) {
+    int32_t column = c0, row = r0;
+    for (int32_t r = r0; r < r1; ++r)
+      for (int32_t c = c0; c < c1; ++c)
+        if (height(c, r) > height(column, row)) {
+          column = c;
+          row = r;
+        }
+    return at(column, row);
+  };
+  const int32_t cw = w / 2, ch = h / 2;
+  return {{"north_west", at(0, 0)},
+          {"north_east", at(w - 1, 0)},
+          {"south_west", at(0, h - 1)},
+          {"south_east", at(w - 1, h - 1)},
+          {"centre", at(cw, ch)},
+          {"highest", highest(0, 0, w, h)},
+          {"highest_north_west_quarter", highest(0, 0, cw, ch)},
+          {"highest_north_east_quarter", highest(w - cw, 0, w, ch)},
+          {"highest_south_west_quarter", highest(0, h - ch, cw, h)},
+          {"highest_south_east_quarter", highest(w - cw, h - ch, w, h)}};
+}
+
 }  // namespace
+
+std::vector<std::string> PresetFileNames(const PresetPlan& plan) {
+  const auto name = [&](const std::string& stem, const std::string& extension) {
+    return plan.tiled ? stem + "_x{i}_y{j}" + extension : stem + extension;
+  };
+  std::vector<std::string> names;
+  for (HeightFormat f : plan.heights)
+    names.push_back(name("heightmap", plan.HeightExtension(f)));
+  if (plan.greyWeights)
+    for (const std::string& layer : LayerNames())
+      names.push_back(name("weight_" + layer, ".png"));
+  names.push_back(name("normals", ".png"));
+  if (plan.splatmaps) {
+    names.push_back("splatmap0.png");
+    names.push_back("splatmap1.png");
+  }
+  if (plan.textureAndMesh) {
+    names.push_back("texture.png");
+    names.push_back("terrain.glb");
+  }
+  names.push_back("terrain.json");
+  names.push_back("IMPORT.txt");
+  return names;
+}
 
 std::vector<fs::path> PresetFiles(const PresetPlan& plan, const PresetRequest& request) {
   std::vector<fs::path> files;
@@ -86,11 +154,7 @@ std::vector<fs::path> PresetFiles(const PresetPlan& plan, const PresetRequest& r
     for (int32_t i = 0; i < plan.tilesX; ++i) {
       if (!request.shard.Takes(int64_t(j) * plan.tilesX + i)) continue;
       for (HeightFormat f : plan.heights)
-        files.push_back(out / plan.FileName("heightmap",
-                                            f == HeightFormat::kR16   ? ".r16"
-                                            : f == HeightFormat::kExr ? ".exr"
-                                                                      : ".png",
-                                            i, j));
+        files.push_back(out / plan.FileName("heightmap", plan.HeightExtension(f), i, j));
       if (plan.greyWeights)
         for (const std::string& layer : LayerNames())
           files.push_back(out / plan.FileName("weight_" + layer, ".png", i, j));
@@ -115,10 +179,12 @@ PresetReport WritePreset(const RegionRequest& region, const PresetRequest& reque
                          const PresetPlan& plan, std::pair<double, double> range,
                          const MeshOptions& mesh,
                          const std::function<ExportArea(const RegionRequest&)>& makeArea) {
-  const HeightMapping mapping = HeightMapping::FixedRange(range.first, range.second);
   TileMaker facts({}, region.worldSeed);
   const int32_t size = facts.LandTileSize(), scale = facts.TextureScale();
   const WorldScale world = facts.Scale();
+  const double metresPerUnit = world.heightUnit * VerticalScalingFactor;
+  if (plan.engine == Engine::kGodot) range = WholeMetres(range, metresPerUnit);
+  const HeightMapping mapping = HeightMapping::FixedRange(range.first, range.second);
   const int32_t regionTilesX = region.x1 - region.x0 + 1, regionTilesY = region.z1 - region.z0 + 1;
   const ResampleAxis xAxis(plan.sourceX, plan.samplesX), yAxis(plan.sourceY, plan.samplesY);
   const double extentX = (plan.sourceX - 1) * world.cellSize;
@@ -129,6 +195,7 @@ PresetReport WritePreset(const RegionRequest& region, const PresetRequest& reque
   PresetReport report;
   int64_t clamped = 0;
   nlohmann::json meshFacts;  // the glb's, once written
+  nlohmann::json landmarks;  // an untiled export's
 
   for (int32_t j = 0; j < plan.tilesY; ++j)
     for (int32_t i = 0; i < plan.tilesX; ++i) {
@@ -156,11 +223,9 @@ PresetReport WritePreset(const RegionRequest& region, const PresetRequest& reque
 
       for (float h : heights.samples)
         clamped += double(h) < mapping.MinInternal() || double(h) > mapping.MaxInternal();
+      if (!plan.tiled) landmarks = Landmarks(heights, world.heightUnit);
       for (HeightFormat f : plan.heights) {
-        const std::string ext = f == HeightFormat::kR16   ? ".r16"
-                                : f == HeightFormat::kExr ? ".exr"
-                                                          : ".png";
-        const fs::path path = out / plan.FileName("heightmap", ext, i, j);
+        const fs::path path = out / plan.FileName("heightmap", plan.HeightExtension(f), i, j);
         batch.Write(path, [&](std::FILE* file) {
           if (f == HeightFormat::kExr) {
             WriteHeightsExr(file, path.string(), heights, world.heightUnit);
@@ -225,7 +290,13 @@ PresetReport WritePreset(const RegionRequest& region, const PresetRequest& reque
     measures.extentY = extentY;
     measures.minHeight = mapping.MinInternal() * world.heightUnit;
     measures.maxHeight = mapping.MaxInternal() * world.heightUnit;
+    if (plan.engine == Engine::kGodot) {  // whole metres, as typed
+      measures.minHeight = std::round(range.first * metresPerUnit);
+      measures.maxHeight = std::round(range.second * metresPerUnit);
+    }
     measures.layers = LayerNames();
+    measures.west = double(region.x0) * size * world.cellSize;
+    measures.south = double(region.z0) * size * world.cellSize;
     const std::string notes = ImportNotes(plan, measures);
     batch.Write(out / "IMPORT.txt",
                 std::span(reinterpret_cast<const uint8_t*>(notes.data()), notes.size()));
@@ -247,9 +318,14 @@ PresetReport WritePreset(const RegionRequest& region, const PresetRequest& reque
                            {"min_world", measures.minHeight},
                            {"max_world", measures.maxHeight},
                            {"sample", "round((height - min) / (max - min) * 65535), clamped"}};
-    j["exr"] = "32-bit float heights in world units, channel Y";
-    j["r16"] = {{"byte_order", "little-endian"},
-                {"first_row", plan.r16SouthFirst ? "south" : "north"}};
+    j["files"] = PresetFileNames(plan);
+    const auto writes = [&](HeightFormat f) {
+      return std::find(plan.heights.begin(), plan.heights.end(), f) != plan.heights.end();
+    };
+    if (writes(HeightFormat::kExr)) j["exr"] = "32-bit float heights in world units, channel Y";
+    if (writes(HeightFormat::kR16))
+      j["r16"] = {{"byte_order", "little-endian"},
+                  {"first_row", plan.r16SouthFirst ? "south" : "north"}};
     j["orientation"] = "north up: first row north, first column west";
     j["layers"] = measures.layers;
     j["weights"] = "whole 255ths summing to 255 at every sample (largest remainder)";
@@ -257,7 +333,7 @@ PresetReport WritePreset(const RegionRequest& region, const PresetRequest& reque
       j["splatmaps"] = {{"files", {"splatmap0.png", "splatmap1.png"}},
                         {"channels",
                          "RGBA, four layers a map in the order of layers; splatmap1.png: R cliff, "
-                         "G snow, B 0, A 255 (no layer)"},
+                         "G snow, B 0, A 0 (no layer)"},
                         {"samples", plan.splatSamples}};
     j["normal_map"] = {{"green", NormalGreenName(plan.green)},
                        {"convention", plan.green == NormalGreen::kUp ? "OpenGL" : "DirectX"}};
@@ -269,6 +345,7 @@ PresetReport WritePreset(const RegionRequest& region, const PresetRequest& reque
           {"naming", "_x{i}_y{j}: i east from the west tile, j south from the north tile"},
           {"shared_edges", true}};
     if (!meshFacts.is_null()) j["mesh"] = meshFacts;
+    if (!landmarks.is_null()) j["landmarks"] = landmarks;
     const std::string text = j.dump(2) + "\n";
     batch.Write(out / "terrain.json",
                 std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));

@@ -28,12 +28,17 @@ struct PresetReport {
   std::vector<std::filesystem::path> files;
 };
 
+// The names of every file of the whole export (all shards), the tiles' as patterns
+// ("heightmap_x{i}_y{j}.png"): what terrain.json lists.
+std::vector<std::string> PresetFileNames(const PresetPlan& plan);
+
 // Every file a run of `plan` (for its shard) writes, in `request.out`.
 std::vector<std::filesystem::path> PresetFiles(const PresetPlan& plan,
                                                const PresetRequest& request);
 
 // Makes and writes the export of `region` (its painter must be a cover painter) on the
-// height range `range` (property units). `mesh` shapes Blender's glb. Throws naming the file
+// height range `range` (property units; for Godot widened to whole metres, which its
+// importers take). `mesh` shapes Blender's glb. Throws naming the file
 // that failed; nothing is written then.
 // `makeArea` makes the land tiles of a rectangle (empty: MakeRegion).
 PresetReport WritePreset(const RegionRequest& region, const PresetRequest& request,

@@ -84,6 +84,7 @@ TileExportResult ExportLandTileUnderCamera(const NesoriaLandscape& land, const B
 
   const TerrainRenderer* renderer = land.TerrainRenderer();
   if (!renderer || !renderer->MaterialLibrary()) {
+    result.outcome = TileExportOutcome::kFailed;
     result.note = "Export failed: the landscape has no renderer";
     return result;
   }
@@ -108,6 +109,7 @@ TileExportResult ExportLandTileUnderCamera(const NesoriaLandscape& land, const B
     area.texture = LandTileTexture(*tile, *renderer->MaterialLibrary(), renderer->TileSize());
     claimed = ClaimExportNames(directory, ExportStem(land.WorldSeed(), x, z));
     if (claimed.empty()) {
+      result.outcome = TileExportOutcome::kFailed;
       result.note =
           "Export failed: every name for tile " + where + " in " + directory.string() + " is taken";
       return result;
@@ -117,7 +119,7 @@ TileExportResult ExportLandTileUnderCamera(const NesoriaLandscape& land, const B
     request.glb = claimed[2].string();
     const ExportReport report = WriteExports(area, request);
     result.files = report.files;
-    result.exported = true;
+    result.outcome = TileExportOutcome::kExported;
     std::error_code ec;
     const std::filesystem::path shown =
         std::filesystem::absolute(claimed[0], ec).lexically_normal();
@@ -131,6 +133,7 @@ TileExportResult ExportLandTileUnderCamera(const NesoriaLandscape& land, const B
       std::error_code ignored;
       std::filesystem::remove(p, ignored);
     }
+    result.outcome = TileExportOutcome::kFailed;
     result.note = std::string("Export failed: ") + e.what();
   }
   return result;

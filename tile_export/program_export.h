@@ -19,8 +19,12 @@ class NesoriaLandscape;
 // around the sea level, [sea level - AmplitudeMax, sea level + AmplitudeMax].
 std::pair<double, double> ArchipelagoHeightRange(const NesoriaLandscape& land);
 
+// What came of an export: the files written, nothing to export there (open sea, an island
+// not made yet), or a failure to write.
+enum class TileExportOutcome { kExported, kNothingHere, kFailed };
+
 struct TileExportResult {
-  bool exported = false;
+  TileExportOutcome outcome = TileExportOutcome::kNothingHere;
   std::string note;                // one line for the window's bar
   std::vector<std::string> files;  // what was written, sidecars included
 };
@@ -34,9 +38,9 @@ std::string ExportStem(int32_t worldSeed, int32_t x, int32_t z);
 // ("-heights.json", "-texture.json", ".json"); when any of the six is taken, the whole set
 // takes the first counter free for all of them ("nesoria-w7-p3n12-2-heights.png"). The files
 // are written whole or not at all. Over open sea, or where the island is not generated yet,
-// writes nothing and says so. A failure to write leaves no file and is reported in the note
-// ("Export failed: " and the file and the cause), not thrown. The sidecars name the
-// landscape's world.
+// writes nothing and says so (kNothingHere). A failure to write leaves no file and is
+// reported as kFailed, its note "Export failed: " and the file and the cause, not thrown. The
+// sidecars name the landscape's world.
 TileExportResult ExportLandTileUnderCamera(const NesoriaLandscape& land, const Bitmap24& seaImage,
                                            const std::filesystem::path& directory);
 

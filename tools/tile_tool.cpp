@@ -4,8 +4,9 @@
 // One tile (--at, --seed) or a rectangle of them joined into one map (--region), made on
 // every core. Given a grid position it builds exactly the tile the program shows there (in
 // world 0, or in the world --world names).
-// Exit status: 0 done, 1 an error (nothing written), 2 bad options or a region too large,
-// 3 a grid position of open sea (nothing written).
+// Exit status: 0 done, 1 an error (nothing written), 2 bad options, a region too large or a
+// run that would replace its own input, 3 a grid position of open sea (nothing written), 4 a
+// file exists (without --force).
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "archipelago/flight_path.h"
 #include "archipelago/image_names.h"
 #include "archipelago/land_cover_painter.h"
+#include "archipelago/place_code_frame.h"
 #include "archipelago/version.h"
 #include "platform/command_line.h"
 #include "random_landscape/nesoria_landscape.h"
@@ -69,6 +71,15 @@ struct UsageError {
 
 // Exit statuses.
 constexpr int cDone = 0, cWriteFailed = 1, cBadOptions = 2, cOpenSea = 3, cFileExists = 4;
+
+// Cells a side of a land tile, as the archipelago makes them.
+int32_t LandTileSize() {
+  static const int32_t size = TileMaker().LandTileSize();
+  return size;
+}
+
+// Samples a side of `tiles` land tiles joined (their seams shared).
+int32_t SamplesFor(int64_t tiles) { return int32_t(tiles * LandTileSize() + 1); }
 
 // "A,B,..." split at the commas, or an empty list unless there are exactly `count` parts.
 std::vector<std::string> Split(const std::string& text, size_t count) {
@@ -187,7 +198,8 @@ void SetUpOptions(CLI::App& app, ToolOptions& o, std::string& at, std::string& r
   app.add_option("--camera-path", o.cameraPath,
                  "add a flight recorded by the program (R or --record) to the glb as a camera "
                  "that follows it: a glTF animation \"flight\" of translation and rotation, "
-                 "LINEAR, in seconds, in the mesh's frame")
+                 "LINEAR, in seconds, in the mesh's frame; a flight whose place names another "
+                 "world than the export's is refused (with --force: said, and used)")
       ->type_name("FLIGHT.json");
   app.add_flag("--sea", o.request.mesh.sea,
                "add a flat, half transparent sea surface at sea level to the mesh, with the sea "
@@ -250,14 +262,16 @@ void SetUpOptions(CLI::App& app, ToolOptions& o, std::string& at, std::string& r
   app.add_option("--shard", p.shard,
                  "with --tile-samples: write only part I of N (0 <= I < N <= 65536): the "
                  "tiles whose number, row by row from the north-west, is I modulo N; the "
-                 "parts together are the files of a single run")
+                 "parts together are the files of a single run; a part with no tiles says so "
+                 "and writes nothing (exit status 0)")
       ->type_name("I/N")
       ->check(Refusing([](const std::string& v) -> std::string {
         return ParseShard(v) ? "" : "is not I/N with 0 <= I < N <= 65536";
       }));
   app.add_flag("--force", o.force,
                "replace files that exist (without it, the tool stops before writing anything "
-               "and names the first file that exists)");
+               "and names the first file that exists); never a file the run reads (the "
+               "flight, the images): that is refused before any work");
   app.add_option("--images", o.imagesDir,
                  "directory holding the program's seven images (default: the working "
                  "directory)")
@@ -291,8 +305,13 @@ void CompletePreset(ToolOptions& options, const CLI::App& app, const PresetOptio
   r.tileSamples = p.tileSamples;
   if (!p.normalY.empty()) r.normalGreen = options.request.normalGreen;
   if (!p.shard.empty()) r.shard = *ParseShard(p.shard);
-  const int32_t tilesX = options.source == Source::kRegion ? options.gridX1 - options.gridX + 1 : 1;
-  const int32_t tilesZ = options.source == Source::kRegion ? options.gridZ1 - options.gridZ + 1 : 1;
+  const bool region = options.source == Source::kRegion;
+  if (region && (options.gridX1 < options.gridX || options.gridZ1 < options.gridZ))
+    throw UsageError{
+        RegionRefusal(options.gridX, options.gridZ, options.gridX1, options.gridZ1, false)};
+  // 64 bits: the widest region, -2147483648 to 2147483647, is 2^32 tiles.
+  const int64_t tilesX = region ? int64_t(options.gridX1) - options.gridX + 1 : 1;
+  const int64_t tilesZ = region ? int64_t(options.gridZ1) - options.gridZ + 1 : 1;
   const int32_t limit = r.tileSamples != 0             ? cMaxTiledRegionTiles
                         : r.engine == Engine::kBlender ? cMaxMeshRegionTiles
                                                        : cMaxPresetRegionTiles;
@@ -302,11 +321,34 @@ void CompletePreset(ToolOptions& options, const CLI::App& app, const PresetOptio
                      std::to_string(limit) +
                      (r.tileSamples != 0 ? "" : " (larger ones: --for unreal --tile-samples)")};
   try {
-    PlanPreset(r, tilesX * 128 + 1, tilesZ * 128 + 1);
+    PlanPreset(r, SamplesFor(tilesX), SamplesFor(tilesZ));
   } catch (const std::invalid_argument& e) {
     throw UsageError{e.what()};
   }
   options.preset = r;
+}
+
+// A flight recorded in another world than the export's would fly over other islands: refused,
+// or with --force said and let be. A flight that names no place is taken as it is.
+void CheckFlightWorld(const ToolOptions& options, const CLI::App& app) {
+  const std::string& place = options.request.mesh.cameraPath->place;
+  if (place.empty() || options.source == Source::kSeed) return;  // a tile seed has no world
+  std::string problem;
+  try {
+    const int32_t world = PlaceCodeWorld(place);
+    if (world == options.worldSeed) return;
+    problem = "--camera-path " + options.cameraPath + " was recorded in world " +
+              std::to_string(world) + ", and the export is of world " +
+              std::to_string(options.worldSeed) +
+              (app.count("--world") > 0 ? "" : " (the default)");
+    if (!options.force) problem += ": give --world " + std::to_string(world) + ", or --force";
+  } catch (const PlaceCodeError& e) {
+    problem = "--camera-path " + options.cameraPath + ": its place does not tell its world (" +
+              e.what() + ")";
+    if (!options.force) problem += ": give --force to use it all the same";
+  }
+  if (!options.force) throw UsageError{problem};
+  std::fprintf(stderr, "nesoria_tile: %s; going on (--force)\n", problem.c_str());
 }
 
 // What the options mean together; throws UsageError for a combination that cannot be.
@@ -349,6 +391,7 @@ void Complete(ToolOptions& options, const CLI::App& app, const std::string& at,
     } catch (const FlightPathError& e) {
       throw UsageError{e.what()};
     }
+    CheckFlightWorld(options, app);
   }
   if (const std::string problem = ExportPathProblem(r); !problem.empty()) throw UsageError{problem};
   if (app.count("--world") > 0 && options.source == Source::kSeed)
@@ -388,12 +431,14 @@ constexpr const char* cFooter =
     "  as they were) and the error names it.\n"
     "Engines: --for unity|unreal|godot|blender --out DIR writes what that engine imports\n"
     "  and IMPORT.txt with the values for its import dialog; heights on the archipelago's\n"
-    "  fixed range (-50 .. 50 property units) unless --height-range; one world unit is a\n"
-    "  metre. Resampling to the engine's size: the mean of the linearly interpolated\n"
-    "  heights over each new sample's footprint (exact on slopes, no new peaks or pits).\n"
-    "Exit status: 0 done, 1 a file could not be written (nothing written), 2 bad options,\n"
-    "  3 --at names a position of open sea (nothing written), 4 a file exists (give\n"
-    "  --force; nothing written).";
+    "  fixed range (-50 .. 50 property units) unless --height-range (for godot widened\n"
+    "  to whole metres, as its importers take them); one world unit is a metre.\n"
+    "  Resampling to the engine's size: the mean of the linearly interpolated heights\n"
+    "  over each new sample's footprint (exact on slopes, no new peaks or pits).\n"
+    "Exit status: 0 done, 1 a file could not be written (nothing written), 2 bad options\n"
+    "  (an output that is a file the run reads; a flight of another world without\n"
+    "  --force), 3 --at names a position of open sea (nothing written), 4 a file exists\n"
+    "  (give --force; nothing written).";
 
 // Parses the command line into `options`: nullopt to go on, or the exit status.
 std::optional<int> ParseToolCommandLine(int argc, char** argv, ToolOptions& options) {
@@ -504,6 +549,68 @@ int RunRegion(const ToolOptions& options, const ExportRequest& requestIn) {
   return cDone;
 }
 
+// A file a run reads or writes, and the option that makes it do so, for messages.
+struct Output {
+  std::filesystem::path path;
+  std::string why;
+};
+
+// Every file the request writes, sidecars included, with the option that writes it.
+std::vector<Output> Outputs(const ExportRequest& r) {
+  std::vector<Output> outputs;
+  const std::pair<const char*, const std::string*> asked[] = {
+      {"--png16", &r.png16},     {"--r16", &r.r16}, {"--heights", &r.pgm},     {"--raw", &r.raw},
+      {"--texture", &r.texture}, {"--glb", &r.glb}, {"--normals", &r.normals}, {"--exr", &r.exr}};
+  for (const auto& [option, file] : asked) {
+    if (file->empty()) continue;
+    const std::string given = std::string(option) + " " + *file;
+    outputs.push_back({*file, given + " writes it"});
+    outputs.push_back(
+        {std::filesystem::path(*file).replace_extension(".json"), "it is the sidecar of " + given});
+  }
+  return outputs;
+}
+
+// Every file the run reads: the flight, and the program's images when it paints with them or
+// lays the sea.
+std::vector<Output> Inputs(const ToolOptions& options) {
+  std::vector<Output> inputs;
+  if (!options.cameraPath.empty())
+    inputs.push_back({options.cameraPath, "--camera-path " + options.cameraPath});
+  if (options.preset || options.painter == Painter::kProgram || options.request.mesh.sea)
+    for (const char* image : cLandCoverImageFiles)
+      inputs.push_back(
+          {std::filesystem::path(options.imagesDir) / image,
+           std::string("the image ") + image + " (--images " + options.imagesDir + ")"});
+  return inputs;
+}
+
+// Whether two names are one file: the same file when both exist (hard and symbolic links
+// too), or else the same path once its symbolic links and dots are resolved.
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(a, b, ec) && !ec) return true;
+  const std::filesystem::path ca = std::filesystem::weakly_canonical(a, ec);
+  if (ec) return false;
+  const std::filesystem::path cb = std::filesystem::weakly_canonical(b, ec);
+  return !ec && ca == cb;
+}
+
+// Refuses, before any work, a run that would replace a file it reads (--force or not): true to
+// go on.
+bool ReadsNoOutput(const ToolOptions& options, const std::vector<Output>& outputs) {
+  for (const Output& in : Inputs(options))
+    for (const Output& out : outputs)
+      if (SameFile(in.path, out.path)) {
+        std::fprintf(stderr,
+                     "nesoria_tile: %s is read by this run (%s) and would be replaced by it (%s): "
+                     "give the output another name; nothing written\n",
+                     in.path.string().c_str(), in.why.c_str(), out.why.c_str());
+        return false;
+      }
+  return true;
+}
+
 // Stops before any work when a file to be written exists, unless --force: true to go on.
 bool MayWrite(const ToolOptions& options, const std::vector<std::filesystem::path>& files) {
   if (options.force) return true;
@@ -534,7 +641,21 @@ int RunPreset(const ToolOptions& options) {
     }
   }
   const int32_t tilesX = region.x1 - region.x0 + 1, tilesZ = region.z1 - region.z0 + 1;
-  const PresetPlan plan = PlanPreset(preset, tilesX * 128 + 1, tilesZ * 128 + 1);
+  const PresetPlan plan = PlanPreset(preset, SamplesFor(tilesX), SamplesFor(tilesZ));
+  const int64_t tiles = int64_t(plan.tilesX) * plan.tilesY;
+  if (preset.shard.index >= tiles) {
+    // Right for an array job with more parts than tiles, but never silent.
+    std::fprintf(stderr,
+                 "nesoria_tile: --shard %d/%d: the export has %lld tiles, none of them in part "
+                 "%d: nothing to write\n",
+                 preset.shard.index, preset.shard.count, (long long)tiles, preset.shard.index);
+    return cDone;
+  }
+  std::vector<Output> outputs;
+  for (const std::filesystem::path& f : PresetFiles(plan, preset))
+    outputs.push_back({f, "--for " + std::string(EngineName(preset.engine)) + " --out " +
+                              preset.out.string() + " writes it"});
+  if (!ReadsNoOutput(options, outputs)) return cBadOptions;
   if (!MayWrite(options, PresetFiles(plan, preset))) return cFileExists;
   region.coverPainter = ProgramCoverPainter(
       LoadLandCoverImages([&](const char* name) { return LoadImage(options, name); }));
@@ -562,6 +683,7 @@ int RunPreset(const ToolOptions& options) {
 
 int Run(const ToolOptions& options) {
   if (options.preset) return RunPreset(options);
+  if (!ReadsNoOutput(options, Outputs(options.request))) return cBadOptions;
   const std::vector<std::string> files = ExportFiles(options.request);
   if (!MayWrite(options, {files.begin(), files.end()})) return cFileExists;
   ExportRequest request = options.request;

@@ -16,10 +16,10 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 #include "app/world/settings_model.h"
+#include "archipelago/place_code_frame.h"  // PlaceCodeError and the code's outer form
 
 namespace nesoria {
 
@@ -32,20 +32,6 @@ struct Place {
   float heading = 0;   // degrees, as HeadingDegrees gives it
   float pitch = 0;     // degrees above the horizon, -90 to 90
   bool operator==(const Place&) const = default;
-};
-
-// Why a code was refused.
-enum class PlaceCodeFault { Malformed, OtherVersion, BadChecksum };
-
-// A refused code; what() is one line that says which fault it is.
-class PlaceCodeError : public std::runtime_error {
-public:
-  PlaceCodeError(PlaceCodeFault fault, const std::string& message)
-      : std::runtime_error(message), fault_(fault) {}
-  PlaceCodeFault Fault() const { return fault_; }
-
-private:
-  PlaceCodeFault fault_;
 };
 
 // The code of `place` against the program's `defaults`: only settings that differ from them

@@ -426,7 +426,7 @@ World::ExportNote World::ExportLandTile() {
             true};
   const TileExportResult r =
       ExportLandTileUnderCamera(*landscape_, painter_.Images().sea, exportFolder_);
-  return {r.note, r.note.rfind("Export failed", 0) == 0};
+  return {r.note, r.outcome == TileExportOutcome::kFailed};
 }
 
 void World::DestroyHandles() {

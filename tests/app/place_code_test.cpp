@@ -81,6 +81,8 @@ TEST(PlaceCode, GivesBackThePlaceExactly) {
     const std::string code = EncodePlace(place, defaults);
     EXPECT_EQ(code.rfind("N1-", 0), 0u) << code;
     EXPECT_EQ(DecodePlace(code, defaults), place) << code;
+    // The tools read a code's world alone, through its outer form.
+    EXPECT_EQ(PlaceCodeWorld(code), place.settings.worldSeed) << code;
   }
 }
 

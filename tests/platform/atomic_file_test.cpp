@@ -3,15 +3,29 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/scratch_dir_test.h"
+
+// Every call of umask() in this test program is counted here (this definition takes the C
+// library's place): the umask is process-wide, so a writer that sets it, even for a moment,
+// changes the mode of files that other threads create meanwhile.
+std::atomic<int> gUmaskCalls{0};
+extern "C" mode_t umask(mode_t mask) noexcept {
+  ++gUmaskCalls;
+  return mode_t(syscall(SYS_umask, mask));
+}
 
 namespace nesoria {
 namespace {
@@ -69,6 +83,35 @@ TEST_F(AtomicFileTest, AFailedWriteLeavesTheEarlierFileAndNoPartialFile) {
   } catch (const FileWriteError& e) {
     EXPECT_NE(std::string(e.what()).find("missing/b.png"), std::string::npos) << e.what();
   }
+}
+
+// Files written at once on many threads get the mode the process's umask gives (as a plain
+// open would), and no writer ever touches the umask.
+TEST_F(AtomicFileTest, ParallelWritersLeaveTheUmaskAloneAndEveryFileGetsItsMode) {
+  const mode_t old = mode_t(syscall(SYS_umask, 027));
+  gUmaskCalls = 0;
+  constexpr int cThreads = 8, cFiles = 40;
+  std::vector<std::thread> writers;
+  for (int t = 0; t < cThreads; ++t)
+    writers.emplace_back([this, t] {
+      for (int i = 0; i < cFiles; ++i) {
+        const std::string text = std::to_string(t * 1000 + i);
+        WriteFileAtomically(dir_ / (text + ".png"),
+                            std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+      }
+    });
+  for (std::thread& w : writers)
+    w.join();
+  EXPECT_EQ(gUmaskCalls.load(), 0);
+  EXPECT_EQ(mode_t(syscall(SYS_umask, old)), mode_t(027));
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(dir_)) {
+    struct stat s {};
+    ASSERT_EQ(stat(e.path().c_str(), &s), 0);
+    EXPECT_EQ(s.st_mode & 07777, mode_t(0640)) << e.path();
+    ++files;
+  }
+  EXPECT_EQ(files, cThreads * cFiles);  // and no temporary file left
 }
 
 TEST_F(AtomicFileTest, ClaimedNamesAreFreshAndCountOnWhenTaken) {

@@ -15,6 +15,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <regex>
+#include <set>
 
 #include "archipelago/land_cover_painter.h"
 #include "tests/support/file_text.h"
@@ -83,16 +87,18 @@ protected:
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  PresetPlan Write(Engine engine) {
+  PresetPlan Write(Engine engine, int32_t tileSamples = 0,
+                   std::pair<double, double> range = {-50, 50}) {
     PresetRequest request;
     request.engine = engine;
-    request.out = dir_ / EngineName(engine);
+    request.tileSamples = tileSamples;
+    request.out = dir_ / (std::string(EngineName(engine)) + (tileSamples ? "-tiled" : ""));
     fs::create_directories(request.out);
     RegionRequest region;
     region.x1 = region.z1 = cTiles - 1;
     const PresetPlan plan = PlanPreset(request, cSamples, cSamples);
     MeshOptions mesh;
-    WritePreset(region, request, plan, {-50, 50}, mesh, TestIsland);
+    WritePreset(region, request, plan, range, mesh, TestIsland);
     return plan;
   }
   // Band `band` of pixel (column, row) of an image, through GDAL.
@@ -153,7 +159,9 @@ TEST_F(EnginePresetTest, EveryFormatHasTheHighCornerInTheNorthEast) {
     EXPECT_EQ(snow, (std::vector<double>{0, 255, 0, 0}));
     EXPECT_EQ(Corners(d / "splatmap0.png", plan.splatSamples, 1),
               (std::vector<double>{255, 0, 255, 255}));
-    EXPECT_EQ(Value(d / "splatmap1.png", 4, 5, 5), 255);  // no layer there: opaque
+    // No layer in splatmap1's blue and alpha: 0, as every engine reads every channel.
+    EXPECT_EQ(Value(d / "splatmap1.png", 3, 5, 5), 0);
+    EXPECT_EQ(Value(d / "splatmap1.png", 4, 5, 5), 0);
     EXPECT_NE(ReadFile(d / "IMPORT.txt").find("Terrain Size: 1792.000 x 700.000 x 1792.000"),
               std::string::npos);
   }
@@ -193,6 +201,97 @@ TEST_F(EnginePresetTest, EveryFormatHasTheHighCornerInTheNorthEast) {
     EXPECT_NEAR(at(cSamples - 1, 0), 1536 * unit, 1e-3);
     EXPECT_LT(Value(d / "normals.png", 2, 100, 100), 128);  // OpenGL: green up
   }
+}
+
+// The files IMPORT.txt and terrain.json name, tile patterns ("normals_x{i}_y{j}.png")
+// expanded over the tiles.
+std::set<std::string> Named(const std::vector<std::string>& names, const PresetPlan& plan) {
+  std::set<std::string> files;
+  for (const std::string& name : names) {
+    if (name.find("{i}") == std::string::npos) {
+      files.insert(name);
+      continue;
+    }
+    for (int32_t i = 0; i < plan.tilesX; ++i)
+      for (int32_t j = 0; j < plan.tilesY; ++j)
+        files.insert(
+            std::regex_replace(std::regex_replace(name, std::regex("\\{i\\}"), std::to_string(i)),
+                               std::regex("\\{j\\}"), std::to_string(j)));
+  }
+  return files;
+}
+
+// What IMPORT.txt and terrain.json say is there is there, and nothing else: for every engine,
+// tiled and not.
+TEST_F(EnginePresetTest, ImportNotesAndTheSidecarNameExactlyTheFilesWritten) {
+  const struct {
+    Engine engine;
+    int32_t tileSamples;
+  } cases[] = {{Engine::kUnity, 0},
+               {Engine::kUnreal, 0},
+               {Engine::kGodot, 0},
+               {Engine::kBlender, 0},
+               {Engine::kUnreal, 127}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(EngineName(c.engine)) + (c.tileSamples ? " tiled" : ""));
+    const PresetPlan plan = Write(c.engine, c.tileSamples);
+    const fs::path d = dir_ / (std::string(EngineName(c.engine)) + (c.tileSamples ? "-tiled" : ""));
+    std::set<std::string> written;
+    for (const auto& e : fs::directory_iterator(d))
+      written.insert(e.path().filename().string());
+    const nlohmann::json sidecar = nlohmann::json::parse(ReadFile(d / "terrain.json"));
+    EXPECT_EQ(Named(sidecar["files"].get<std::vector<std::string>>(), plan), written);
+    const std::string notes = ReadFile(d / "IMPORT.txt");
+    std::vector<std::string> inNotes;
+    const std::regex file("[A-Za-z0-9_{}]+\\.(png|raw|r16|exr|glb|json)");
+    for (auto it = std::sregex_iterator(notes.begin(), notes.end(), file);
+         it != std::sregex_iterator(); ++it)
+      inNotes.push_back(it->str());
+    std::set<std::string> named = Named(inNotes, plan);
+    named.insert("IMPORT.txt");
+    EXPECT_EQ(named, written) << notes;
+    // The sidecar describes a format only when a file of it is there.
+    const auto has = [&](const std::string& extension) {
+      for (const std::string& f : written)
+        if (f.size() > extension.size() && f.ends_with(extension)) return true;
+      return false;
+    };
+    EXPECT_EQ(sidecar.contains("exr"), has(".exr"));
+    EXPECT_EQ(sidecar.contains("r16"), has(".r16") || has(".raw"));
+    EXPECT_EQ(sidecar.contains("landmarks"), !plan.tiled);
+  }
+}
+
+// Godot's importers take whole metres for the height range: an export on another range is
+// widened to whole metres, and its RAW decoded on exactly that range gives its heights (here
+// against the EXR's), north up, to within the 16-bit step.
+TEST_F(EnginePresetTest, GodotsRangeIsWholeMetresAndTheRawDecodesOnIt) {
+  const double unit = TileMaker().Scale().heightUnit * 128;          // metres a property unit
+  const PresetPlan plan = Write(Engine::kGodot, 0, {-20.25, 15.5});  // -141.75 .. 108.5 m
+  const fs::path d = dir_ / "godot";
+  ASSERT_EQ(unit, 7.0);
+  const std::string notes = ReadFile(d / "IMPORT.txt");
+  for (const char* typed : {"Min Height: -142\n", "Max Height: 109\n", "R16 Range -142 .. 109"})
+    EXPECT_NE(notes.find(typed), std::string::npos) << typed << "\n" << notes;
+  const nlohmann::json sidecar = nlohmann::json::parse(ReadFile(d / "terrain.json"));
+  EXPECT_EQ(sidecar["height_mapping"]["min_world"], -142.0);
+  EXPECT_EQ(sidecar["height_mapping"]["max_world"], 109.0);
+  EXPECT_FALSE(fs::exists(d / "heightmap.r16"));
+  const std::string raw = ReadFile(d / "heightmap.raw");
+  const std::vector<float> exr = ExrSamples(d / "heightmap.exr");
+  ASSERT_EQ(raw.size(), size_t(plan.samplesX) * plan.samplesY * 2);
+  ASSERT_EQ(exr.size(), size_t(plan.samplesX) * plan.samplesY);
+  double worst = 0;
+  for (size_t k = 0; k < exr.size(); ++k) {
+    const int v = uint8_t(raw[2 * k]) | uint8_t(raw[2 * k + 1]) << 8;
+    worst = std::max(worst, std::abs(-142 + v / 65535.0 * 251 - double(exr[k])));
+  }
+  EXPECT_LT(worst, 251 / 65535.0 / 2 + 1e-4);
+  // And the landmarks: the highest sample is the north-east corner of the test island.
+  EXPECT_EQ(sidecar["landmarks"]["highest"]["column"], plan.samplesX - 1);
+  EXPECT_EQ(sidecar["landmarks"]["highest"]["row"], 0);
+  EXPECT_NEAR(sidecar["landmarks"]["highest"]["height_world"].get<double>(), exr[plan.samplesX - 1],
+              1e-3);
 }
 
 }  // namespace

@@ -166,19 +166,19 @@ TEST_F(ProgramExportTest, NamesHoldTheWorldAndNeverReplaceAFile) {
   EXPECT_EQ(ExportStem(7, 3, -12), "nesoria-w7-p3n12");
   EXPECT_EQ(ExportStem(-7, -3, 0), "nesoria-w-7-n3p0");
   const TileExportResult first = ExportLandTileUnderCamera(world0.land, sea_, dir_);
-  ASSERT_TRUE(first.exported) << first.note;
+  ASSERT_EQ(first.outcome, TileExportOutcome::kExported) << first.note;
   EXPECT_EQ(Names(), Set(stem0));
   EXPECT_EQ(first.files.size(), 6u);
   // Someone else's file holding one name of the next set: that set is skipped whole.
   std::ofstream(dir_ / (stem0 + "-2-texture.json")) << "someone else's";
   const TileExportResult second = ExportLandTileUnderCamera(world0.land, sea_, dir_);
-  ASSERT_TRUE(second.exported) << second.note;
+  ASSERT_EQ(second.outcome, TileExportOutcome::kExported) << second.note;
   EXPECT_NE(second.note.find(stem0 + "-3*"), std::string::npos) << second.note;
   EXPECT_EQ(Names(), Joined(Joined(Set(stem0), Set(stem0 + "-3")), {stem0 + "-2-texture.json"}));
 
   ProgramIsland world7(7);
   const TileExportResult other = ExportLandTileUnderCamera(world7.land, sea_, dir_);
-  ASSERT_TRUE(other.exported) << other.note;
+  ASSERT_EQ(other.outcome, TileExportOutcome::kExported) << other.note;
   const std::string stem7 = ExportStem(7, world7.x, world7.z);
   for (const std::string& name : Set(stem7))
     EXPECT_TRUE(std::filesystem::exists(dir_ / name)) << name;
@@ -186,20 +186,26 @@ TEST_F(ProgramExportTest, NamesHoldTheWorldAndNeverReplaceAFile) {
 
 // On a full disk, or into a directory that cannot be written, E leaves no file (not even an
 // empty one) and its note names the file and the cause.
-TEST_F(ProgramExportTest, AFailedExportLeavesNoFileAndSaysWhichFileFailedAndWhy) {
+TEST_F(ProgramExportTest, AFailedExportLeavesNoFileAndSaysWhyAndOpenSeaIsNoFailure) {
   ProgramIsland island(0);
   {
     const FileSizeLimit full(8192);
     const TileExportResult r = ExportLandTileUnderCamera(island.land, sea_, dir_);
-    EXPECT_FALSE(r.exported);
+    EXPECT_EQ(r.outcome, TileExportOutcome::kFailed);
     EXPECT_EQ(r.note.rfind("Export failed: ", 0), 0u) << r.note;
     EXPECT_NE(r.note.find(dir_.string() + "/nesoria-w0-"), std::string::npos) << r.note;
     EXPECT_NE(r.note.find("too large"), std::string::npos) << r.note;  // EFBIG's text
   }
   EXPECT_EQ(Names(), std::vector<std::string>{});
   const TileExportResult r = ExportLandTileUnderCamera(island.land, sea_, dir_ / "missing");
-  EXPECT_FALSE(r.exported);
+  EXPECT_EQ(r.outcome, TileExportOutcome::kFailed);
   EXPECT_NE(r.note.find((dir_ / "missing").string()), std::string::npos) << r.note;
+  // Over open sea there is nothing to export, which is no failure: tile (-1, 0), whose island
+  // the program never shows.
+  island.camera.SetPosition({64, 6, 64});
+  const TileExportResult sea = ExportLandTileUnderCamera(island.land, sea_, dir_);
+  EXPECT_EQ(sea.outcome, TileExportOutcome::kNothingHere) << sea.note;
+  EXPECT_EQ(Names(), std::vector<std::string>{});
 }
 
 // The program's landscape making its first ring on this thread and on its worker threads,

@@ -21,7 +21,9 @@
 #include <stb/stb_image.h>
 
 #include "archipelago/archipelago_configuration.h"
+#include "archipelago/image_names.h"
 #include "archipelago/land_cover_painter.h"
+#include "archipelago/place_code_frame.h"
 #include "archipelago/version.h"
 #include "platform/camera.h"
 #include "platform/dummy_cube.h"
@@ -628,6 +630,13 @@ TEST_F(TileToolTest, TilesShareTheirEdgesAndShardsMakeTheSameFilesAsOneRun) {
   ASSERT_EQ(run(dir_ / "one", {}), 0) << err_;
   for (const char* shard : {"0/2", "1/2"})
     ASSERT_EQ(run(dir_ / "parts", {"--shard", shard}), 0) << err_;
+  // A part beyond the tiles (an array job larger than the export) has nothing to write: it
+  // says so, and makes no empty folder.
+  EXPECT_EQ(run(dir_ / "none", {"--shard", "30/40"}), 0) << err_;
+  EXPECT_NE(err_.find("--shard 30/40: the export has 9 tiles, none of them in part 30"),
+            std::string::npos)
+      << err_;
+  EXPECT_FALSE(fs::exists(dir_ / "none"));
   const std::map<std::string, std::string> one = Files(dir_ / "one");
   EXPECT_EQ(one.size(), 9u * 8 + 2);  // 3 x 3 tiles of 8 files, the sidecar, IMPORT.txt
   const std::map<std::string, std::string> parts = Files(dir_ / "parts");
@@ -673,10 +682,149 @@ TEST_F(TileToolTest, EngineOptionsThatCannotGoTogetherAreRefused) {
       {{"--at", "1,0", "--png16", png, "--normal-y", "down"}, "--normal-y goes with --normals"},
       {{"--at", "1,0", "--for", "unity", "--out", out, "--painter", "cover"},
        "leave out --painter"},
+      // The widest region's width does not fit in 32 bits; a reversed one is no region.
+      {{"--region", "-2147483648,0,2147483647,0", "--for", "unity", "--out", out},
+       "4294967296 x 1 tiles; at most 32 x 32"},
+      {{"--region", "-2147483648,-2147483648,2147483647,2147483647", "--for", "unreal",
+        "--tile-samples", "1009", "--out", out},
+       "4294967296 x 4294967296 tiles; at most 4096 x 4096"},
+      {{"--region", "2,0,1,0", "--for", "unity", "--out", out}, "X1 must not be below X0"},
+      {{"--region", "0,5,1,4", "--for", "godot", "--out", out}, "nor Z1 below Z0"},
   };
   for (const auto& c : cases)
     ExpectRefusedInOneLine(c.args, c.expected);
   EXPECT_FALSE(fs::exists(out));
+}
+
+// No output, sidecars included, may replace a file the same run reads, whatever --force
+// says: such a run is refused before any work, naming both. Names are compared as files:
+// through a symbolic link to a folder and a hard link too.
+TEST_F(TileToolTest, ARunNeverReplacesAFileItReads) {
+  const fs::path flight = dir_ / "flight.json", images = dir_ / "images";
+  std::ofstream(flight) << R"({"format": "nesoria-flight", "version": 1, "keys": [
+    {"t": 0, "position": [-1344, 300, 448], "orientation": [0, 0, 0, 1]},
+    {"t": 1, "position": [-1344, 300, 548], "orientation": [0, 0, 0, 1]}]})";
+  fs::create_directory_symlink(dir_, dir_ / "link");
+  fs::create_hard_link(flight, dir_ / "linked.json");
+  fs::create_directories(images);
+  for (const char* image : cLandCoverImageFiles)
+    fs::copy_file(fs::path(DATA_DIR) / image, images / image);
+  fs::create_directories(dir_ / "out");
+  fs::copy_file(flight, dir_ / "out" / "terrain.json");
+  const std::string recorded = ReadFile(flight), sea = ReadFile(images / cSeaImage);
+  const struct {
+    std::vector<std::string> args;
+    std::string read, written;
+  } cases[] = {
+      {{"--at", "1,0", "--glb", (dir_ / "flight.glb").string(), "--camera-path", flight.string()},
+       "--camera-path " + flight.string(),
+       "it is the sidecar of --glb " + (dir_ / "flight.glb").string()},
+      {{"--at", "1,0", "--glb", (dir_ / "link" / "flight.glb").string(), "--camera-path",
+        flight.string()},
+       "--camera-path",
+       "the sidecar of --glb"},
+      {{"--at", "1,0", "--glb", (dir_ / "linked.glb").string(), "--camera-path", flight.string()},
+       "--camera-path",
+       "the sidecar of --glb"},
+      {{"--at", "1,0", "--glb", (dir_ / "isle.glb").string(), "--texture",
+        (images / cSeaImage).string()},
+       std::string("the image ") + cSeaImage + " (--images " + images.string() + ")",
+       "--texture " + (images / cSeaImage).string() + " writes it"},
+      {{"--at", "1,0", "--for", "blender", "--out", (dir_ / "out").string(), "--camera-path",
+        (dir_ / "out" / "terrain.json").string()},
+       "--camera-path",
+       "--for blender --out " + (dir_ / "out").string() + " writes it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[3]);
+    std::vector<std::string> args = c.args;
+    for (const char* more : {"--images", "", "--force"})
+      args.push_back(*more ? more : images.string());
+    EXPECT_EQ(Run(args), 2);
+    EXPECT_NE(err_.find(c.read), std::string::npos) << err_;
+    EXPECT_NE(err_.find(c.written), std::string::npos) << err_;
+    EXPECT_EQ(out_, "");  // before any work
+  }
+  EXPECT_EQ(ReadFile(flight), recorded);
+  EXPECT_EQ(ReadFile(dir_ / "out" / "terrain.json"), recorded);
+  EXPECT_TRUE(ReadFile(images / cSeaImage) == sea);
+  EXPECT_FALSE(fs::exists(dir_ / "flight.glb"));
+}
+
+// A flight's place names the world it was recorded in: a flight of another world than the
+// export's is refused, naming both, or with --force said on the error output and used.
+TEST_F(TileToolTest, AFlightOfAnotherWorldIsRefusedUnlessForced) {
+  const auto flight = [&](const std::string& place) {
+    const fs::path file = dir_ / "flight.json";
+    std::ofstream(file) << R"({"format": "nesoria-flight", "version": 1, "place": ")" << place
+                        << R"(", "keys": [
+      {"t": 0, "position": [-1344, 300, 448], "orientation": [0, 0, 0, 1]},
+      {"t": 1, "position": [-1344, 300, 548], "orientation": [0, 0, 0, 1]}]})";
+    return file.string();
+  };
+  PlaceCodeWriter world7;
+  world7.Varint(7);
+  for (const float f : {16.0f, 16.0f, 6.0f, 0.0f, 0.0f})
+    world7.Float(f);
+  const std::string seven = flight(PlaceCodeText(world7.bytes));
+  const std::string glb = (dir_ / "isle.glb").string();
+  const std::vector<std::string> common = {"--glb",         glb,  "--painter", "default",
+                                           "--camera-path", seven};
+  const auto with = [&](std::vector<std::string> args) {
+    args.insert(args.end(), common.begin(), common.end());
+    return args;
+  };
+  ExpectRefusedInOneLine(with({"--at", "1,0"}),
+                         "--camera-path " + seven +
+                             " was recorded in world 7, and the export is of world 0 (the "
+                             "default): give --world 7, or --force");
+  ExpectRefusedInOneLine(with({"--region", "0,0,1,0", "--world", "3"}),
+                         "recorded in world 7, and the export is of world 3: give --world 7");
+  EXPECT_FALSE(fs::exists(glb));
+  ASSERT_EQ(Run(with({"--at", "1,0", "--force"})), 0) << err_;
+  EXPECT_NE(err_.find("recorded in world 7, and the export is of world 0 (the default); going on "
+                      "(--force)"),
+            std::string::npos)
+      << err_;
+  EXPECT_TRUE(fs::exists(glb));
+  // The flight's own world is no mismatch (the tile may be open sea there).
+  EXPECT_NE(Run(with({"--at", "1,0", "--world", "7", "--force"})), 2) << err_;
+  EXPECT_EQ(err_.find("recorded in world"), std::string::npos) << err_;
+  // A place that does not tell its world: refused, or used with --force.
+  const std::string broken = flight("N1-0000");
+  ExpectRefusedInOneLine({"--at", "1,0", "--glb", glb, "--camera-path", broken},
+                         "its place does not tell its world (Place code refused: it is "
+                         "malformed (it is too short)): give --force");
+}
+
+// The README's examples of the tool (its list items that start with a command), run as a
+// reader would: one after another in one fresh folder, each of them succeeding. The images are
+// where the README says the build paints them, build/run/data, which is linked to this build's.
+TEST_F(TileToolTest, TheReadmesExamplesRunOneAfterAnotherInOneFolder) {
+  const std::string readme = ReadFile(README_PATH);
+  const size_t from = readme.find("## Taking islands elsewhere");
+  ASSERT_NE(from, std::string::npos);
+  const std::string section = readme.substr(from, readme.find("\n## ", from + 1) - from);
+  std::vector<std::string> examples;
+  std::istringstream lines(section);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("- `nesoria_tile ", 0) == 0)
+      examples.push_back(line.substr(3, line.find('`', 3) - 3));
+  ASSERT_GE(examples.size(), 4u) << section;
+  const fs::path folder = dir_ / "reader";
+  fs::create_directories(folder / "build" / "run");
+  fs::create_directory_symlink(DATA_DIR, folder / "build" / "run" / "data");
+  for (const std::string& example : examples) {
+    SCOPED_TRACE(example);
+    const std::string command = "cd " + Quoted(folder.string()) + " && " + Quoted(TILE_TOOL_PATH) +
+                                example.substr(std::string("nesoria_tile").size()) + " >" +
+                                Quoted((dir_ / "stdout.txt").string()) + " 2>" +
+                                Quoted((dir_ / "stderr.txt").string());
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "exit status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1) << "\n"
+        << ReadFile(dir_ / "stderr.txt");
+  }
 }
 
 }  // namespace
