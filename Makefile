@@ -161,3 +161,20 @@ engine-check:
 	  --images $(RUN_DIR)/data --camera-path tests/tools/blender_flight.json
 	blender -b --factory-startup --python-exit-code 1 -P tests/tools/blender_check.py -- \
 	  $(ENGINE_DIR)/blender
+
+# --- Sharded exports on a real batch scheduler ------------------------------------------------
+# A single-node Slurm (slurmctld, slurmd, munged), started for the check from a configuration
+# and a munge key made in build/cluster-check/run, runs the README's array job with
+# `sbatch --array=0-3` on CLUSTER_REGION; its folder must equal a single run's, file by file.
+# Every daemon it started is stopped at the end. Needs root (slurmd starts the tasks as their
+# user). Not part of `make test`.
+CLUSTER_DIR    := build/cluster-check
+CLUSTER_REGION ?= -24,-24,23,23
+
+.PHONY: cluster-check
+cluster-check:
+	@scripts/install-deps.sh cluster
+	cmake -S . -B $(RUN_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNESORIA_TESTS=OFF
+	cmake --build $(RUN_DIR) -j $(JOBS) --target nesoria_tile texture_images
+	scripts/cluster_check.sh $(RUN_DIR)/tools/nesoria_tile $(RUN_DIR)/data $(CLUSTER_DIR) \
+	  $(CLUSTER_REGION) README.md
