@@ -1,16 +1,20 @@
-// JPEG files through TurboJPEG, libjpeg-turbo's own API, which reports failures as strings.
+// libjpeg reports errors through a callback that must not return; we leave the decoder
+// with longjmp to a point in the same function, so only C frames are skipped. After a
+// longjmp, a local of the function that called setjmp is indeterminate if it changed in
+// between, so libjpeg's objects live in the caller's frame and reach that function by a
+// pointer that never changes.
 #include "platform/jpeg.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include <turbojpeg.h>
+#include <jpeglib.h>
 
 namespace nesoria {
 
@@ -23,42 +27,26 @@ constexpr uint64_t cMaxPixels = 64ull * 1024 * 1024;
 // Markers (colour profiles, Exif, thumbnails) get 16 MB more.
 constexpr uint64_t cMaxFileBytes = cMaxPixels * 8 + (16ull << 20);
 
-struct HandleDeleter {
-  void operator()(void* handle) const { tjDestroy(handle); }
-};
-using Handle = std::unique_ptr<void, HandleDeleter>;
-
-struct BufferDeleter {
-  void operator()(unsigned char* buffer) const { tjFree(buffer); }
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
 };
 
-// Whether an Adobe APP14 marker comes before the first scan, as libjpeg reads it (at least
-// 12 bytes of data starting "Adobe"): Adobe's CMYK is stored inverted. Only well-formed
-// marker sequences matter here; the decoder refuses the others.
-bool HasAdobeMarker(const unsigned char* data, size_t size) {
-  size_t p = 2;  // after SOI
-  while (p + 4 <= size && data[p] == 0xFF) {
-    const unsigned char marker = data[p + 1];
-    if (marker == 0xFF) {  // fill byte
-      ++p;
-      continue;
-    }
-    if (marker == 0xDA || marker == 0xD9) return false;          // SOS, EOI
-    if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {  // RSTn, TEM: no length
-      p += 2;
-      continue;
-    }
-    const size_t length = size_t(data[p + 2]) << 8 | data[p + 3];
-    if (marker == 0xEE && length >= 2 + 12 && p + 4 + 5 <= size &&
-        std::memcmp(data + p + 4, "Adobe", 5) == 0)
-      return true;
-    p += 2 + length;
-  }
-  return false;
+void OnError(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, err->message);
+  std::longjmp(err->jump, 1);
 }
 
-void CmykToBgr(const uint8_t* cmyk, uint8_t* bgr, size_t pixels, bool inverted) {
-  for (size_t x = 0; x < pixels; ++x) {
+// Warnings (premature end of data, corrupt segments) mean the picture is incomplete:
+// treat them as errors rather than accept grey fill.
+void OnMessage(j_common_ptr cinfo, int msgLevel) {
+  if (msgLevel < 0) OnError(cinfo);
+}
+
+void CmykToBgr(const uint8_t* cmyk, uint8_t* bgr, int width, bool inverted) {
+  for (int x = 0; x < width; ++x) {
     unsigned c = cmyk[4 * x], m = cmyk[4 * x + 1], y = cmyk[4 * x + 2], k = cmyk[4 * x + 3];
     if (!inverted) {
       c = 255 - c;
@@ -72,6 +60,92 @@ void CmykToBgr(const uint8_t* cmyk, uint8_t* bgr, size_t pixels, bool inverted) 
   }
 }
 
+// One decode's libjpeg state, in the caller's frame (see the top of the file).
+struct Decoder {
+  jpeg_decompress_struct cinfo;
+  ErrorManager err;
+  bool created = false;
+};
+
+// Decodes into *bitmap using *row as scratch. Returns nullptr on success or the cause of
+// failure (a libjpeg message in err.message, or a fixed text). Only trivially destructible
+// locals live in this frame, so the longjmp from libjpeg skips nothing that needs cleanup,
+// and none of them is read after it.
+const char* DecodeInto(const unsigned char* data, size_t size, Bitmap24* bitmap,
+                       std::vector<uint8_t>* row, Decoder* d) {
+  jpeg_decompress_struct* const cinfo = &d->cinfo;
+  cinfo->err = jpeg_std_error(&d->err.pub);
+  d->err.pub.error_exit = OnError;
+  d->err.pub.emit_message = OnMessage;
+  d->err.message[0] = 0;
+  if (setjmp(d->err.jump)) {
+    if (d->created) jpeg_destroy_decompress(cinfo);
+    return d->err.message;
+  }
+  jpeg_create_decompress(cinfo);
+  d->created = true;
+  jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(cinfo, TRUE);
+
+  const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
+  cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  jpeg_calc_output_dimensions(cinfo);
+  const uint64_t pixels = uint64_t(cinfo->output_width) * cinfo->output_height;
+  if (pixels == 0 || pixels > cMaxPixels) {
+    jpeg_destroy_decompress(cinfo);
+    return pixels == 0 ? "image has no pixels" : "image is too large";
+  }
+  jpeg_start_decompress(cinfo);
+  *bitmap = Bitmap24(int(cinfo->output_width), int(cinfo->output_height));
+  row->resize(size_t(cinfo->output_width) * cinfo->output_components);
+  while (cinfo->output_scanline < cinfo->output_height) {
+    const int y = int(cinfo->output_scanline);
+    JSAMPROW target = cmyk ? row->data() : bitmap->ScanLine(y);
+    jpeg_read_scanlines(cinfo, &target, 1);
+    if (cmyk) CmykToBgr(row->data(), bitmap->ScanLine(y), bitmap->Width(), cinfo->saw_Adobe_marker);
+  }
+  jpeg_finish_decompress(cinfo);
+  jpeg_destroy_decompress(cinfo);
+  return nullptr;
+}
+
+// One encode's libjpeg state, in the caller's frame.
+struct Encoder {
+  jpeg_compress_struct cinfo;
+  ErrorManager err;
+  bool created = false;
+};
+
+// Encodes `bitmap` into `file`. Returns nullptr on success or libjpeg's message; the same
+// rules for the frame as DecodeInto.
+const char* EncodeInto(std::FILE* file, const Bitmap24& bitmap, int quality, Encoder* e) {
+  jpeg_compress_struct* const cinfo = &e->cinfo;
+  cinfo->err = jpeg_std_error(&e->err.pub);
+  e->err.pub.error_exit = OnError;
+  e->err.message[0] = 0;
+  if (setjmp(e->err.jump)) {
+    if (e->created) jpeg_destroy_compress(cinfo);
+    return e->err.message;
+  }
+  jpeg_create_compress(cinfo);
+  e->created = true;
+  jpeg_stdio_dest(cinfo, file);
+  cinfo->image_width = JDIMENSION(bitmap.Width());
+  cinfo->image_height = JDIMENSION(bitmap.Height());
+  cinfo->input_components = 3;
+  cinfo->in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(cinfo);
+  jpeg_set_quality(cinfo, quality < 1 ? 1 : quality > 100 ? 100 : quality, TRUE);
+  jpeg_start_compress(cinfo, TRUE);
+  while (cinfo->next_scanline < cinfo->image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(bitmap.ScanLine(int(cinfo->next_scanline)));
+    jpeg_write_scanlines(cinfo, &row, 1);
+  }
+  jpeg_finish_compress(cinfo);
+  jpeg_destroy_compress(cinfo);
+  return nullptr;
+}
+
 std::string TooLarge(const std::string& path) {
   return path + ": file too large for a JPEG image of at most 64 Mpixel (over " +
          std::to_string(cMaxFileBytes >> 20) + " MB)";
@@ -81,32 +155,11 @@ std::string TooLarge(const std::string& path) {
 
 Bitmap24 DecodeJpeg(const unsigned char* data, size_t size, const std::string& name) {
   if (size == 0) throw ImageError(name + ": empty file, not a JPEG image");
-  const Handle decoder(tjInitDecompress());
-  const auto fail = [&](const char* cause) {
-    return ImageError(name + ": cannot decode JPEG image: " + cause);
-  };
-  if (!decoder) throw fail(tjGetErrorStr2(nullptr));
-  int width = 0, height = 0, subsampling = 0, colourSpace = 0;
-  if (tjDecompressHeader3(decoder.get(), data, static_cast<unsigned long>(size), &width, &height,
-                          &subsampling, &colourSpace) != 0)
-    throw fail(tjGetErrorStr2(decoder.get()));
-  const uint64_t pixels = uint64_t(width) * uint64_t(height);
-  if (width <= 0 || height <= 0) throw fail("image has no pixels");
-  if (pixels > cMaxPixels) throw fail("image is too large");
-
-  // libjpeg-turbo turns no CMYK into RGB: it hands out CMYK, converted here.
-  const bool cmyk = colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK;
-  Bitmap24 bitmap(width, height, Bitmap24::Uninitialised{});
-  std::vector<uint8_t> samples(cmyk ? size_t(pixels) * 4 : 0);
-  // Warnings (premature end of data, corrupt segments) mean the picture is incomplete: they
-  // stop the decoder rather than leave grey fill.
-  if (tjDecompress2(decoder.get(), data, static_cast<unsigned long>(size),
-                    cmyk ? samples.data() : bitmap.ScanLine(0), width, 0, height,
-                    cmyk ? TJPF_CMYK : TJPF_BGR, TJFLAG_STOPONWARNING) != 0)
-    throw fail(tjGetErrorStr2(decoder.get()));
-  if (cmyk)
-    CmykToBgr(samples.data(), bitmap.ScanLine(0), size_t(pixels),
-              colourSpace == TJCS_YCCK || HasAdobeMarker(data, size));
+  Bitmap24 bitmap;
+  std::vector<uint8_t> row;
+  Decoder decoder;
+  if (const char* cause = DecodeInto(data, size, &bitmap, &row, &decoder))
+    throw ImageError(name + ": cannot decode JPEG image: " + cause);
   return bitmap;
 }
 
@@ -139,24 +192,16 @@ Bitmap24 LoadJpegFile(const std::string& path) {
 
 void SaveJpegFile(const std::string& path, const Bitmap24& bitmap, int quality) {
   if (bitmap.Empty()) throw ImageError(path + ": cannot write an empty image");
-  const Handle encoder(tjInitCompress());
-  unsigned char* out = nullptr;
-  unsigned long outSize = 0;
-  // 4:2:0 and the accurate DCT, as libjpeg's defaults; TurboJPEG would take the fast DCT
-  // below quality 96.
-  const int failed = !encoder || tjCompress2(encoder.get(), bitmap.ScanLine(0), bitmap.Width(), 0,
-                                             bitmap.Height(), TJPF_BGR, &out, &outSize, TJSAMP_420,
-                                             quality < 1     ? 1
-                                             : quality > 100 ? 100
-                                                             : quality,
-                                             TJFLAG_ACCURATEDCT);
-  const std::unique_ptr<unsigned char, BufferDeleter> encoded(out);
-  if (failed)
-    throw ImageError(path + ": cannot encode JPEG image: " + tjGetErrorStr2(encoder.get()));
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) throw ImageError(path + ": cannot create file: " + std::strerror(errno));
-  const bool written = std::fwrite(out, 1, outSize, file) == outSize;
-  if (std::fclose(file) != 0 || !written) throw ImageError(path + ": cannot write file");
+  Encoder encoder;
+  if (const char* cause = EncodeInto(file, bitmap, quality, &encoder)) {
+    const std::string message = path + ": cannot encode JPEG image: " + cause;
+    std::fclose(file);
+    throw ImageError(message);
+  }
+  const bool failed = std::fclose(file) != 0;
+  if (failed) throw ImageError(path + ": cannot write file");
 }
 
 }  // namespace nesoria

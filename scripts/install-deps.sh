@@ -9,8 +9,7 @@ set -euo pipefail
 # The program and the tile tool: compilers, libraries, and the OpenGL driver that draws.
 packages=(
   g++ cmake ninja-build pkg-config make
-  libglfw3-dev libgl-dev
-  libturbojpeg0-dev  # JPEG images through TurboJPEG, libjpeg-turbo's own API
+  libglfw3-dev libgl-dev libjpeg62-turbo-dev
   libgl1-mesa-dri libglx-mesa0  # Mesa: the program's OpenGL, on a display or under Xvfb
   libimgui-dev libstb-dev
   libcli11-dev  # the command lines of the program and the tile tool
@@ -40,7 +39,6 @@ for set in "$@"; do
     test | tsan)
       packages+=(
         googletest libgtest-dev "${xserver[@]}" "${format[@]}"
-        libjpeg62-turbo-dev  # the JPEG tests write greyscale and CMYK files with libjpeg
         libx11-dev  # the tests' own X clients (closing the window, holding the display)
         openbox     # a window manager in an end-to-end test's own X server (minimising)
         # the tests read videos with ffprobe and engine exports back with GDAL (PNG, R16,
@@ -56,7 +54,7 @@ for set in "$@"; do
     format) packages+=("${format[@]}") ;;
     bench) packages+=(libbenchmark-dev "${xserver[@]}") ;;
     flight) packages+=("${xserver[@]}" gnuplot-nox) ;;
-    fuzz) packages+=(clang libclang-rt-14-dev libjpeg62-turbo-dev) ;;
+    fuzz) packages+=(clang libclang-rt-14-dev) ;;
     blender) packages+=(blender) ;;  # run with -b: no display
     cluster) packages+=(slurm-wlm munge) ;;
     *)
