@@ -10,6 +10,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config make
   libglfw3-dev libgl-dev libjpeg62-turbo-dev
+  libepoxy-dev  # OpenGL's entry points, each loaded on its first call
   libgl1-mesa-dri libglx-mesa0  # Mesa: the program's OpenGL, on a display or under Xvfb
   libimgui-dev libstb-dev
   libcli11-dev  # the command lines of the program and the tile tool
