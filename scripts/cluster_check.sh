@@ -26,7 +26,7 @@ fail() {
 }
 
 [[ $(id -u) -eq 0 ]] || fail "slurmd must run as root to start the tasks: run it as root"
-for program in munged mungekey slurmctld slurmd sbatch squeue sinfo scancel; do
+for program in munged mungekey munge unmunge slurmctld slurmd sbatch squeue sinfo scontrol scancel; do
   command -v "$program" >/dev/null || fail "$program is missing (scripts/install-deps.sh cluster)"
 done
 
