@@ -1,5 +1,6 @@
 # The whole set-up of a fresh Debian 12 machine is `make run` or `make test`:
-# both install missing packages first and are safe to run again.
+# both install missing packages first and are safe to run again. `make run` installs only
+# what the program needs; each other target adds its own set (scripts/install-deps.sh).
 
 RUN_DIR   := build/run
 TEST_DIR  := build/test
@@ -17,7 +18,7 @@ endif
 SOAK_DIR     := build/soak
 SOAK_SECONDS ?= 150
 
-.PHONY: deps run build test bench soak idle clean format format-check
+.PHONY: deps test-deps run build test bench soak idle clean format format-check
 
 # Every C++ source of ours, for the formatting check (the build trees are left out).
 SOURCES = $(shell find app archipelago bench fuzz platform random_landscape terrain tile_export \
@@ -28,6 +29,9 @@ CLANG_FORMAT := clang-format-14
 deps:
 	@scripts/install-deps.sh
 
+test-deps:
+	@scripts/install-deps.sh test
+
 build: deps
 	cmake -S . -B $(RUN_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNESORIA_TESTS=OFF
 	cmake --build $(RUN_DIR) -j $(JOBS)
@@ -37,26 +41,29 @@ run: build
 	cd $(RUN_DIR)/data && ../app/nesoria
 
 # Fails on any source that clang-format would change; `make format` changes them.
-format-check: deps
+format-check:
+	@scripts/install-deps.sh format
 	@$(CLANG_FORMAT) --dry-run --Werror $(SOURCES) && echo "clang-format: every source formatted"
 
-format: deps
+format:
+	@scripts/install-deps.sh format
 	$(CLANG_FORMAT) -i $(SOURCES)
 
 # -g1: line tables are all the sanitizers' reports need, and compiling takes a quarter less.
-test: deps format-check
+test: test-deps format-check
 	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DNESORIA_SANITIZE=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && $(XRUN) ctest --output-on-failure -j $(JOBS) -LE soak
 
-bench: deps
+bench:
+	@scripts/install-deps.sh bench
 	cmake -S . -B $(BENCH_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNESORIA_TESTS=OFF -DNESORIA_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	@for b in $(BENCH_DIR)/bench/bench_*; do echo "== $$b"; $(XRUN) $$b || exit 1; done
 
 # A long flight on an optimised build, checking that memory, materials and textures stay
 # bounded (ctest label "soak"; `make soak SOAK_SECONDS=600` for ten minutes).
-soak: deps
+soak: test-deps
 	cmake -S . -B $(SOAK_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNESORIA_TESTS=ON -DNESORIA_SOAK_SECONDS=$(SOAK_SECONDS)
 	cmake --build $(SOAK_DIR) -j $(JOBS) --target nesoria
 	cd $(SOAK_DIR) && $(XRUN) ctest -V -L soak
@@ -89,7 +96,7 @@ flight:
 IDLE_DIR       := build/idle
 IDLE_CPU_LIMIT ?= 0.60
 
-idle: deps
+idle: test-deps
 	cmake -S . -B $(IDLE_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNESORIA_TESTS=ON
 	cmake --build $(IDLE_DIR) -j $(JOBS) --target nesoria wayfinding_e2e_tests
 	cd $(IDLE_DIR) && NESORIA_IDLE_CPU_LIMIT=$(IDLE_CPU_LIMIT) \
@@ -184,3 +191,20 @@ engine-check:
 	  grep -E '^godot check: ' $$d.log | head -2; \
 	done
 	@echo "engine check: Blender and Godot read the exports right, and Godot refuses broken ones"
+
+# --- Sharded exports on a real batch scheduler ------------------------------------------------
+# A single-node Slurm (slurmctld, slurmd, munged), started for the check from a configuration
+# and a munge key made in build/cluster-check/run, runs the README's array job with
+# `sbatch --array=0-3` on CLUSTER_REGION; its folder must equal a single run's, file by file.
+# Every daemon it started is stopped at the end. Needs root (slurmd starts the tasks as their
+# user). Not part of `make test`.
+CLUSTER_DIR    := build/cluster-check
+CLUSTER_REGION ?= -24,-24,23,23
+
+.PHONY: cluster-check
+cluster-check:
+	@scripts/install-deps.sh cluster
+	cmake -S . -B $(RUN_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNESORIA_TESTS=OFF
+	cmake --build $(RUN_DIR) -j $(JOBS) --target nesoria_tile texture_images
+	scripts/cluster_check.sh $(RUN_DIR)/tools/nesoria_tile $(RUN_DIR)/data $(CLUSTER_DIR) \
+	  $(CLUSTER_REGION) README.md

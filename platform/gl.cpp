@@ -1,8 +1,5 @@
+// What the current OpenGL context offers, and its pending errors.
 #include "platform/gl.h"
-
-#include <GL/glx.h>  // glXGetProcAddressARB
-
-#include <cstring>
 
 #include "platform/assertion.h"
 
@@ -17,19 +14,10 @@ struct Extensions {
   bool multitexture = false;
   bool compiledVertexArrays = false;
   bool fogDistance = false;
-  PFNGLACTIVETEXTUREARBPROC activeTexture = nullptr;
-  PFNGLCLIENTACTIVETEXTUREARBPROC clientActiveTexture = nullptr;
-  PFNGLLOCKARRAYSEXTPROC lockArrays = nullptr;
-  PFNGLUNLOCKARRAYSEXTPROC unlockArrays = nullptr;
 };
 Extensions gExtensions;
 bool gMultitextureAllowed = true;
 bool gCompiledVertexArraysAllowed = true;
-
-template <typename Proc>
-Proc Load(const char* name) {
-  return reinterpret_cast<Proc>(GetGLProcAddress(name));
-}
 
 const char* ErrorName(GLenum error) {
   switch (error) {
@@ -54,18 +42,8 @@ const char* ErrorName(GLenum error) {
 
 }  // namespace
 
-GLProc GetGLProcAddress(const char* name) {
-  return glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name));
-}
-
 bool GLExtensionSupported(const char* name) {
-  const char* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-  if (!all || !*name) return false;
-  // Whole words only: "GL_EXT_texture" must not match "GL_EXT_texture3D".
-  const size_t n = std::strlen(name);
-  for (const char* p = std::strstr(all, name); p; p = std::strstr(p + 1, name))
-    if ((p == all || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
-  return false;
+  return HasCurrentGLContext() && *name && epoxy_has_gl_extension(name);
 }
 
 uint64_t CurrentGLContextSerial() { return gCurrentSerial; }
@@ -75,20 +53,12 @@ void detail::SetCurrentGLContextSerial(uint64_t serial) { gCurrentSerial = seria
 void DetectGLExtensions() {
   NESORIA_ASSERT_MSG(HasCurrentGLContext(), "DetectGLExtensions: no current OpenGL context");
   Extensions e;
-  // GLX hands out addresses even for functions the driver lacks, so the extension string
-  // decides and the pointers only confirm.
   if (GLExtensionSupported("GL_ARB_multitexture")) {
-    e.activeTexture = Load<PFNGLACTIVETEXTUREARBPROC>("glActiveTextureARB");
-    e.clientActiveTexture = Load<PFNGLCLIENTACTIVETEXTUREARBPROC>("glClientActiveTextureARB");
     GLint units = 0;
     glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
-    e.multitexture = e.activeTexture && e.clientActiveTexture && units >= 2;
+    e.multitexture = units >= 2;
   }
-  if (GLExtensionSupported("GL_EXT_compiled_vertex_array")) {
-    e.lockArrays = Load<PFNGLLOCKARRAYSEXTPROC>("glLockArraysEXT");
-    e.unlockArrays = Load<PFNGLUNLOCKARRAYSEXTPROC>("glUnlockArraysEXT");
-    e.compiledVertexArrays = e.lockArrays && e.unlockArrays;
-  }
+  e.compiledVertexArrays = GLExtensionSupported("GL_EXT_compiled_vertex_array");
   e.fogDistance = GLExtensionSupported("GL_NV_fog_distance");
   gExtensions = e;
 }
@@ -108,25 +78,25 @@ void SetCompiledVertexArraysAllowed(bool allowed) { gCompiledVertexArraysAllowed
 
 void ActiveTexture(GLenum unit) {
   NESORIA_ASSERT_MSG(HasMultitexture(), "ActiveTexture: GL_ARB_multitexture is not available");
-  gExtensions.activeTexture(unit);
+  glActiveTextureARB(unit);
 }
 
 void ClientActiveTexture(GLenum unit) {
   NESORIA_ASSERT_MSG(HasMultitexture(),
                      "ClientActiveTexture: GL_ARB_multitexture is not available");
-  gExtensions.clientActiveTexture(unit);
+  glClientActiveTextureARB(unit);
 }
 
 void LockArrays(GLint first, GLsizei count) {
   NESORIA_ASSERT_MSG(HasCompiledVertexArrays(),
                      "LockArrays: GL_EXT_compiled_vertex_array is not available");
-  gExtensions.lockArrays(first, count);
+  glLockArraysEXT(first, count);
 }
 
 void UnlockArrays() {
   NESORIA_ASSERT_MSG(HasCompiledVertexArrays(),
                      "UnlockArrays: GL_EXT_compiled_vertex_array is not available");
-  gExtensions.unlockArrays();
+  glUnlockArraysEXT();
 }
 
 std::string TakeGLErrors() {

@@ -1,8 +1,8 @@
-// The one place that includes the system OpenGL headers (Mesa, fixed-function OpenGL 1.x plus
-// extension tokens), and what the program needs to know about the current context: which
-// optional extensions it has (multitexture, compiled vertex arrays, eye-radial fog distance),
-// their entry points loaded through GLX, a switch to hide each one for tests, and the
-// pending OpenGL errors as text.
+// The one place that includes the OpenGL headers (libepoxy's, which declare every entry point
+// and token and load each on its first call), and what the program needs to know about the
+// current context: which optional extensions it has (multitexture, compiled vertex arrays,
+// eye-radial fog distance), a switch to hide each one for tests, and the pending OpenGL
+// errors as text.
 //
 // Extension queries answer false until a GLContext has been created; code that must not run
 // without a context checks HasCurrentGLContext().
@@ -12,8 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include <epoxy/gl.h>
 
 namespace nesoria {
 
@@ -30,15 +29,11 @@ public:
 uint64_t CurrentGLContextSerial();
 inline bool HasCurrentGLContext() { return CurrentGLContextSerial() != 0; }
 
-// An OpenGL entry point by name (through GLX); may be non-null even for a function the driver
-// lacks, so ask GLExtensionSupported first.
-using GLProc = void (*)();
-GLProc GetGLProcAddress(const char* name);
-// Whether the current context lists extension `name` (a whole word of GL_EXTENSIONS).
+// Whether the current context lists extension `name`; false without a current context.
 bool GLExtensionSupported(const char* name);
 
-// Detects the extensions of the current context and loads their entry points. GLContext calls
-// it when it makes a new context current; nobody else needs to.
+// Detects the extensions of the current context. GLContext calls it when it makes a new
+// context current; nobody else needs to.
 void DetectGLExtensions();
 
 // GL_ARB_multitexture with glActiveTextureARB / glClientActiveTextureARB, at least two units.

@@ -13,28 +13,23 @@ namespace nesoria {
 
 namespace {
 
-// Framebuffer-object entry points: the OpenGL 3.0 names, or the EXT ones, which have the same
-// signatures and tokens.
+// Framebuffer-object entry points: the OpenGL 3.0 ones, or the EXT ones, which have the same
+// signatures and tokens (libepoxy loads either on its first call).
 struct FramebufferFunctions {
-  PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
-  PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
-  PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
-  PFNGLGENRENDERBUFFERSPROC genRenderbuffers = nullptr;
-  PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
-  PFNGLBINDRENDERBUFFERPROC bindRenderbuffer = nullptr;
-  PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage = nullptr;
-  PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
-  PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
+  PFNGLGENFRAMEBUFFERSPROC genFramebuffers;
+  PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers;
+  PFNGLBINDFRAMEBUFFERPROC bindFramebuffer;
+  PFNGLGENRENDERBUFFERSPROC genRenderbuffers;
+  PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers;
+  PFNGLBINDRENDERBUFFERPROC bindRenderbuffer;
+  PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage;
+  PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer;
+  PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus;
 };
 
-// Module state: the entry points, loaded for the context whose serial is recorded.
+// Module state: the entry points chosen for the context whose serial is recorded.
 FramebufferFunctions gFbo;
 uint64_t gFboSerial = 0;
-
-template <typename Proc>
-Proc Load(const std::string& name, const char* suffix) {
-  return reinterpret_cast<Proc>(GetGLProcAddress((name + suffix).c_str()));
-}
 
 const FramebufferFunctions& Framebuffers() {
   if (gFboSerial == CurrentGLContextSerial()) return gFbo;
@@ -44,23 +39,16 @@ const FramebufferFunctions& Framebuffers() {
   const bool ext = GLExtensionSupported("GL_EXT_framebuffer_object") &&
                    GLExtensionSupported("GL_EXT_packed_depth_stencil");
   if (!core && !ext) throw GLError("RenderTarget: the OpenGL context has no framebuffer objects");
-  const char* s = core ? "" : "EXT";
-  FramebufferFunctions f;
-  f.genFramebuffers = Load<PFNGLGENFRAMEBUFFERSPROC>("glGenFramebuffers", s);
-  f.deleteFramebuffers = Load<PFNGLDELETEFRAMEBUFFERSPROC>("glDeleteFramebuffers", s);
-  f.bindFramebuffer = Load<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer", s);
-  f.genRenderbuffers = Load<PFNGLGENRENDERBUFFERSPROC>("glGenRenderbuffers", s);
-  f.deleteRenderbuffers = Load<PFNGLDELETERENDERBUFFERSPROC>("glDeleteRenderbuffers", s);
-  f.bindRenderbuffer = Load<PFNGLBINDRENDERBUFFERPROC>("glBindRenderbuffer", s);
-  f.renderbufferStorage = Load<PFNGLRENDERBUFFERSTORAGEPROC>("glRenderbufferStorage", s);
-  f.framebufferRenderbuffer =
-      Load<PFNGLFRAMEBUFFERRENDERBUFFERPROC>("glFramebufferRenderbuffer", s);
-  f.checkFramebufferStatus = Load<PFNGLCHECKFRAMEBUFFERSTATUSPROC>("glCheckFramebufferStatus", s);
-  if (!f.genFramebuffers || !f.deleteFramebuffers || !f.bindFramebuffer || !f.genRenderbuffers ||
-      !f.deleteRenderbuffers || !f.bindRenderbuffer || !f.renderbufferStorage ||
-      !f.framebufferRenderbuffer || !f.checkFramebufferStatus)
-    throw GLError("RenderTarget: framebuffer object functions could not be loaded");
-  gFbo = f;
+  gFbo = core ? FramebufferFunctions{glGenFramebuffers,       glDeleteFramebuffers,
+                                     glBindFramebuffer,       glGenRenderbuffers,
+                                     glDeleteRenderbuffers,   glBindRenderbuffer,
+                                     glRenderbufferStorage,   glFramebufferRenderbuffer,
+                                     glCheckFramebufferStatus}
+              : FramebufferFunctions{glGenFramebuffersEXT,       glDeleteFramebuffersEXT,
+                                     glBindFramebufferEXT,       glGenRenderbuffersEXT,
+                                     glDeleteRenderbuffersEXT,   glBindRenderbufferEXT,
+                                     glRenderbufferStorageEXT,   glFramebufferRenderbufferEXT,
+                                     glCheckFramebufferStatusEXT};
   gFboSerial = CurrentGLContextSerial();
   return gFbo;
 }

@@ -1,42 +1,71 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Nesoria need.
-# Does nothing when they are all present; otherwise refreshes the package lists
-# (a fresh machine may have none) and installs what is missing, as root or via sudo.
+# Installs the Debian packages that building and running Nesoria need, and with named sets
+# those of a make target: `install-deps.sh [SET...]`. With no set, only what the program
+# needs to build and run (`make run`). Does nothing when they are all present; otherwise
+# refreshes the package lists (a fresh machine may have none) and installs what is missing,
+# as root or via sudo.
 set -euo pipefail
 
+# The program and the tile tool: compilers, libraries, and the OpenGL driver that draws.
 packages=(
   g++ cmake ninja-build pkg-config make
   libglfw3-dev libgl-dev libjpeg62-turbo-dev
+  libepoxy-dev  # OpenGL's entry points, each loaded on its first call
+  libgl1-mesa-dri libglx-mesa0  # Mesa: the program's OpenGL, on a display or under Xvfb
   libimgui-dev libstb-dev
   libcli11-dev  # the command lines of the program and the tile tool
-  googletest libgtest-dev libbenchmark-dev
-  xvfb xauth libgl1-mesa-dri libglx-mesa0
-  libx11-dev  # the tests' own X clients (closing the window, holding the display)
-  openbox     # a window manager in an end-to-end test's own X server (minimising)
-  libpng-dev  # PNG images, 16-bit height maps among them
+  libpng-dev    # PNG images, 16-bit height maps among them
   # glTF export: tinygltf's header needs nlohmann's JSON, which its package does not pull in
   libtinygltf-dev nlohmann-json3-dev libmeshoptimizer-dev
-  # videos: H.264 in MP4 through FFmpeg's libraries (Debian's libavcodec has libx264);
-  # ffprobe, from ffmpeg, checks them in the tests
-  libavcodec-dev libavformat-dev libswscale-dev ffmpeg
-  clang-format-14  # `make test` fails on unformatted code; pinned, as versions format differently
-  libopenexr-dev   # float heights for engines (nesoria_tile --exr, --for godot|blender)
-  gdal-bin ffmpeg  # the tests read engine exports back with GDAL (PNG, R16, weights) and FFmpeg (EXR)
+  # videos: H.264 in MP4 through FFmpeg's libraries (Debian's libavcodec has libx264)
+  libavcodec-dev libavformat-dev libswscale-dev
+  libopenexr-dev  # float heights for engines (nesoria_tile --exr, --for godot|blender)
 )
-# The glTF validator the tests run is an npm package (tests/tools/gltf_validator): Node.js
-# and npm from Debian, unless a Node.js with npm is installed already.
-if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
-  packages+=(nodejs npm)
-fi
-# Extra sets for the optional make targets: "fuzz" needs clang and its libFuzzer runtime;
-# "tsan" builds with g++, whose ThreadSanitizer runtime comes with it; "engine" is the
-# engine check's Blender and Godot; "flight" draws its chart with gnuplot.
-case "${1:-}" in
-  fuzz) packages+=(clang libclang-rt-14-dev) ;;
-  engine) packages+=(blender godot3) ;;  # `make engine-check`: Blender 3.4 and Godot 3.2.3 open the exports
-  tsan) ;;
-  flight) packages+=(gnuplot-nox) ;;
-esac
+
+# The sets, each what its make targets add to the program's packages:
+#   test     `make test`, and the other builds with the test suite: `make soak`, `make idle`
+#            and `make tsan` ("tsan" is the same set: its runtime comes with g++)
+#   format   `make format`: the pinned clang-format (part of "test" too)
+#   bench    `make bench`: Google Benchmark, run under Xvfb
+#   flight   `make flight`: Xvfb and gnuplot, which draws its chart
+#   fuzz     `make fuzz`: clang and its libFuzzer runtime; the seed corpus is encoded with
+#            libjpeg directly
+#   engine   `make engine-check`: Blender 3.4 and Godot 3.2.3 open the exports (Godot under
+#            Xvfb)
+#   cluster  `make cluster-check`: a single-node Slurm (controller, node daemon, clients) and
+#            munge, its authentication
+xserver=(xvfb xauth)
+format=(clang-format-14)  # `make test` fails on unformatted code; pinned, as versions differ
+for set in "$@"; do
+  case "$set" in
+    test | tsan)
+      packages+=(
+        googletest libgtest-dev "${xserver[@]}" "${format[@]}"
+        libx11-dev  # the tests' own X clients (closing the window, holding the display)
+        openbox     # a window manager in an end-to-end test's own X server (minimising)
+        # the tests read videos with ffprobe and engine exports back with GDAL (PNG, R16,
+        # weights) and FFmpeg (EXR)
+        ffmpeg gdal-bin
+      )
+      # The glTF validator the tests run is an npm package (tests/tools/gltf_validator):
+      # Node.js and npm from Debian, unless a Node.js with npm is installed already.
+      if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+        packages+=(nodejs npm)
+      fi
+      ;;
+    format) packages+=("${format[@]}") ;;
+    bench) packages+=(libbenchmark-dev "${xserver[@]}") ;;
+    flight) packages+=("${xserver[@]}" gnuplot-nox) ;;
+    fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    engine) packages+=(blender godot3 "${xserver[@]}") ;;
+    cluster) packages+=(slurm-wlm munge) ;;
+    *)
+      echo "install-deps.sh: unknown package set '$set'" \
+        "(test, tsan, format, bench, flight, fuzz, engine, cluster)" >&2
+      exit 2
+      ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -45,6 +74,8 @@ for p in "${packages[@]}"; do
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
+# The same package may stand in two sets; ask for it once.
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk '!seen[$0]++')
 echo "Installing missing packages: ${missing[*]}"
 if [[ $(id -u) -eq 0 ]]; then
   sudo_cmd=()
