@@ -17,8 +17,9 @@ packages=(
   # glTF export: tinygltf's header needs nlohmann's JSON, which its package does not pull in
   libtinygltf-dev nlohmann-json3-dev libmeshoptimizer-dev
   # videos: H.264 in MP4 through FFmpeg's libraries (Debian's libavcodec has libx264);
-  # ffprobe, from ffmpeg, checks them in the tests
-  libavcodec-dev libavformat-dev libswscale-dev ffmpeg
+  # ffprobe, from ffmpeg, checks them in the tests; libx264's own header tells which processor
+  # features the encoder may use
+  libavcodec-dev libavformat-dev libswscale-dev libx264-dev ffmpeg
   clang-format-14  # `make test` fails on unformatted code; pinned, as versions format differently
   libopenexr-dev   # float heights for engines (nesoria_tile --exr, --for godot|blender)
   gdal-bin ffmpeg  # the tests read engine exports back with GDAL (PNG, R16, weights) and FFmpeg (EXR)
