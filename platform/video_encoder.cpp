@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -14,6 +15,7 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
+#include <x264.h>  // the processor features libx264 finds; needs <cstdint> first
 }
 
 namespace nesoria {
@@ -27,6 +29,18 @@ std::string AvError(int error) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(error, text, sizeof text);
   return text;
+}
+
+// libx264's options that make the same frames give the same video: every processor feature it
+// finds but AVX-512. Its AVX-512 code reads memory it never wrote (with B-frames and the
+// macroblock-tree rate control; seen at 96x64 and 320x240), so two films of one flight differed
+// with whatever the heap held. Without it the encoder reads nothing unwritten and costs some
+// 7% more on a processor that has AVX-512; elsewhere nothing changes. Its frame threads are
+// deterministic as they are.
+std::string DeterministicX264Params() {
+  x264_param_t defaults;
+  x264_param_default(&defaults);
+  return "asm=" + std::to_string(defaults.cpu & ~X264_CPU_AVX512);
 }
 
 }  // namespace
@@ -106,6 +120,8 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& path, const VideoSetting
     c.context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   av_opt_set(c.context->priv_data, "preset", "fast", 0);
   av_opt_set_int(c.context->priv_data, "crf", settings.crf, 0);
+  if (std::strcmp(h264->name, "libx264") == 0)
+    av_opt_set(c.context->priv_data, "x264-params", DeterministicX264Params().c_str(), 0);
   error = avcodec_open2(c.context, h264, nullptr);
   if (error < 0) Fail("cannot open the H.264 encoder", error);
   error = avcodec_parameters_from_context(c.stream->codecpar, c.context);

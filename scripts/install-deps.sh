@@ -17,8 +17,9 @@ packages=(
   libpng-dev    # PNG images, 16-bit height maps among them
   # glTF export: tinygltf's header needs nlohmann's JSON, which its package does not pull in
   libtinygltf-dev nlohmann-json3-dev libmeshoptimizer-dev
-  # videos: H.264 in MP4 through FFmpeg's libraries (Debian's libavcodec has libx264)
-  libavcodec-dev libavformat-dev libswscale-dev
+  # videos: H.264 in MP4 through FFmpeg's libraries (Debian's libavcodec has libx264);
+  # libx264's own header tells which processor features the encoder may use
+  libavcodec-dev libavformat-dev libswscale-dev libx264-dev
   libopenexr-dev  # float heights for engines (nesoria_tile --exr, --for godot|blender)
 )
 

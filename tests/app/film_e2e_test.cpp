@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <numbers>
 
@@ -52,6 +53,41 @@ std::string PrintedPlace(const std::string& out) {
                                   : out.substr(at + label.size(), end - at - label.size());
 }
 
+// While it lives, the runs it starts get their heap memory filled with `byte` (glibc's
+// MALLOC_PERTURB_; AddressSanitizer's fill, on every byte rather than the first 4 KB): two runs
+// with different bytes differ wherever something, ours or a library's, reads memory before
+// writing it. Left to chance the leftovers differ from run to run in a plain build, but
+// AddressSanitizer fills them the same each time.
+class HeapFill {
+public:
+  explicit HeapFill(int byte) {
+    for (const char* name : {"MALLOC_PERTURB_", "ASAN_OPTIONS"})
+      if (const char* value = std::getenv(name)) saved_[name] = value;
+    setenv("MALLOC_PERTURB_", std::to_string(byte).c_str(), 1);
+    const auto asan = saved_.find("ASAN_OPTIONS");
+    const std::string fill =
+        "malloc_fill_byte=" + std::to_string(byte) + ":max_malloc_fill_size=2147483647";
+    setenv("ASAN_OPTIONS", (asan == saved_.end() ? fill : asan->second + ":" + fill).c_str(), 1);
+  }
+  ~HeapFill() {
+    for (const char* name : {"MALLOC_PERTURB_", "ASAN_OPTIONS"}) {
+      const auto old = saved_.find(name);
+      if (old == saved_.end())
+        unsetenv(name);
+      else
+        setenv(name, old->second.c_str(), 1);
+    }
+  }
+  HeapFill(const HeapFill&) = delete;
+  HeapFill& operator=(const HeapFill&) = delete;
+
+private:
+  std::map<std::string, std::string> saved_;
+};
+
+// The heap fills of a pair of runs that must agree.
+constexpr int cHeapFills[2] = {0x55, 0xAA};
+
 Quaternion Heading(double degrees) {
   // A camera looking along +Z (heading 0) is a glTF camera turned half a turn about Y;
   // positive headings turn right, towards -X.
@@ -77,6 +113,7 @@ TEST(Film, AFlightIsFilmedIntoAnH264Mp4WithEveryFrameTheSameEachTime) {
   std::string hashes[2];
   for (int run = 0; run < 2; ++run) {
     const fs::path video = dir / ("flight-" + std::to_string(run) + ".mp4");
+    const HeapFill fill(cHeapFills[run]);
     const RunResult r = RunNesoria(DATA_DIR, {"--replay", flight.string(), "--video",
                                               video.string(), "--fps", "10", "--size", "97x64"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -99,11 +136,12 @@ TEST(Film, AFlightIsFilmedIntoAnH264Mp4WithEveryFrameTheSameEachTime) {
                          " -f framemd5 - | grep -v '^#'");
     EXPECT_EQ(std::count(hashes[run].begin(), hashes[run].end(), '\n'), 20) << hashes[run];
   }
-  EXPECT_EQ(hashes[0], hashes[1]);
+  EXPECT_EQ(hashes[0], hashes[1]) << "two films of one flight differ";
   // One frame on its own, as the video shows it: drawn twice, the same picture.
   std::string pictures[2];
   for (int run = 0; run < 2; ++run) {
     const fs::path shot = dir / ("at-" + std::to_string(run) + ".png");
+    const HeapFill fill(cHeapFills[run]);
     const RunResult r = RunNesoria(DATA_DIR, {"--replay", flight.string(), "--at", "1.5",
                                               "--screenshot", shot.string(), "--size", "96x64"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -180,6 +218,7 @@ TEST(Film, ACodeStartsThereAndTwoRunsShowTheSameFirstFrame) {
     const fs::path shot = dir / ("first-" + std::to_string(run) + ".png");
     // Wrapped over lines, as a code pasted from a mail may be.
     const std::string wrapped = code.substr(0, 20) + "\n " + code.substr(20);
+    const HeapFill fill(cHeapFills[run]);
     const RunResult r = RunNesoria(
         DATA_DIR, {"--place", wrapped, "--screenshot", shot.string(), "--size", "160x120"});
     ASSERT_EQ(r.status, 0) << r.err;
