@@ -14,7 +14,13 @@
 #include <string>
 #include <vector>
 
-#include <CLI/CLI.hpp>
+#include <functional>
+
+// CLI11 is a large header library: only the sources that declare options include it.
+namespace CLI {
+class App;
+class Validator;
+}  // namespace CLI
 
 namespace nesoria {
 

@@ -7,6 +7,7 @@
 // taken like the first, only the pixels that hold still between the two are compared: the sea
 // moves with the clock, so two runs never show the same waves. Reads PNG (and the other formats
 // stb_image reads) through Debian's libstb.
+#include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
 #include <iostream>

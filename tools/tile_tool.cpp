@@ -8,6 +8,7 @@
 // run that would replace its own input, 3 a grid position of open sea (nothing written), 4 a
 // file exists (without --force).
 #include <unistd.h>
+#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <charconv>

@@ -1,5 +1,6 @@
 #include "app/run/options.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
 #include <cfloat>
