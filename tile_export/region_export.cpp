@@ -133,6 +133,7 @@ ExportArea MakeRegion(const RegionRequest& request) {
   if (request.coverPainter) planner.SetCoverPainter(request.coverPainter);
   ExportArea area;
   area.worldSeed = request.worldSeed;
+  area.settings = request.settings;
   area.x0 = request.x0;
   area.z0 = request.z0;
   area.x1 = request.x1;

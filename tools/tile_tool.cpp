@@ -370,11 +370,16 @@ void CheckFlightWorld(const ToolOptions& options, const CLI::App& app) {
   try {
     const int32_t world = PlaceCodeWorld(place);
     if (world == options.worldSeed) return;
+    const bool byPlace = options.settings.has_value();
     problem = "--camera-path " + options.cameraPath + " was recorded in world " +
               std::to_string(world) + ", and the export is of world " +
               std::to_string(options.worldSeed) +
-              (app.count("--world") > 0 ? "" : " (the default)");
-    if (!options.force) problem += ": give --world " + std::to_string(world) + ", or --force";
+              (byPlace                    ? " (the place's)"
+               : app.count("--world") > 0 ? ""
+                                          : " (the default)");
+    if (!options.force)
+      problem +=
+          byPlace ? ": give --force" : ": give --world " + std::to_string(world) + ", or --force";
   } catch (const PlaceCodeError& e) {
     problem = "--camera-path " + options.cameraPath + ": its place does not tell its world (" +
               e.what() + ")";
@@ -591,6 +596,7 @@ int RunTile(const ToolOptions& options, ExportRequest request) {
   area.tileSize = maker.LandTileSize();
   area.textureScale = maker.TextureScale();
   area.worldSeed = options.worldSeed;
+  area.settings = options.settings;
   area.tiles.push_back({options.gridX, options.gridZ, seed, false});
   area.heights = made.heights;
   area.texture = made.texture;

@@ -236,6 +236,16 @@ TEST_F(TileToolTest, AFailedWriteWritesNothingNamesTheFileAndKeepsEarlierFiles) 
   }
 }
 
+// The code of a place in the middle of tile (x, z) (frame x runs west), with `settings`.
+std::string PlaceOver(int32_t x, int32_t z, const WorldSettings& settings) {
+  Place place;
+  place.settings = settings;
+  place.x = -(float(x) * 128 + 40);
+  place.z = float(z) * 128 + 90;
+  place.heading = 123;
+  return EncodePlace(place, ProgramDefaultSettings());
+}
+
 // The program's archipelago, configured and painted as the program does (with `settings` as
 // the program applies them: generation settings, then the painter's thresholds, and the
 // ambient light set on each tile), for comparing what the tool writes with what the program
@@ -809,6 +819,9 @@ TEST_F(TileToolTest, AFlightOfAnotherWorldIsRefusedUnlessForced) {
                              "default): give --world 7, or --force");
   ExpectRefusedInOneLine(with({"--region", "0,0,1,0", "--world", "3"}),
                          "recorded in world 7, and the export is of world 3: give --world 7");
+  ExpectRefusedInOneLine(with({"--place", PlaceOver(1, 0, ProgramDefaultSettings())}),
+                         "recorded in world 7, and the export is of world 0 (the place's): give "
+                         "--force");
   EXPECT_FALSE(fs::exists(glb));
   ASSERT_EQ(Run(with({"--at", "1,0", "--force"})), 0) << err_;
   EXPECT_NE(err_.find("recorded in world 7, and the export is of world 0 (the default); going on "
@@ -824,16 +837,6 @@ TEST_F(TileToolTest, AFlightOfAnotherWorldIsRefusedUnlessForced) {
   ExpectRefusedInOneLine({"--at", "1,0", "--glb", glb, "--camera-path", broken},
                          "its place does not tell its world (Place code refused: it is "
                          "malformed (it is too short)): give --force");
-}
-
-// The code of a place in the middle of tile (x, z) (frame x runs west), with `settings`.
-std::string PlaceOver(int32_t x, int32_t z, const WorldSettings& settings) {
-  Place place;
-  place.settings = settings;
-  place.x = -(float(x) * 128 + 40);
-  place.z = float(z) * 128 + 90;
-  place.heading = 123;
-  return EncodePlace(place, ProgramDefaultSettings());
 }
 
 // Every file under `dir`, by its path there, with its bytes.
@@ -944,6 +947,13 @@ TEST_F(TileToolTest, APlaceWithSettingsOfItsOwnMakesTheProgramsIslandsOfThoseSet
       << err_;
   EXPECT_NE(out_.find("made with the place's own settings"), std::string::npos) << out_;
   ExpectTheProgramsTile(program, tile, raw, png);
+  // The sidecar names the settings that differ from the program's, and only those.
+  const nlohmann::json own = ReadJson(dir_ / "h.json")["settings"];
+  EXPECT_EQ(own["amplitude_max"], 60) << own.dump();
+  EXPECT_EQ(own["ambient"], 0.8f) << own.dump();
+  EXPECT_NEAR(own["sun_azimuth_degrees"].get<double>(), 200, 1e-3) << own.dump();
+  // Density, two amplitudes, roughness, erosion, the sun (three ways), ambient, transparency.
+  EXPECT_EQ(own.size(), 10u) << own.dump();
   // The same grid position at the program's settings is another island, or open sea.
   const std::string plain = (dir_ / "plain.f32").string();
   const int status = Run({"--world", "3", "--at", std::to_string(x) + "," + std::to_string(z),
@@ -975,6 +985,7 @@ TEST_F(TileToolTest, APlaceWithSettingsOfItsOwnMakesTheProgramsIslandsOfThoseSet
   const nlohmann::json sidecar = ReadJson(godot / "terrain.json");
   EXPECT_EQ(sidecar["height_mapping"]["min_world"].get<double>(), -420.0) << sidecar.dump();
   EXPECT_EQ(sidecar["height_mapping"]["max_world"].get<double>(), 420.0) << sidecar.dump();
+  EXPECT_EQ(sidecar["settings"], own);
 }
 
 // Codes the tool cannot use are refused saying why; so are options naming other tiles or
