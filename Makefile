@@ -148,12 +148,15 @@ tsan:
 # Engine exports opened by the engines themselves, headless. Blender 3.4 imports the glb and
 # reads the EXR of `--for blender` and checks that they hold the same heights in the same
 # places, and that the camera given by --camera-path follows its flight. Godot 3.2.3 (under
-# Xvfb) reads `--for godot` exports of a tile and of a region with its own API: the RAW into a
+# Xvfb) reads `--for godot` exports of a tile, of a region and of a place (a place code with an
+# amplitude of its own, so heights on a range of its own) with its own API: the RAW into a
 # HeightMapShape raycast at the sidecar's landmarks, the EXR, the splat and weight maps; then
 # it must refuse the same export broken three ways (flipped north-south, cut short, its range
 # shifted by a metre). The engines are large packages, so this is apart from `make test`
 # (which reads every format back with GDAL and FFmpeg and validates the glb).
 ENGINE_DIR := build/engine-check
+# A place of world 0 over tile (3, -2), whose amplitudes reach 60 (the README's example).
+ENGINE_PLACE := N1-00001N630002DGR000042000Y10G0050R41QHEQBDNZG
 GODOT      := xvfb-run -a godot3 --no-window --audio-driver Dummy
 
 engine-check:
@@ -171,7 +174,9 @@ engine-check:
 	  --images $(RUN_DIR)/data
 	$(RUN_DIR)/tools/nesoria_tile --region 0,0,1,1 --for godot --out $(ENGINE_DIR)/godot-region \
 	  --images $(RUN_DIR)/data
-	@for d in tile region; do \
+	$(RUN_DIR)/tools/nesoria_tile --place $(ENGINE_PLACE) --for godot --out $(ENGINE_DIR)/godot-place \
+	  --images $(RUN_DIR)/data
+	@for d in tile region place; do \
 	  echo "== Godot reads $(ENGINE_DIR)/godot-$$d"; \
 	  NESORIA_GODOT_EXPORT=$(ENGINE_DIR)/godot-$$d $(GODOT) -s tests/tools/godot_check.gd \
 	    >$(ENGINE_DIR)/godot-$$d.log 2>&1; status=$$?; \

@@ -1,4 +1,4 @@
-// The outer form of place codes, apart from what a place holds (app/places/place_code.h), so
+// The outer form of place codes, apart from what a place holds (archipelago/place_code.h), so
 // that the tools can read a code's world too: "N<generator version>-", then the payload and
 // its CRC-32 (of the prefix's bytes and the payload) in Crockford's base 32 (digits and
 // capitals without I, L, O and U; read in either case, with I and L as 1 and O as 0).

@@ -5,8 +5,8 @@
 #include <iostream>
 #include <string>
 
-#include "app/places/place_code.h"
 #include "archipelago/archipelago_configuration.h"
+#include "archipelago/place_code.h"
 #include "random_landscape/nesoria_landscape.h"
 
 int main(int argc, char** argv) {

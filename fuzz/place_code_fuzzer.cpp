@@ -9,8 +9,8 @@
 #include <exception>
 #include <string>
 
-#include "app/places/place_code.h"
 #include "archipelago/archipelago_configuration.h"
+#include "archipelago/place_code.h"
 #include "random_landscape/nesoria_landscape.h"
 
 namespace {

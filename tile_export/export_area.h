@@ -9,8 +9,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "archipelago/settings_model.h"
 #include "platform/bitmap.h"
 #include "tile_export/height_grid.h"
 
@@ -45,6 +47,8 @@ struct ExportArea {
   int32_t textureScale = 2;  // texels per terrain unit
   // The world seed the tile seeds come from (0: the program's one world).
   int32_t worldSeed = 0;
+  // The settings the tiles were made with (a place's); nullopt: the program's defaults.
+  std::optional<WorldSettings> settings;
   std::vector<AreaTile> tiles;  // row by row from the south-west tile
   // (n * tileSize + 1) samples a side; sample (0, 0) at terrain (x0 * S, z0 * S).
   HeightGrid heights;

@@ -14,6 +14,7 @@
 #include "platform/parallel_tasks.h"
 #include "tile_export/exr_heights.h"
 #include "tile_export/heightmap_files.h"
+#include "tile_export/settings_sidecar.h"
 
 namespace nesoria {
 
@@ -55,6 +56,8 @@ json SidecarBody(const ExportArea& area, const HeightMapping& mapping, int64_t c
   j["program"] = "Nesoria";
   j["version"] = cNesoriaVersion;
   j["world_seed"] = area.worldSeed;
+  if (area.settings)
+    if (json own = SettingsOfItsOwn(*area.settings); !own.empty()) j["settings"] = own;
   if (area.fromSeed) {
     j["tile"] = {{"seed", area.tiles.at(0).seed}};
   } else if (area.tiles.size() == 1) {

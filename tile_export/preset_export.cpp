@@ -16,6 +16,7 @@
 #include "tile_export/layer_weights.h"
 #include "tile_export/normal_map.h"
 #include "tile_export/resample.h"
+#include "tile_export/settings_sidecar.h"
 #include "tile_export/tile_maker.h"
 
 namespace nesoria {
@@ -305,6 +306,9 @@ PresetReport WritePreset(const RegionRequest& region, const PresetRequest& reque
     j["version"] = cNesoriaVersion;
     j["engine"] = EngineName(plan.engine);
     j["world_seed"] = region.worldSeed;
+    if (region.settings)
+      if (nlohmann::json own = SettingsOfItsOwn(*region.settings); !own.empty())
+        j["settings"] = own;
     j["region"] = {{"x0", region.x0}, {"z0", region.z0}, {"x1", region.x1}, {"z1", region.z1}};
     j["samples"] = {{"columns", plan.samplesX}, {"rows", plan.samplesY}};
     j["source_samples"] = {{"columns", plan.sourceX}, {"rows", plan.sourceY}};

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/assertion.h"
 #include "platform/parallel_tasks.h"
 #include "tile_export/tile_maker.h"
 
@@ -126,10 +127,13 @@ std::string RegionRefusal(int32_t x0, int32_t z0, int32_t x1, int32_t z1, bool w
 ExportArea MakeRegion(const RegionRequest& request) {
   const Clock::time_point start = Clock::now();
   // Also makes every tile when there are no workers.
+  NESORIA_ASSERT(!request.settings || request.settings->worldSeed == request.worldSeed);
   TileMaker planner(request.painter, request.worldSeed);
+  if (request.settings) planner.SetSettings(*request.settings);
   if (request.coverPainter) planner.SetCoverPainter(request.coverPainter);
   ExportArea area;
   area.worldSeed = request.worldSeed;
+  area.settings = request.settings;
   area.x0 = request.x0;
   area.z0 = request.z0;
   area.x1 = request.x1;
@@ -205,6 +209,7 @@ ExportArea MakeRegion(const RegionRequest& request) {
     std::unique_ptr<TileMaker>& maker = makers[size_t(worker)];
     if (!maker) {
       maker = std::make_unique<TileMaker>(request.painter, request.worldSeed);
+      if (request.settings) maker->SetSettings(*request.settings);
       if (request.coverPainter) maker->SetCoverPainter(request.coverPainter);
     }
     if (doOne(*maker, work[i])) done.fetch_add(1, std::memory_order_relaxed);

@@ -13,9 +13,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "archipelago/land_cover_painter.h"
+#include "archipelago/settings_model.h"
 #include "random_landscape/landscape_types.h"
 #include "tile_export/export_area.h"
 
@@ -40,8 +42,11 @@ struct RegionProgress {
 struct RegionRequest {
   int32_t x0 = 0, z0 = 0, x1 = 0, z1 = 0;
   bool withTexture = false;
-  int jobs = 1;                // worker threads; 1 makes every tile on the calling thread
-  int32_t worldSeed = 0;       // the world the tiles come from
+  int jobs = 1;           // worker threads; 1 makes every tile on the calling thread
+  int32_t worldSeed = 0;  // the world the tiles come from
+  // The settings the tiles are made with (TileMaker::SetSettings), their world seed
+  // worldSeed; nullopt: the program's defaults. The painters must be made for them too.
+  std::optional<WorldSettings> settings;
   OnDrawTextureEvent painter;  // empty: the built-in painter
   // The program's land-cover painter instead of `painter`, which can also record the cover
   // of every texel (`withCovers`).

@@ -20,6 +20,12 @@ TileMaker::TileMaker(OnDrawTextureEvent painter, int32_t worldSeed)
   SetPainter(std::move(painter));
 }
 
+void TileMaker::SetSettings(const WorldSettings& settings) {
+  ApplyGenerationSettings(settings, *land_);
+  // Land tiles keep an ambient light of their own: the program sets the settings' on each.
+  land_->SetLandTileAmbientLight(settings.ambient);
+}
+
 void TileMaker::SetPainter(OnDrawTextureEvent painter) {
   land_->SetOnDrawTexture(std::move(painter));  // empty: the built-in painter
 }
@@ -82,17 +88,21 @@ WorldScale TileMaker::Scale() const {
   return s;
 }
 
-std::shared_ptr<const LandCoverPainter> ProgramCoverPainter(LandCoverImages images) {
+std::shared_ptr<const LandCoverPainter> ProgramCoverPainter(
+    LandCoverImages images, const std::optional<WorldSettings>& settings) {
   auto painter = std::make_shared<LandCoverPainter>();
   painter->SetImages(std::move(images));
   NesoriaLandscape configured;
   ConfigureArchipelago(configured);
+  if (settings) ApplyGenerationSettings(*settings, configured);  // as the program does
   painter->SetThresholds(ArchipelagoCoverThresholds(configured));
   return painter;
 }
 
-OnDrawTextureEvent ProgramPainter(LandCoverImages images) {
-  std::shared_ptr<const LandCoverPainter> painter = ProgramCoverPainter(std::move(images));
+OnDrawTextureEvent ProgramPainter(LandCoverImages images,
+                                  const std::optional<WorldSettings>& settings) {
+  std::shared_ptr<const LandCoverPainter> painter =
+      ProgramCoverPainter(std::move(images), settings);
   return [painter](BaseRandomHDS& sender, int32_t x, int32_t y, double z, const Vector4f& n) {
     return painter->OnDrawTexture(sender, x, y, z, n);
   };

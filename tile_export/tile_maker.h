@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "archipelago/land_cover_painter.h"
+#include "archipelago/settings_model.h"
 #include "platform/bitmap.h"
 #include "random_landscape/landscape_types.h"
 #include "tile_export/export_area.h"
@@ -44,6 +46,11 @@ public:
   ~TileMaker();
   TileMaker(const TileMaker&) = delete;
   TileMaker& operator=(const TileMaker&) = delete;
+
+  // Makes the tiles from now on with `settings`' world seed, generation settings and ambient
+  // light, as the program makes them with those settings (its view settings play no part).
+  // Without it, the program's defaults.
+  void SetSettings(const WorldSettings& settings);
 
   // Paints the tiles made from now on with `painter` (empty: the built-in one).
   void SetPainter(OnDrawTextureEvent painter);
@@ -79,10 +86,13 @@ private:
   int32_t coverSide_ = 0;                   // texels a side of that tile
 };
 
-// The program's land-cover painter over `images` at the program's thresholds, shareable by
-// makers on several threads.
-std::shared_ptr<const LandCoverPainter> ProgramCoverPainter(LandCoverImages images);
+// The program's land-cover painter over `images` at the program's thresholds for `settings`
+// (the highest amplitude moves them; nullopt: the defaults'), shareable by makers on several
+// threads.
+std::shared_ptr<const LandCoverPainter> ProgramCoverPainter(
+    LandCoverImages images, const std::optional<WorldSettings>& settings = std::nullopt);
 // The same painter as a texture event.
-OnDrawTextureEvent ProgramPainter(LandCoverImages images);
+OnDrawTextureEvent ProgramPainter(LandCoverImages images,
+                                  const std::optional<WorldSettings>& settings = std::nullopt);
 
 }  // namespace nesoria

@@ -3,7 +3,8 @@
 // raw float heights, the texture as a PNG and a binary glTF mesh, each with a JSON sidecar.
 // One tile (--at, --seed) or a rectangle of them joined into one map (--region), made on
 // every core. Given a grid position it builds exactly the tile the program shows there (in
-// world 0, or in the world --world names).
+// world 0, or in the world --world names); given a place code (--place), the tile the program
+// shows under that place, or the square of tiles around it, with the place's settings.
 // Exit status: 0 done, 1 an error (nothing written), 2 bad options, a region too large or a
 // run that would replace its own input, 3 a grid position of open sea (nothing written), 4 a
 // file exists (without --force).
@@ -27,7 +28,9 @@
 #include "archipelago/flight_path.h"
 #include "archipelago/image_names.h"
 #include "archipelago/land_cover_painter.h"
+#include "archipelago/place_code.h"
 #include "archipelago/place_code_frame.h"
+#include "archipelago/settings_model.h"
 #include "archipelago/version.h"
 #include "platform/command_line.h"
 #include "random_landscape/nesoria_landscape.h"
@@ -54,6 +57,10 @@ struct ToolOptions {
   int32_t gridX1 = 0, gridZ1 = 0;  // the region's north-east corner
   // The world the tile seeds come from (--world): 0 is the program's default world.
   int32_t worldSeed = 0;
+  // A place's settings (--place), its world seed worldSeed: the tiles are made with them.
+  // Unset: the program's defaults.
+  std::optional<WorldSettings> settings;
+  TilePosition placeTile;  // the tile under the place
   ExportRequest request;
   int jobs = 0;             // 0: one per core
   std::string painterName;  // as given; empty for the default
@@ -134,8 +141,17 @@ struct PresetOptions {
   int32_t samples = 0, tileSamples = 0;
 };
 
+// What --place and --around hold as given.
+struct PlaceOptions {
+  std::string code;
+  int32_t around = 0;  // 0: not given
+};
+
+// The largest --around: the largest square any export takes (a tiled one for Unreal).
+constexpr int32_t cMaxAround = cMaxTiledRegionTiles;
+
 void SetUpOptions(CLI::App& app, ToolOptions& o, std::string& at, std::string& region,
-                  std::string& range, PresetOptions& p) {
+                  std::string& range, PresetOptions& p, PlaceOptions& place) {
   app.add_option("--seed", o.seed,
                  "grow one tile from a tile seed (-2147483648 to 2147483647), as the "
                  "archipelago derives it from a grid position (the default: seed 0)");
@@ -157,6 +173,23 @@ void SetUpOptions(CLI::App& app, ToolOptions& o, std::string& at, std::string& r
                      std::to_string(cMaxMeshRegionTiles) + " with --glb)")
       ->type_name("X0,Z0,X1,Z1")
       ->check(Int32ListCheck(4, "X0,Z0,X1,Z1"));
+  app.add_option("--place", place.code,
+                 "a place code (the program's C key copies one): the land tile under that "
+                 "place, of its world, made with its settings, as the program shows it there; "
+                 "instead of --seed, --world, --at and --region")
+      ->type_name("CODE");
+  app.add_option("--around", place.around,
+                 "with --place: the square of N x N tiles around the place's tile (1 to " +
+                     std::to_string(cMaxAround) +
+                     ", within the limits of --region and --for); an even N puts the place's "
+                     "tile south-west of the square's centre")
+      ->type_name("N")
+      ->check(Refusing([](const std::string& v) -> std::string {
+        const std::optional<int32_t> n = ToInt32(v);
+        return n && *n >= 1 && *n <= cMaxAround
+                   ? ""
+                   : "is not a whole number from 1 to " + std::to_string(cMaxAround);
+      }));
   app.add_option("--png16", o.request.png16,
                  "write the heights as a 16-bit greyscale PNG, north up")
       ->type_name("FILE.png");
@@ -338,11 +371,16 @@ void CheckFlightWorld(const ToolOptions& options, const CLI::App& app) {
   try {
     const int32_t world = PlaceCodeWorld(place);
     if (world == options.worldSeed) return;
+    const bool byPlace = options.settings.has_value();
     problem = "--camera-path " + options.cameraPath + " was recorded in world " +
               std::to_string(world) + ", and the export is of world " +
               std::to_string(options.worldSeed) +
-              (app.count("--world") > 0 ? "" : " (the default)");
-    if (!options.force) problem += ": give --world " + std::to_string(world) + ", or --force";
+              (byPlace                    ? " (the place's)"
+               : app.count("--world") > 0 ? ""
+                                          : " (the default)");
+    if (!options.force)
+      problem +=
+          byPlace ? ": give --force" : ": give --world " + std::to_string(world) + ", or --force";
   } catch (const PlaceCodeError& e) {
     problem = "--camera-path " + options.cameraPath + ": its place does not tell its world (" +
               e.what() + ")";
@@ -352,9 +390,44 @@ void CheckFlightWorld(const ToolOptions& options, const CLI::App& app) {
   std::fprintf(stderr, "nesoria_tile: %s; going on (--force)\n", problem.c_str());
 }
 
+// Takes the world, settings and tiles of a place code: its tile as --at would, or with
+// --around the square around it as --region would. Throws UsageError for a code the tool
+// cannot use, or options that name another world or other tiles.
+void CompletePlace(ToolOptions& options, const CLI::App& app, const PlaceOptions& place) {
+  if (app.count("--place") == 0) {
+    if (app.count("--around") > 0) throw UsageError{"--around goes with --place"};
+    return;
+  }
+  for (const char* other : {"--seed", "--world", "--at", "--region"})
+    if (app.count(other) > 0)
+      throw UsageError{std::string("--place names its own world and tiles: leave out ") + other};
+  Place p;
+  try {
+    p = DecodePlace(place.code, ProgramDefaultSettings());
+  } catch (const PlaceCodeError& e) {
+    throw UsageError{std::string("--place: ") + e.what()};
+  }
+  const TilePosition tile = PlaceTile(p, LandTileSize());
+  options.settings = p.settings;
+  options.placeTile = tile;
+  options.worldSeed = p.settings.worldSeed;
+  options.gridX = tile.x;
+  options.gridZ = tile.z;
+  options.source = Source::kAt;
+  if (place.around == 0) return;
+  // The place's tile is the centre of an odd square, the south-west of the centre four of an
+  // even one. Tiles stop at +-2^30, so the square cannot run past the 32-bit range.
+  options.source = Source::kRegion;
+  options.gridX = tile.x - (place.around - 1) / 2;
+  options.gridZ = tile.z - (place.around - 1) / 2;
+  options.gridX1 = options.gridX + place.around - 1;
+  options.gridZ1 = options.gridZ + place.around - 1;
+}
+
 // What the options mean together; throws UsageError for a combination that cannot be.
 void Complete(ToolOptions& options, const CLI::App& app, const std::string& at,
-              const std::string& region, const std::string& range, const PresetOptions& preset) {
+              const std::string& region, const std::string& range, const PresetOptions& preset,
+              const PlaceOptions& place) {
   const bool bySeed = app.count("--seed") > 0, byAt = !at.empty(), byRegion = !region.empty();
   if (int(bySeed) + int(byAt) + int(byRegion) > 1)
     throw UsageError{"--seed, --at and --region cannot be combined: give one"};
@@ -371,6 +444,7 @@ void Complete(ToolOptions& options, const CLI::App& app, const std::string& at,
     options.gridX1 = p[2];
     options.gridZ1 = p[3];
   }
+  CompletePlace(options, app, place);
   if (!range.empty()) {
     const std::vector<std::string> p = Split(range, 2);
     options.request.heightRange = {{*ToNumber(p[0]), *ToNumber(p[1])}};
@@ -438,8 +512,9 @@ constexpr const char* cFooter =
     "  over each new sample's footprint (exact on slopes, no new peaks or pits).\n"
     "Exit status: 0 done, 1 a file could not be written (nothing written), 2 bad options\n"
     "  (an output that is a file the run reads; a flight of another world without\n"
-    "  --force), 3 --at names a position of open sea (nothing written), 4 a file exists\n"
-    "  (give --force; nothing written).";
+    "  --force; a place code the tool cannot use), 3 --at names a position of open sea (or\n"
+    "  --place a place over it; nothing written), 4 a file exists (give --force; nothing\n"
+    "  written).";
 
 // Parses the command line into `options`: nullopt to go on, or the exit status.
 std::optional<int> ParseToolCommandLine(int argc, char** argv, ToolOptions& options) {
@@ -451,12 +526,13 @@ std::optional<int> ParseToolCommandLine(int argc, char** argv, ToolOptions& opti
   app.footer(cFooter);
   std::string at, region, range;
   PresetOptions preset;
-  SetUpOptions(app, options, at, region, range, preset);
+  PlaceOptions place;
+  SetUpOptions(app, options, at, region, range, preset, place);
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (const std::optional<int> status = ParseCommandLine(app, args, std::cout, std::cerr))
     return status;
   try {
-    Complete(options, app, at, region, range, preset);
+    Complete(options, app, at, region, range, preset, place);
   } catch (const UsageError& e) {
     std::cerr << "nesoria_tile: " << e.message << " (try --help)\n";
     return cBadOptions;
@@ -472,7 +548,8 @@ OnDrawTextureEvent MakePainter(const ToolOptions& options) {
   switch (options.painter) {
     case Painter::kProgram:
       return ProgramPainter(
-          LoadLandCoverImages([&](const char* name) { return LoadImage(options, name); }));
+          LoadLandCoverImages([&](const char* name) { return LoadImage(options, name); }),
+          options.settings);
     case Painter::kCover: {
       NesoriaLandscape configured;
       ConfigureArchipelago(configured);
@@ -488,8 +565,16 @@ void PrintReport(const ExportReport& report) {
     std::printf("%s\n", line.c_str());
 }
 
+// A maker of the options' world and settings.
+std::unique_ptr<TileMaker> MakerFor(const ToolOptions& options) {
+  auto maker = std::make_unique<TileMaker>(OnDrawTextureEvent{}, options.worldSeed);
+  if (options.settings) maker->SetSettings(*options.settings);
+  return maker;
+}
+
 int RunTile(const ToolOptions& options, ExportRequest request) {
-  TileMaker maker({}, options.worldSeed);
+  const std::unique_ptr<TileMaker> owned = MakerFor(options);
+  TileMaker& maker = *owned;
   int32_t seed = options.seed;
   const bool fromSeed = options.source == Source::kSeed;
   if (!fromSeed) {
@@ -512,6 +597,7 @@ int RunTile(const ToolOptions& options, ExportRequest request) {
   area.tileSize = maker.LandTileSize();
   area.textureScale = maker.TextureScale();
   area.worldSeed = options.worldSeed;
+  area.settings = options.settings;
   area.tiles.push_back({options.gridX, options.gridZ, seed, false});
   area.heights = made.heights;
   area.texture = made.texture;
@@ -534,6 +620,7 @@ int RunRegion(const ToolOptions& options, const ExportRequest& requestIn) {
   region.jobs = options.jobs;
   request.jobs = options.jobs;
   region.worldSeed = options.worldSeed;
+  region.settings = options.settings;
   region.painter = MakePainter(options);
   if (region.withTexture && options.painter == Painter::kProgram)
     region.seaImage = request.mesh.sea ? request.mesh.seaImage : LoadImage(options, cSeaImage);
@@ -632,10 +719,11 @@ int RunPreset(const ToolOptions& options) {
   region.x1 = options.source == Source::kRegion ? options.gridX1 : options.gridX;
   region.z1 = options.source == Source::kRegion ? options.gridZ1 : options.gridZ;
   region.worldSeed = options.worldSeed;
+  region.settings = options.settings;
   region.jobs = options.jobs;
+  const std::unique_ptr<TileMaker> facts = MakerFor(options);
   if (options.source == Source::kAt) {
-    const TileMaker maker({}, options.worldSeed);
-    if (maker.ShowsOpenSea(options.gridX, options.gridZ)) {
+    if (facts->ShowsOpenSea(options.gridX, options.gridZ)) {
       std::printf("tile (%d, %d): open sea, no land tile there: nothing written\n", options.gridX,
                   options.gridZ);
       return cOpenSea;
@@ -659,7 +747,8 @@ int RunPreset(const ToolOptions& options) {
   if (!ReadsNoOutput(options, outputs)) return cBadOptions;
   if (!MayWrite(options, PresetFiles(plan, preset))) return cFileExists;
   region.coverPainter = ProgramCoverPainter(
-      LoadLandCoverImages([&](const char* name) { return LoadImage(options, name); }));
+      LoadLandCoverImages([&](const char* name) { return LoadImage(options, name); }),
+      options.settings);
   MeshOptions mesh;
   mesh.cameraPath = options.request.mesh.cameraPath;
   if (plan.textureAndMesh) {
@@ -670,11 +759,10 @@ int RunPreset(const ToolOptions& options) {
   ProgressBar bar(stderr, isatty(fileno(stderr)) == 1);
   region.onProgress = [&bar](const RegionProgress& p) { bar.Update(p.done, p.total, p.seconds); };
   std::filesystem::create_directories(preset.out);
-  TileMaker facts({}, options.worldSeed);
   const PresetReport report =
       WritePreset(region, preset, plan,
                   options.request.heightRange ? *options.request.heightRange
-                                              : ArchipelagoHeightRange(facts.Landscape()),
+                                              : ArchipelagoHeightRange(facts->Landscape()),
                   mesh);
   bar.Finish();
   for (const std::string& line : report.lines)
@@ -682,7 +770,18 @@ int RunPreset(const ToolOptions& options) {
   return cDone;
 }
 
+// What a place code named, on the standard output.
+void PrintPlace(const ToolOptions& options) {
+  WorldSettings defaults = ProgramDefaultSettings();
+  defaults.worldSeed = options.worldSeed;
+  const bool own = Compare(defaults, *options.settings).generation;
+  std::printf("place: world %d, land tile (%d, %d), %s\n", options.worldSeed, options.placeTile.x,
+              options.placeTile.z,
+              own ? "made with the place's own settings" : "at the program's settings");
+}
+
 int Run(const ToolOptions& options) {
+  if (options.settings) PrintPlace(options);
   if (options.preset) return RunPreset(options);
   if (!ReadsNoOutput(options, Outputs(options.request))) return cBadOptions;
   const std::vector<std::string> files = ExportFiles(options.request);

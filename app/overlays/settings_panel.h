@@ -10,7 +10,7 @@
 #include <array>
 #include <string>
 
-#include "app/world/settings_model.h"
+#include "archipelago/settings_model.h"
 
 namespace nesoria {
 

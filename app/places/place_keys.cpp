@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "app/places/place_code.h"
 #include "app/world/world.h"
+#include "archipelago/place_code.h"
 
 namespace nesoria {
 

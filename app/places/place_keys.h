@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/places/bookmarks.h"
-#include "app/world/settings_model.h"
+#include "archipelago/settings_model.h"
 
 namespace nesoria {
 

@@ -10,7 +10,7 @@
 
 #include "app/overlays/help_overlay.h"
 #include "app/world/far_limit.h"
-#include "app/world/settings_model.h"
+#include "archipelago/settings_model.h"
 #include "archipelago/version.h"
 #include "platform/command_line.h"
 #include "platform/format.h"

@@ -276,12 +276,8 @@ void World::MoveCameraTo(float frameX, float frameZ) {
 }
 
 WorldSettings World::DefaultSettings() {
-  // As Create and Activate make them, on a landscape of our own.
-  NesoriaLandscape n;
-  n.SetDepth(7);
-  ConfigureArchipelago(n);
-  const float depthOfView = float(n.LandTileSize()) * cFrameScale * 1.5f;
-  return SettingsModel(SettingsOf(n, depthOfView, nesoria::Camera().FocalLength())).Specified();
+  // As Create and Activate make them (the tools read place codes against the same).
+  return ProgramDefaultSettings();
 }
 
 Place World::CurrentPlace() {

@@ -20,14 +20,14 @@
 #include <utility>
 
 #include "app/flight/flight_control.h"
-#include "app/places/place_code.h"
 #include "app/timing/async_timer.h"
 #include "app/timing/frame_governor.h"
 #include "app/timing/poll_timer.h"
 #include "app/window/keyboard.h"
-#include "app/world/settings_model.h"
 #include "archipelago/archipelago_configuration.h"
 #include "archipelago/land_cover_painter.h"
+#include "archipelago/place_code.h"
+#include "archipelago/settings_model.h"
 #include "platform/bitmap.h"
 #include "platform/camera.h"
 #include "platform/dummy_cube.h"

@@ -13,9 +13,9 @@
 #include <map>
 #include <numbers>
 
-#include "app/places/place_code.h"
 #include "app/world/world.h"
 #include "archipelago/flight_path.h"
+#include "archipelago/place_code.h"
 #include "program_runner.h"
 
 namespace nesoria {

@@ -201,11 +201,13 @@ func _iteration(_delta):
 		(float(sidecar.height_mapping.max_world) - float(sidecar.height_mapping.min_world)) / 65535.0 / 2 + 0.005)
 	exr = load_image("heightmap.exr")
 	if exr != null:
-		# Godot keeps EXR samples as half floats: 11 bits of precision.
+		# Godot keeps EXR samples as half floats, made by dropping the bits past the tenth
+		# (toward zero, not to the nearest: -69.9908 m is read as -69.9375 m): off by up to one
+		# step, 1/1024 of the value.
 		var largest = 0.0
 		for name in sidecar.landmarks:
 			largest = max(largest, abs(float(sidecar.landmarks[name].height_world)))
-		check_heights("heightmap.exr through Image.load", funcref(self, "exr_height"), largest / 2048.0 + 1e-3)
+		check_heights("heightmap.exr through Image.load", funcref(self, "exr_height"), largest / 1024.0 + 1e-3)
 	check_layers()
 	return false
 

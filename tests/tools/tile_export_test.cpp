@@ -14,6 +14,7 @@
 
 #include "archipelago/archipelago_configuration.h"
 #include "archipelago/land_cover_painter.h"
+#include "archipelago/settings_model.h"
 #include "platform/camera.h"
 #include "platform/dummy_cube.h"
 #include "platform/material_library.h"
@@ -79,6 +80,22 @@ TEST(HeightMapping, TheOwnRangeSpansTheGridAndAFlatGridIsAllZero) {
 OnDrawTextureEvent ProgramPainterFromData() {
   return ProgramPainter(LoadLandCoverImages(
       [](const char* name) { return LoadJPGtexture(std::string(DATA_DIR) + "/" + name); }));
+}
+
+// The program moves its painter's thresholds with the settings (snow from 0.9 of the highest
+// amplitude); so must the exporter's painter.
+TEST(TileMaker, TheProgramsPainterTakesItsThresholdsFromTheSettings) {
+  const auto images = [] {
+    return LoadLandCoverImages(
+        [](const char* name) { return LoadJPGtexture(std::string(DATA_DIR) + "/" + name); });
+  };
+  WorldSettings settings = ProgramDefaultSettings();
+  const LandCoverThresholds defaults = ProgramCoverPainter(images())->Thresholds();
+  EXPECT_EQ(defaults.covHigh, 0.9f * float(settings.amplitudeMax));
+  settings.amplitudeMax = 60;
+  const LandCoverThresholds t = ProgramCoverPainter(images(), settings)->Thresholds();
+  EXPECT_EQ(t.covHigh, 0.9f * 60);
+  EXPECT_EQ(t.covLow, defaults.covLow);  // the beach stays
 }
 
 TEST(TileMaker, TilesMadeOnWorkerThreadsEqualTheSameTilesMadeOnTheMainThreadBitForBit) {

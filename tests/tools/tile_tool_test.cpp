@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -23,7 +24,9 @@
 #include "archipelago/archipelago_configuration.h"
 #include "archipelago/image_names.h"
 #include "archipelago/land_cover_painter.h"
+#include "archipelago/place_code.h"
 #include "archipelago/place_code_frame.h"
+#include "archipelago/settings_model.h"
 #include "archipelago/version.h"
 #include "platform/camera.h"
 #include "platform/dummy_cube.h"
@@ -233,8 +236,20 @@ TEST_F(TileToolTest, AFailedWriteWritesNothingNamesTheFileAndKeepsEarlierFiles) 
   }
 }
 
-// The program's archipelago, configured and painted as the program does, for comparing what
-// the tool writes with what the program would build.
+// The code of a place in the middle of tile (x, z) (frame x runs west), with `settings`.
+std::string PlaceOver(int32_t x, int32_t z, const WorldSettings& settings) {
+  Place place;
+  place.settings = settings;
+  place.x = -(float(x) * 128 + 40);
+  place.z = float(z) * 128 + 90;
+  place.heading = 123;
+  return EncodePlace(place, ProgramDefaultSettings());
+}
+
+// The program's archipelago, configured and painted as the program does (with `settings` as
+// the program applies them: generation settings, then the painter's thresholds, and the
+// ambient light set on each tile), for comparing what the tool writes with what the program
+// would build.
 struct ProgramArchipelago {
   MaterialLibrary library;
   DummyCube frame;
@@ -242,11 +257,20 @@ struct ProgramArchipelago {
   TerrainRenderer renderer{&frame};
   LandCoverPainter painter;
   NesoriaLandscape land;
-  ProgramArchipelago() {
+  explicit ProgramArchipelago(const std::optional<WorldSettings>& settings = std::nullopt) {
     renderer.SetTileSize(32);
     renderer.SetMaterialLibrary(&library);
     land.SetTerrainRenderer(&renderer);
     ConfigureArchipelago(land);
+    if (settings) {
+      ApplyGenerationSettings(*settings, land);
+      auto create = land.OnCreateLandTile();
+      land.SetOnCreateLandTile([create, ambient = settings->ambient](
+                                   int32_t x, int32_t z, int32_t seed, CustomRandomHDS& tile) {
+        tile.SetAmbientLight(ambient);
+        create(x, z, seed, tile);
+      });
+    }
     painter.SetImages(LoadLandCoverImages(
         [](const char* name) { return LoadJPGtexture(std::string(DATA_DIR) + "/" + name); }));
     painter.SetThresholds(ArchipelagoCoverThresholds(land));
@@ -264,6 +288,37 @@ struct ProgramArchipelago {
       if (land.IsDefaultTile()(x, 0) != island) return {x, 0};
   }
 };
+
+// Expects the tool's raw heights (129 x 129 little-endian floats, first map index outer) to be
+// the program's tile bit for bit, and its texture (when given) the program's painting: the
+// tile's 16 bitmaps side by side, north up (the bitmaps' first rows are their southernmost).
+void ExpectTheProgramsTile(ProgramArchipelago& program, const CustomRandomHDS& tile,
+                           const std::string& raw, const std::string& png) {
+  const std::string bytes = ReadFile(raw);
+  ASSERT_EQ(bytes.size(), size_t(129 * 129 * 4));
+  size_t i = 0;
+  for (int mx = 0; mx <= 128; ++mx)
+    for (int my = 0; my <= 128; ++my, i += 4) {
+      const uint32_t bits = uint32_t(uint8_t(bytes[i])) | uint32_t(uint8_t(bytes[i + 1])) << 8 |
+                            uint32_t(uint8_t(bytes[i + 2])) << 16 |
+                            uint32_t(uint8_t(bytes[i + 3])) << 24;
+      float h;
+      std::memcpy(&h, &bits, 4);
+      ASSERT_EQ(h, tile.HeightMap()[mx][my]) << mx << "," << my;
+    }
+  if (png.empty()) return;
+  const Bitmap24 image = LoadPngForTest(png);
+  ASSERT_EQ(image.Width(), 256);
+  for (int j = 0; j < 4; ++j)
+    for (int k = 0; k < 4; ++k) {
+      const Bitmap24& part =
+          program.library.LibMaterialByName(tile.TileMaterialName(k, j))->TextureImage();
+      for (int py = 0; py < 64; py += 7)
+        for (int px = 0; px < 64; px += 5)
+          ASSERT_EQ(image.Pixel(k * 64 + px, 255 - (j * 64 + py)), part.Pixel(px, py))
+              << k << j << " " << px << "," << py;
+    }
+}
 
 // World 0, and another world picked with --world: the program's tile of that world.
 TEST_F(TileToolTest, AtAGridPositionWritesExactlyTheProgramsTile) {
@@ -283,32 +338,7 @@ TEST_F(TileToolTest, AtAGridPositionWritesExactlyTheProgramsTile) {
               0)
         << err_;
     EXPECT_NE(out_.find(tile.Name()), std::string::npos) << out_;
-    // Raw heights: 129 x 129 little-endian floats, first map index outer, bit for bit.
-    const std::string bytes = ReadFile(raw);
-    ASSERT_EQ(bytes.size(), size_t(129 * 129 * 4));
-    size_t i = 0;
-    for (int mx = 0; mx <= 128; ++mx)
-      for (int my = 0; my <= 128; ++my, i += 4) {
-        const uint32_t bits = uint32_t(uint8_t(bytes[i])) | uint32_t(uint8_t(bytes[i + 1])) << 8 |
-                              uint32_t(uint8_t(bytes[i + 2])) << 16 |
-                              uint32_t(uint8_t(bytes[i + 3])) << 24;
-        float h;
-        std::memcpy(&h, &bits, 4);
-        ASSERT_EQ(h, tile.HeightMap()[mx][my]) << mx << "," << my;
-      }
-    // The texture, painted by the program's painter: the tile's 16 bitmaps side by side, north
-    // up (the bitmaps' first rows are their southernmost).
-    const Bitmap24 image = LoadPngForTest(png);
-    ASSERT_EQ(image.Width(), 256);
-    for (int j = 0; j < 4; ++j)
-      for (int k = 0; k < 4; ++k) {
-        const Bitmap24& part =
-            program.library.LibMaterialByName(tile.TileMaterialName(k, j))->TextureImage();
-        for (int py = 0; py < 64; py += 7)
-          for (int px = 0; px < 64; px += 5)
-            ASSERT_EQ(image.Pixel(k * 64 + px, 255 - (j * 64 + py)), part.Pixel(px, py))
-                << k << j << " " << px << "," << py;
-      }
+    ExpectTheProgramsTile(program, tile, raw, png);
   }
 }
 
@@ -324,6 +354,15 @@ TEST_F(TileToolTest, AtAPositionOfOpenSeaSaysSoAsTheProgramShowsIt) {
   ASSERT_TRUE(program.land.IsDefaultTile()(-1, 0));
   ASSERT_EQ(Run({"--at", "-1,0", "--raw", raw, "--painter", "default"}), 3) << err_;
   EXPECT_NE(out_.find("open sea"), std::string::npos) << out_;
+  EXPECT_FALSE(fs::exists(raw));
+  // A place there, where the program starts (the C key's code at start-up).
+  Place start;
+  start.settings = ProgramDefaultSettings();
+  start.x = cStartFrameX;
+  start.z = cStartFrameZ;
+  const std::string code = EncodePlace(start, ProgramDefaultSettings());
+  ASSERT_EQ(Run({"--place", code, "--raw", raw, "--painter", "default"}), 3) << err_;
+  EXPECT_NE(out_.find("tile (-1, 0): open sea"), std::string::npos) << out_;
   EXPECT_FALSE(fs::exists(raw));
 }
 
@@ -780,6 +819,9 @@ TEST_F(TileToolTest, AFlightOfAnotherWorldIsRefusedUnlessForced) {
                              "default): give --world 7, or --force");
   ExpectRefusedInOneLine(with({"--region", "0,0,1,0", "--world", "3"}),
                          "recorded in world 7, and the export is of world 3: give --world 7");
+  ExpectRefusedInOneLine(with({"--place", PlaceOver(1, 0, ProgramDefaultSettings())}),
+                         "recorded in world 7, and the export is of world 0 (the place's): give "
+                         "--force");
   EXPECT_FALSE(fs::exists(glb));
   ASSERT_EQ(Run(with({"--at", "1,0", "--force"})), 0) << err_;
   EXPECT_NE(err_.find("recorded in world 7, and the export is of world 0 (the default); going on "
@@ -795,6 +837,197 @@ TEST_F(TileToolTest, AFlightOfAnotherWorldIsRefusedUnlessForced) {
   ExpectRefusedInOneLine({"--at", "1,0", "--glb", glb, "--camera-path", broken},
                          "its place does not tell its world (Place code refused: it is "
                          "malformed (it is too short)): give --force");
+}
+
+// Every file under `dir`, by its path there, with its bytes.
+std::map<std::string, std::string> FilesIn(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) files[fs::relative(e.path(), dir).string()] = ReadFile(e.path());
+  return files;
+}
+
+// A place at the program's settings exports exactly what --at and --region export of its world
+// (byte for byte, sidecars included): its tile, and with --around the square around it.
+TEST_F(TileToolTest, APlaceExportsWhatAtAndRegionExportOfItsWorld) {
+  ProgramArchipelago program;
+  program.land.SetWorldSeed(5);
+  const auto [x, z] = program.Find(true);
+  WorldSettings settings = ProgramDefaultSettings();
+  settings.worldSeed = 5;
+  const std::string code = PlaceOver(x, z, settings);
+  const auto grid = [](std::initializer_list<int32_t> v) {
+    std::string text;
+    for (const int32_t n : v)
+      text += (text.empty() ? "" : ",") + std::to_string(n);
+    return text;
+  };
+  const struct {
+    std::vector<std::string> place, same;  // the options after the source
+  } cases[] = {
+      {{"--place", code}, {"--world", "5", "--at", grid({x, z})}},
+      {{"--place", code, "--around", "1"}, {"--world", "5", "--region", grid({x, z, x, z})}},
+      {{"--place", code, "--around", "2"},
+       {"--world", "5", "--region", grid({x, z, x + 1, z + 1})}},
+      {{"--place", code, "--around", "3"},
+       {"--world", "5", "--region", grid({x - 1, z - 1, x + 1, z + 1})}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.place.back());
+    const auto run = [&](std::vector<std::string> args, const fs::path& out) {
+      fs::create_directories(out);
+      for (const std::string& o : {"--png16", "--raw"})
+        args.insert(args.end(), {o, (out / ("h" + o.substr(2))).string()});
+      args.insert(args.end(), {"--painter", "default"});
+      EXPECT_EQ(Run(args), 0) << err_;
+    };
+    run(c.place, dir_ / "place");
+    EXPECT_NE(out_.find("place: world 5, land tile (" + std::to_string(x) + ", " +
+                        std::to_string(z) + "), at the program's settings"),
+              std::string::npos)
+        << out_;
+    run(c.same, dir_ / "same");
+    const std::map<std::string, std::string> got = FilesIn(dir_ / "place");
+    EXPECT_EQ(got.size(), 4u);
+    EXPECT_TRUE(got == FilesIn(dir_ / "same"));
+    fs::remove_all(dir_ / "place");
+    fs::remove_all(dir_ / "same");
+  }
+  // An engine's folder too.
+  ASSERT_EQ(Run({"--place", code, "--for", "godot", "--out", (dir_ / "place").string(), "--images",
+                 DATA_DIR}),
+            0)
+      << err_;
+  ASSERT_EQ(Run({"--world", "5", "--at", grid({x, z}), "--for", "godot", "--out",
+                 (dir_ / "same").string(), "--images", DATA_DIR}),
+            0)
+      << err_;
+  const std::map<std::string, std::string> got = FilesIn(dir_ / "place");
+  EXPECT_GT(got.size(), 8u);
+  EXPECT_TRUE(got == FilesIn(dir_ / "same"));
+}
+
+// A place with settings of its own: its islands are the program's with those settings (the
+// tile made alone, and in a square made on two threads), and unlike the defaults' islands.
+TEST_F(TileToolTest, APlaceWithSettingsOfItsOwnMakesTheProgramsIslandsOfThoseSettings) {
+  WorldSettings settings = ProgramDefaultSettings();
+  settings.worldSeed = 3;
+  settings.islandDensity = 0.7f;
+  settings.amplitudeMin = 20;
+  settings.amplitudeMax = 60;
+  settings.roughnessMax = 0.85f;
+  settings.erosionRate = 0.6f;
+  settings.ambient = 0.8f;
+  settings.seaTransparency = 25;
+  SetSun(settings, 200, 25);
+  ProgramArchipelago program(settings);
+  // The first island east of the origin that rises out of the sea by a few units, so that
+  // its texture shows more than beaches.
+  const CustomRandomHDS* found = nullptr;
+  int32_t x = 0;
+  const int32_t z = 0;
+  for (; x < 64 && !found; ++x) {
+    if (program.land.IsDefaultTile()(x, z)) continue;
+    program.land.Initialize(-(x * 128.0f + 40), z * 128.0f + 90);
+    for (const auto& t : program.land.LandTiles()) {
+      float top = -1e9f;
+      for (int mx = 0; mx <= 128; ++mx)
+        for (int my = 0; my <= 128; ++my)
+          top = std::max(top, t->HeightMap()[mx][my] / 128);
+      if (t->LandTileInfo().x == x && top > 3) found = t.get();
+    }
+  }
+  ASSERT_TRUE(found);
+  --x;
+  const CustomRandomHDS& tile = *found;
+  const std::string code = PlaceOver(x, z, settings);
+
+  const std::string raw = (dir_ / "h.f32").string(), png = (dir_ / "t.png").string();
+  ASSERT_EQ(Run({"--place", code, "--raw", raw, "--texture", png, "--images", DATA_DIR}), 0)
+      << err_;
+  EXPECT_NE(out_.find("made with the place's own settings"), std::string::npos) << out_;
+  ExpectTheProgramsTile(program, tile, raw, png);
+  // The sidecar names the settings that differ from the program's, and only those.
+  const nlohmann::json own = ReadJson(dir_ / "h.json")["settings"];
+  EXPECT_EQ(own["amplitude_max"], 60) << own.dump();
+  EXPECT_EQ(own["ambient"], 0.8f) << own.dump();
+  EXPECT_NEAR(own["sun_azimuth_degrees"].get<double>(), 200, 1e-3) << own.dump();
+  // Density, two amplitudes, roughness, erosion, the sun (three ways), ambient, transparency.
+  EXPECT_EQ(own.size(), 10u) << own.dump();
+  // The same grid position at the program's settings is another island, or open sea.
+  const std::string plain = (dir_ / "plain.f32").string();
+  const int status = Run({"--world", "3", "--at", std::to_string(x) + "," + std::to_string(z),
+                          "--raw", plain, "--painter", "default"});
+  ASSERT_TRUE(status == 0 || status == 3) << err_;
+  if (status == 0) {
+    EXPECT_FALSE(ReadFile(plain) == ReadFile(raw));
+  }
+
+  // In a square made on two threads, the place's tile (south-west of the centre of 2 x 2) holds
+  // the program's samples but on its seams with the next tiles east and north.
+  const std::string square = (dir_ / "square.f32").string();
+  ASSERT_EQ(Run({"--place", code, "--around", "2", "--jobs", "2", "--raw", square, "--painter",
+                 "default"}),
+            0)
+      << err_;
+  const std::vector<float> heights = ReadRaw(square);
+  ASSERT_EQ(heights.size(), size_t(257 * 257));
+  for (int mx = 0; mx < 128; ++mx)
+    for (int my = 0; my < 128; ++my)
+      ASSERT_EQ(heights[size_t(mx) * 257 + size_t(my)], tile.HeightMap()[mx][my])
+          << mx << "," << my;
+
+  // An engine's export maps the heights on the settings' own range: +-60 property units.
+  const fs::path godot = dir_ / "godot";
+  ASSERT_EQ(Run({"--place", code, "--for", "godot", "--out", godot.string(), "--images", DATA_DIR}),
+            0)
+      << err_;
+  const nlohmann::json sidecar = ReadJson(godot / "terrain.json");
+  EXPECT_EQ(sidecar["height_mapping"]["min_world"].get<double>(), -420.0) << sidecar.dump();
+  EXPECT_EQ(sidecar["height_mapping"]["max_world"].get<double>(), 420.0) << sidecar.dump();
+  EXPECT_EQ(sidecar["settings"], own);
+}
+
+// Codes the tool cannot use are refused saying why; so are options naming other tiles or
+// another world than the place's.
+TEST_F(TileToolTest, RefusesAPlaceCodeItCannotUseAndOptionsThatNameOtherTiles) {
+  const std::string png = (dir_ / "h.png").string();
+  const std::string code = PlaceOver(1, 0, ProgramDefaultSettings());
+  std::string wrongCharacter = code;
+  wrongCharacter.back() = wrongCharacter.back() == 'A' ? 'B' : 'A';
+  WorldSettings steep = ProgramDefaultSettings();
+  steep.amplitudeMax = 200;  // beyond what the panel offers
+  const struct {
+    std::vector<std::string> args;
+    std::string expected;
+  } cases[] = {
+      {{"--place", ""}, "--place: Place code refused: it is malformed (it is empty)"},
+      {{"--place", "N1-0000"}, "it is malformed (it is too short)"},
+      {{"--place", "X" + code}, "it is malformed (a place code begins with N1-)"},
+      {{"--place", code + "U"}, "'U' is not one of its characters"},
+      {{"--place", wrongCharacter}, "its checksum does not match"},
+      {{"--place", "N2-" + code.substr(3)}, "it is from generator version 2"},
+      {{"--place", PlaceOver(1, 0, steep)}, "it is malformed (a setting is out of range)"},
+      {{"--place", code, "--world", "0"},
+       "--place names its own world and tiles: leave out --world"},
+      {{"--place", code, "--at", "1,0"}, "leave out --at"},
+      {{"--place", code, "--region", "0,0,1,1"}, "leave out --region"},
+      {{"--place", code, "--seed", "7"}, "leave out --seed"},
+      {{"--around", "3"}, "--around goes with --place"},
+      {{"--place", code, "--around", "0"}, "is not a whole number from 1 to 4096"},
+      {{"--place", code, "--around", "65"}, "is 65 x 65 tiles; at most 64 x 64"},
+      {{"--place", code, "--around", "17", "--glb", (dir_ / "m.glb").string()},
+       "at most 16 x 16 with --glb"},
+      {{"--place", code, "--around", "33", "--for", "godot", "--out", dir_.string()},
+       "at most 32 x 32"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--png16", png});
+    if (std::find(args.begin(), args.end(), "--for") != args.end()) args.resize(args.size() - 2);
+    ExpectRefusedInOneLine(args, c.expected);
+  }
+  EXPECT_FALSE(fs::exists(png));
 }
 
 // The README's examples of the tool (its list items that start with a command), run as a

@@ -1,10 +1,11 @@
-#include "app/world/settings_model.h"
+#include "archipelago/settings_model.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numbers>
 
+#include "archipelago/archipelago_configuration.h"
 #include "platform/camera.h"
 #include "random_landscape/base_random_hds.h"
 #include "random_landscape/nesoria_landscape.h"
@@ -72,6 +73,15 @@ WorldSettings Clamped(WorldSettings s) {
                           : std::clamp(s.speedMultiplier, double(cSpeedMultiplierRange.lo),
                                        double(cSpeedMultiplierRange.hi));
   return s;
+}
+
+WorldSettings ProgramDefaultSettings() {
+  // As the program's window makes them, on a landscape of our own.
+  NesoriaLandscape n;
+  n.SetDepth(7);
+  ConfigureArchipelago(n);
+  const float depthOfView = float(n.LandTileSize()) * cFrameScale * 1.5f;
+  return SettingsModel(SettingsOf(n, depthOfView, Camera().FocalLength())).Specified();
 }
 
 WorldSettings SettingsOf(const NesoriaLandscape& n, float viewDistance, float focalLength) {

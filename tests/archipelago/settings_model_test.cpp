@@ -1,4 +1,4 @@
-#include "app/world/settings_model.h"
+#include "archipelago/settings_model.h"
 
 #include <cmath>
 #include <limits>

@@ -77,6 +77,11 @@ SettingsChange Compare(const WorldSettings& before, const WorldSettings& after);
 // maximum follows the minimum). The light direction keeps its own length.
 WorldSettings Clamped(WorldSettings s);
 
+// The settings the program starts with: the configured archipelago's (SettingsOf), its view
+// one and a half land tiles deep and a camera's own focal length. Place codes carry only what
+// differs from them.
+WorldSettings ProgramDefaultSettings();
+
 // The generation and sea settings of a configured archipelago; the view distance, focal
 // length, wireframe and speed as given; the ambient light that land tiles are made with.
 WorldSettings SettingsOf(const NesoriaLandscape& n, float viewDistance, float focalLength);

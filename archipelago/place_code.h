@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/world/settings_model.h"
 #include "archipelago/place_code_frame.h"  // PlaceCodeError and the code's outer form
+#include "archipelago/settings_model.h"
 
 namespace nesoria {
 
@@ -33,6 +33,17 @@ struct Place {
   float pitch = 0;     // degrees above the horizon, -90 to 90
   bool operator==(const Place&) const = default;
 };
+
+// A land tile's grid position: x east, z north, as the tools take it.
+struct TilePosition {
+  int32_t x = 0, z = 0;
+  bool operator==(const TilePosition&) const = default;
+};
+
+// The land tile under a place's camera, of land tiles `landTileSize` terrain units a side: the
+// tile the archipelago finds under its camera there (TiledRndLandscape::CameraPosition, whose
+// arithmetic this is). The frame's x runs west: terrain x is -x, terrain z is z.
+TilePosition PlaceTile(const Place& place, int32_t landTileSize);
 
 // The code of `place` against the program's `defaults`: only settings that differ from them
 // are written. The wireframe switch and speed are left out.

@@ -1,4 +1,4 @@
-#include "app/places/place_code.h"
+#include "archipelago/place_code.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <string>
 
 #include "archipelago/archipelago_configuration.h"
+#include "platform/camera.h"
 #include "random_landscape/nesoria_landscape.h"
 
 namespace nesoria {
@@ -188,6 +189,43 @@ TEST(PlaceCode, RefusesEachKindOfBadCodeSayingWhich) {
       EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
       EXPECT_EQ(std::string(e.what()).rfind("Place code refused: ", 0), 0u) << e.what();
     }
+  }
+}
+
+// The tools take the tile under a place from PlaceTile; the archipelago finds the tile under
+// its camera itself. They must agree everywhere, on tile edges and far out too.
+TEST(PlaceCode, PlaceTileIsTheTileTheArchipelagoFindsUnderItsCamera) {
+  NesoriaLandscape land;
+  land.SetDepth(7);
+  ConfigureArchipelago(land);
+  Camera camera;
+  land.SetCamera(&camera);
+  ASSERT_EQ(land.LandTileSize(), 128);
+  const struct {
+    float x, z;
+    TilePosition tile;
+  } cases[] = {
+      {cStartFrameX, cStartFrameZ, {-1, 0}},  // start-up's: x runs west
+      {-200, 16, {1, 0}},
+      {0, 0, {0, 0}},
+      {-0.0f, -0.0f, {0, 0}},
+      {-128, 128, {1, 1}},  // on an edge: the tile east and north of it
+      {128, -128, {-1, -1}},
+      {-127.99f, -0.01f, {0, -1}},
+      {4096, -4096, {-32, -32}},
+      {-1e7f, 1e7f, {78125, 78125}},
+      {1e7f + 1024, -1e7f - 1024, {-78133, -78133}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.z));
+    Place place;
+    place.x = c.x;
+    place.z = c.z;
+    camera.SetPosition({c.x, 6, c.z});
+    TilePosition found;
+    land.CameraPosition(found.x, found.z);
+    EXPECT_EQ(found, c.tile);
+    EXPECT_EQ(PlaceTile(place, land.LandTileSize()), found);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "app/places/place_code.h"
+#include "archipelago/place_code.h"
 
 #include <array>
 #include <bit>
@@ -7,6 +7,8 @@
 #include <cstring>
 #include <variant>
 #include <vector>
+
+#include "platform/saturating_cast.h"
 
 namespace nesoria {
 
@@ -88,6 +90,12 @@ std::string EncodePlace(const Place& place, const WorldSettings& defaults) {
         c.member);
   }
   return PlaceCodeText(w.bytes);
+}
+
+TilePosition PlaceTile(const Place& place, int32_t landTileSize) {
+  const float s = float(landTileSize);
+  // The archipelago wraps around: no bounds to constrain the position to.
+  return {SaturatingFloor(-place.x / s), SaturatingFloor(place.z / s)};
 }
 
 Place DecodePlace(const std::string& code, const WorldSettings& defaults) {
