@@ -157,7 +157,8 @@ tsan:
 ENGINE_DIR := build/engine-check
 # A place of world 0 over tile (3, -2), whose amplitudes reach 60 (the README's example).
 ENGINE_PLACE := N1-00001N630002DGR000042000Y10G0050R41QHEQBDNZG
-GODOT      := xvfb-run -a godot3 --no-window --audio-driver Dummy
+# Run in the build tree: Godot without a project keeps its logs/ in its working directory.
+GODOT      := env -C $(ENGINE_DIR) xvfb-run -a godot3 --no-window --audio-driver Dummy
 
 engine-check:
 	@scripts/install-deps.sh engine
@@ -178,7 +179,7 @@ engine-check:
 	  --images $(RUN_DIR)/data
 	@for d in tile region place; do \
 	  echo "== Godot reads $(ENGINE_DIR)/godot-$$d"; \
-	  NESORIA_GODOT_EXPORT=$(ENGINE_DIR)/godot-$$d $(GODOT) -s tests/tools/godot_check.gd \
+	  NESORIA_GODOT_EXPORT=$(CURDIR)/$(ENGINE_DIR)/godot-$$d $(GODOT) -s $(CURDIR)/tests/tools/godot_check.gd \
 	    >$(ENGINE_DIR)/godot-$$d.log 2>&1; status=$$?; \
 	  grep -E '^(export|godot check|HeightMapShape|heightmap|splat)' $(ENGINE_DIR)/godot-$$d.log; \
 	  [ $$status -eq 0 ] || exit 1; \
@@ -186,12 +187,12 @@ engine-check:
 	@for broken in flipped short shifted; do \
 	  d=$(ENGINE_DIR)/godot-$$broken; cp -r $(ENGINE_DIR)/godot-tile $$d; \
 	  case $$broken in \
-	    flipped) NESORIA_GODOT_EXPORT=$$d $(GODOT) -s tests/tools/godot_flip.gd >/dev/null 2>&1 ;; \
+	    flipped) NESORIA_GODOT_EXPORT=$(CURDIR)/$$d $(GODOT) -s $(CURDIR)/tests/tools/godot_flip.gd >/dev/null 2>&1 ;; \
 	    short) truncate -s -258 $$d/heightmap.raw ;; \
 	    shifted) sed -i 's/"min_world": -350.0/"min_world": -351.0/' $$d/terrain.json ;; \
 	  esac; \
 	  echo "== Godot must refuse $$d"; \
-	  if NESORIA_GODOT_EXPORT=$$d $(GODOT) -s tests/tools/godot_check.gd >$$d.log 2>&1; then \
+	  if NESORIA_GODOT_EXPORT=$(CURDIR)/$$d $(GODOT) -s $(CURDIR)/tests/tools/godot_check.gd >$$d.log 2>&1; then \
 	    echo "the Godot check passed a broken export: $$d"; exit 1; fi; \
 	  grep -E '^godot check: ' $$d.log | head -2; \
 	done
