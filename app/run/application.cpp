@@ -27,6 +27,7 @@
 #include "app/run/output_folder.h"
 #include "app/run/run_goal.h"
 #include "app/run/window_pump.h"
+#include "app/run/writable_check.h"
 #include "app/timing/frame_pacer.h"
 #include "app/timing/main_thread_queue.h"
 #include "app/window/desktop_window.h"
@@ -160,6 +161,9 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
   FrameTimes frameTimes(options.frameTimesFile
                             ? std::optional<std::filesystem::path>(*options.frameTimesFile)
                             : std::nullopt);
+  // The recording is written when the run ends: a name that cannot take it is refused now,
+  // not after the whole flight.
+  if (options.recordFile) CheckWritable(*options.recordFile);
   WorldEnvironment env;
   // Before any window: a bad image ends the run at once, without touching the display. Its
   // error says where the images are looked for, and how the program finds them.

@@ -239,7 +239,7 @@ void AddOptions(CLI::App& app, Options& o) {
   app.add_option_function<std::string>(
          "--record", file("--record", o.recordFile),
          "record the camera's flight from the first frame to the end of the run into FILE "
-         "(R records in the window)")
+         "(R records in the window); a FILE that cannot be written is refused at the start")
       ->type_name("FILE")
       ->group(film);
   app.add_option_function<std::string>("--replay", file("--replay", o.replayFile),

@@ -233,6 +233,12 @@ TEST(Film, BadPlacesFlightsAndCombinationsAreRefusedSayingWhat) {
         "60"},
        2,
        "--crf"},
+      // A recording is written at the end of the run: a name it could never take is refused
+      // before the flight (and before any window: these runs have no display).
+      {{"--autopilot", "60", "--record", (dir / "none" / "f.json").string()},
+       1,
+       "cannot write " + (dir / "none" / "f.json").string() + ": No such file or directory"},
+      {{"--autopilot", "60", "--record", dir.string()}, 1, dir.string() + ": it is a directory"},
   };
   for (const Case& c : cases) {
     const RunResult r = RunNesoria(DATA_DIR, c.args, ProgramDisplay::Absent);
@@ -240,6 +246,12 @@ TEST(Film, BadPlacesFlightsAndCombinationsAreRefusedSayingWhat) {
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   }
   EXPECT_FALSE(fs::exists(dir / "v.mp4"));
+  // Nothing was left behind by the checks: only the files the test wrote.
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir))
+    left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"junk.json", "one.json"}));
   fs::remove_all(dir);
 }
 
