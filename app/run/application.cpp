@@ -1,5 +1,6 @@
 #include "app/run/application.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -53,9 +55,39 @@ constexpr auto cPumpInterval = std::chrono::milliseconds(10);
 // A film's picture when --size does not give one.
 constexpr int cFilmWidth = 1280, cFilmHeight = 720;
 
-// Ctrl-C while a film is made: it ends after the frame in hand, with the frames so far.
+// Ctrl-C while a film is made, or the end of the session (SIGHUP) or a request to end
+// (SIGTERM, as `kill` or a shutdown sends): the film ends after the frame in hand, with the
+// frames so far, and no half-made file is left behind.
 std::atomic<bool> gInterrupted{false};
 extern "C" void OnInterrupt(int) { gInterrupted = true; }
+
+// While it lives, the signals that stop a film set gInterrupted instead of ending the
+// process; they are put back as they were afterwards. A hang-up ignored from the start
+// (nohup) stays ignored.
+class FilmInterrupts {
+public:
+  FilmInterrupts() {
+    gInterrupted = false;
+    for (size_t i = 0; i < std::size(cSignals); ++i) {
+      struct sigaction action {};
+      action.sa_handler = OnInterrupt;
+      sigemptyset(&action.sa_mask);
+      sigaction(cSignals[i], nullptr, &previous_[i]);
+      if (cSignals[i] == SIGHUP && previous_[i].sa_handler == SIG_IGN) continue;
+      sigaction(cSignals[i], &action, nullptr);
+    }
+  }
+  ~FilmInterrupts() {
+    for (size_t i = 0; i < std::size(cSignals); ++i)
+      sigaction(cSignals[i], &previous_[i], nullptr);
+  }
+  FilmInterrupts(const FilmInterrupts&) = delete;
+  FilmInterrupts& operator=(const FilmInterrupts&) = delete;
+
+private:
+  static constexpr int cSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction previous_[std::size(cSignals)]{};
+};
 
 // The world, the start and the camera's path that the options ask for, read before any
 // window opens: a bad code or flight file ends the run at once.
@@ -121,14 +153,13 @@ int MakeFilm(const Options& options, const Plan& plan, World& world, DesktopWind
     return 0;
   }
 
+  // Before the video's temporary file exists: from here on a signal only ends the film.
+  const FilmInterrupts interrupts;
   VideoEncoder video(*options.videoFile,
                      {.width = width, .height = height, .fps = options.fps, .crf = options.crf});
   const double seconds = plan.replay ? plan.replay->Duration() : *options.autopilotSeconds;
   const int64_t frames = std::max<int64_t>(1, std::llround(seconds * options.fps));
   ProgressBar progress(stderr, isatty(STDERR_FILENO) != 0, "frames");
-  gInterrupted = false;
-  const auto previous = std::signal(SIGINT, OnInterrupt);
-  const ScopeExit restore([previous] { std::signal(SIGINT, previous); });
   const int64_t done = maker.Film(
       video, frames, progress, [] { glfwPollEvents(); },
       [&] {

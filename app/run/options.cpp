@@ -265,7 +265,7 @@ void AddOptions(CLI::App& app, Options& o) {
          "--video", file("--video", o.videoFile),
          "film the flight of --replay FILE, or the straight flight of --autopilot SECONDS, into "
          "an H.264 MP4 video, frame by frame at full detail (--size, default 1280x720), then "
-         "exit; Ctrl-C or Escape stops it with the frames so far")
+         "exit; Ctrl-C, Escape, SIGTERM or SIGHUP stops it with the frames so far")
       ->type_name("FILE")
       ->group(film)
       ->excludes("--screenshot")

@@ -115,8 +115,12 @@ TEST(Film, AFlightIsFilmedIntoAnH264Mp4WithEveryFrameTheSameEachTime) {
   fs::remove_all(dir);
 }
 
-TEST(Film, CtrlCStopsAFilmWithAPlayableFileOfTheFramesSoFarOrNone) {
-  const fs::path dir = Scratch("interrupt");
+// Ctrl-C, the end of the session (SIGHUP) and a request to end (SIGTERM) stop a film alike.
+class FilmStopped : public ::testing::TestWithParam<int> {};
+
+TEST_P(FilmStopped, WithAPlayableFileOfTheFramesSoFarOrNone) {
+  const int signal = GetParam();
+  const fs::path dir = Scratch("interrupt-" + std::to_string(signal));
   const fs::path video = dir / "long.mp4";
   const fs::path err = dir / "err.txt";
   // A film far too long to finish here: a minute at 30 frames a second.
@@ -135,7 +139,7 @@ TEST(Film, CtrlCStopsAFilmWithAPlayableFileOfTheFramesSoFarOrNone) {
   for (int i = 0; i < 1200 && Slurp(err).find(" frames") == std::string::npos; ++i)
     usleep(100 * 1000);
   ASSERT_NE(Slurp(err).find(" frames"), std::string::npos) << Slurp(err);
-  kill(pid, SIGINT);
+  kill(pid, signal);
   int raw = 0;
   ASSERT_EQ(waitpid(pid, &raw, 0), pid);
   ASSERT_TRUE(WIFEXITED(raw)) << "ended by a signal, not by itself";
@@ -162,6 +166,11 @@ TEST(Film, CtrlCStopsAFilmWithAPlayableFileOfTheFramesSoFarOrNone) {
     EXPECT_TRUE(e.path() == video || e.path() == err) << e.path();
   fs::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(BySignal, FilmStopped, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
 
 TEST(Film, ACodeStartsThereAndTwoRunsShowTheSameFirstFrame) {
   const fs::path dir = Scratch("place");
