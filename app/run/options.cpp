@@ -18,6 +18,8 @@ namespace nesoria {
 
 namespace {
 
+// The longest --autopilot flight: a day, longer than any soak or film anyone waits for.
+constexpr double cLongestAutopilotSeconds = 86400;
 // The window's sides, pixels: it must hold at least the bar and a view.
 constexpr int cMinSide = 32;
 constexpr int cMaxSide = 16384;
@@ -148,11 +150,13 @@ void AddOptions(CLI::App& app, Options& o) {
          "--autopilot",
          [&o](const std::string& v) {
            const std::optional<double> s = Number(v);
-           if (!s || *s <= 0) Refuse("--autopilot", v, "is not a number of seconds above 0");
+           if (!s || *s <= 0 || *s > cLongestAutopilotSeconds)
+             Refuse("--autopilot", v,
+                    "is not a number of seconds above 0 and at most 86400 (a day)");
            o.autopilotSeconds = *s;
          },
-         "fly forward with Shift held for SECONDS, then exit and print frames, frame times, "
-         "land tiles generated and peak memory")
+         "fly forward with Shift held for SECONDS (above 0, at most 86400: a day), then exit "
+         "and print frames, frame times, land tiles generated and peak memory")
       ->type_name("SECONDS")
       ->group(measurements)
       ->excludes("--screenshot");

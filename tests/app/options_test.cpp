@@ -40,6 +40,9 @@ TEST(Options, CommandLines) {
       {{"--frames", "3"}, false, "", 1, 0, false},
       {{"--autopilot", "-1"}, false, "", 1, 0, false},
       {{"--autopilot", "nan"}, false, "", 1, 0, false},
+      {{"--autopilot", "86400"}, true, "", 1, 86400, false},  // a day at most
+      {{"--autopilot", "86400.5"}, false, "", 1, 0, false},
+      {{"--autopilot", "1e12"}, false, "", 1, 0, false},
       {{"--autopilot", "1", "--screenshot", "a.png"}, false, "", 1, 0, false},
   };
   for (const auto& c : cases) {
@@ -137,7 +140,7 @@ TEST(Options, HelpListsEveryOptionAndKeyWithTheirRanges) {
     EXPECT_NE(help.find(o), std::string::npos) << o;
   for (const HelpEntry& e : HelpEntries())  // every key, E among them
     EXPECT_NE(help.find(e.input), std::string::npos) << e.input;
-  for (const char* range : {"-2147483648 to 2147483647", "32 to 16384"})
+  for (const char* range : {"-2147483648 to 2147483647", "32 to 16384", "at most 86400"})
     EXPECT_NE(help.find(range), std::string::npos) << range;
   EXPECT_EQ(help.find("--test"), std::string::npos);  // the tests' hooks stay out of it
   const ParsedOptions p = ParseOptions({"--help"});
