@@ -143,6 +143,13 @@ TEST(Options, HelpListsEveryOptionAndKeyWithTheirRanges) {
   for (const char* range : {"-2147483648 to 2147483647", "32 to 16384", "at most 86400"})
     EXPECT_NE(help.find(range), std::string::npos) << range;
   EXPECT_EQ(help.find("--test"), std::string::npos);  // the tests' hooks stay out of it
+  // F12 and E write where --output-dir says (the pictures folder by default), not into the
+  // working directory.
+  for (const HelpEntry& e : HelpEntries()) {
+    if (std::string(e.input) == "F12" || std::string(e.input) == "E") {
+      EXPECT_NE(std::string(e.action).find("output folder"), std::string::npos) << e.action;
+    }
+  }
   const ParsedOptions p = ParseOptions({"--help"});
   EXPECT_EQ(p.exitStatus, 0);
   EXPECT_EQ(p.printed, help);
