@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "app/world/world.h"
 #include "archipelago/archipelago_configuration.h"
 #include "random_landscape/nesoria_landscape.h"
+#include "tests/support/file_text.h"
 
 namespace nesoria {
 namespace {
@@ -185,6 +189,35 @@ TEST(PlaceCode, RefusesEachKindOfBadCodeSayingWhich) {
       EXPECT_EQ(e.Fault(), c.fault) << e.what();
       EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
       EXPECT_EQ(std::string(e.what()).rfind("Place code refused: ", 0), 0u) << e.what();
+    }
+  }
+}
+
+// A reader tries the README's codes first: every one of them must open as the program opens
+// it (V, --place), with the program's own defaults. "N1-..." placeholders are not codes.
+TEST(PlaceCode, EveryCodeInTheReadmeOpens) {
+  const std::string readme = ReadFile(README_PATH);
+  ASSERT_FALSE(readme.empty()) << README_PATH;
+  // "N", digits, "-" and at least eight letters and digits.
+  const auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+  std::vector<std::string> codes;
+  for (size_t at = readme.find('N'); at != std::string::npos; at = readme.find('N', at + 1)) {
+    size_t i = at + 1;
+    while (i < readme.size() && std::isdigit(static_cast<unsigned char>(readme[i])))
+      ++i;
+    if (i == at + 1 || i >= readme.size() || readme[i] != '-') continue;
+    const size_t rest = ++i;
+    while (i < readme.size() && alnum(readme[i]))
+      ++i;
+    if (i - rest >= 8 && (at == 0 || !alnum(readme[at - 1])))
+      codes.push_back(readme.substr(at, i - at));
+  }
+  ASSERT_FALSE(codes.empty()) << "the README shows no place code";
+  for (const std::string& c : codes) {
+    try {
+      DecodePlace(c, World::DefaultSettings());
+    } catch (const PlaceCodeError& e) {
+      ADD_FAILURE() << c << ": " << e.what();
     }
   }
 }
