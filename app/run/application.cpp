@@ -198,14 +198,25 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
   WorldEnvironment env;
   // Before any window: a bad image ends the run at once, without touching the display. Its
   // error says where the images are looked for, and how the program finds them.
+  const std::optional<std::filesystem::path> imagesDir =
+      options.imagesDir ? std::optional<std::filesystem::path>(*options.imagesDir) : std::nullopt;
   try {
-    env.loadImage = ImagesReadAhead(LoadJPGtexture);
+    env.loadImage = ImagesReadAhead([imagesDir](const std::string& name) {
+      return LoadJPGtexture(imagesDir ? (*imagesDir / name).string() : name);
+    });
   } catch (const ImageError& e) {
     std::error_code ec;
+    if (imagesDir) {
+      const std::filesystem::path folder = std::filesystem::absolute(*imagesDir, ec);
+      throw ImageError(std::string(e.what()) +
+                       " (the seven images are read from the folder --images names, " +
+                       (ec ? imagesDir->string() : folder.lexically_normal().string()) + ")");
+    }
     const std::filesystem::path here = std::filesystem::current_path(ec);
     throw ImageError(std::string(e.what()) + " (the seven images are read from the working " +
                      "directory, " + (ec ? std::string(".") : here.string()) +
-                     "; `make run` starts the program where the build paints them)");
+                     ", or from the folder --images DIR names; `make run` starts the program " +
+                     "where the build paints them)");
   }
   env.landTileWorkers = options.synchronous ? 0 : options.workers.value_or(cLandTileWorkers);
   MainThreadQueue queue([] { glfwPostEmptyEvent(); });

@@ -115,8 +115,8 @@ void SetUp(CLI::App& app, Options& o) {
   app.footer(
       "Frames are synced to the display and paced to its refresh rate. --autopilot and\n"
       "--screenshot are measurements: like --no-vsync, they draw frames unpaced.\n"
-      "The program reads its seven texture images from the working directory (make run\n"
-      "starts it where the build paints them).\n\n" +
+      "The program reads its seven texture images from the working directory, or from the\n"
+      "folder --images names (make run starts it where the build paints them).\n\n" +
       KeysText());
 }
 
@@ -218,6 +218,15 @@ void AddOptions(CLI::App& app, Options& o) {
          },
          "where F12 and E save their files (default: Nesoria in the pictures folder, "
          "xdg-user-dir PICTURES, or ~/Pictures/Nesoria); made when first needed")
+      ->type_name("DIR")
+      ->group(world);
+  app.add_option_function<std::string>(
+         "--images",
+         [&o](const std::string& v) {
+           if (v.empty()) Refuse("--images", v, "is not a folder");
+           o.imagesDir = v;
+         },
+         "the folder the seven texture images are read from (default: the working directory)")
       ->type_name("DIR")
       ->group(world);
   app.add_option_function<std::string>(

@@ -95,7 +95,8 @@ World::~World() {
 }
 
 void World::Create() {
-  materialLibrary_.AddTextureMaterial("DefaultTexture", cSnowImage);
+  // Every image comes through the loader, which knows where the images are (--images).
+  materialLibrary_.AddTextureMaterial("DefaultTexture", env_.loadImage(cSnowImage));
   renderer_.SetMaterialLibrary(&materialLibrary_);
   // The name selects no library material (the renderer's own has no library), so the own
   // material keeps its white emission; it is used only by tiles without a material name.
@@ -129,7 +130,8 @@ void World::Activate() {
   NesoriaLandscape& n = *landscape_;
   ConfigureArchipelago(n);
   // The sea's vertex alpha grows with the depth of the water; blending makes it show.
-  materialLibrary_.AddTextureMaterial("Sea", cSeaImage).SetBlending(BlendingMode::bmTransparency);
+  materialLibrary_.AddTextureMaterial("Sea", env_.loadImage(cSeaImage))
+      .SetBlending(BlendingMode::bmTransparency);
   painter_.SetThresholds(ArchipelagoCoverThresholds(n));
   n.SetOnDrawTexture(
       [this](BaseRandomHDS& sender, int32_t x, int32_t y, double z, const Vector4f& normal) {

@@ -54,9 +54,10 @@ public:
 
 // Replaceable parts of the outside world (tests, --autopilot).
 struct WorldEnvironment {
-  std::function<uint32_t()> tickCount;                    // default GetTickCount
-  std::function<bool(VirtualKeyCode)> isKeyDown;          // default IsKeyDown
-  std::function<Bitmap24(const std::string&)> loadImage;  // default LoadJPGtexture
+  std::function<uint32_t()> tickCount;            // default GetTickCount
+  std::function<bool(VirtualKeyCode)> isKeyDown;  // default IsKeyDown
+  // Reads one of the seven images by its name; default LoadJPGtexture (the working directory).
+  std::function<Bitmap24(const std::string&)> loadImage;
   // Creates the landscape in Create (tests watch it through a subclass).
   std::function<std::unique_ptr<NesoriaLandscape>()> makeLandscape;
   // Worker threads that make land tiles off the frame; 0 makes them on the main thread, one

@@ -2,10 +2,16 @@
 
 #include "app/overlays/help_overlay.h"
 
+#include <cctype>
 #include <cstdint>
 #include <optional>
+#include <set>
+#include <sstream>
+#include <string>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/file_text.h"
 
 namespace nesoria {
 namespace {
@@ -224,6 +230,43 @@ TEST(Options, WhereLandTilesAreMade) {
   EXPECT_EQ(ParseOptions({"--workers", "2", "--synchronous"}).exitStatus, 2);
   for (const char* o : {"--synchronous", "--workers"})
     EXPECT_NE(HelpText().find(o), std::string::npos) << o;
+}
+
+// Every long option named in `text` ("--seed" of "--seed N", "`--replay FILE --at ...`").
+std::set<std::string> LongOptionsIn(const std::string& text) {
+  std::set<std::string> found;
+  for (size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+    size_t end = at + 2;
+    while (end < text.size() && (std::islower(static_cast<unsigned char>(text[end])) ||
+                                 std::isdigit(static_cast<unsigned char>(text[end])) ||
+                                 (text[end] == '-' && end > at + 2)))
+      ++end;
+    if (end > at + 2) found.insert(text.substr(at, end - at));
+  }
+  return found;
+}
+
+// The options --help lists (the lines that start with one) are the options of the README's
+// table for the program (its first column), no more and no fewer.
+TEST(Options, TheReadmesTableNamesTheOptionsTheHelpLists) {
+  std::string listed;
+  std::istringstream lines(HelpText());
+  for (std::string line; std::getline(lines, line);) {
+    const size_t first = line.find_first_not_of(' ');
+    if (first == 0 || first == std::string::npos || line[first] != '-') continue;
+    listed += line.substr(first, line.find(' ', first) - first) + "\n";
+  }
+  const std::string readme = ReadFile(README_PATH);
+  const size_t from = readme.find("## The program");
+  ASSERT_NE(from, std::string::npos);
+  const std::string section = readme.substr(from, readme.find("\n## ", from + 1) - from);
+  std::string table;
+  std::istringstream rows(section);
+  for (std::string row; std::getline(rows, row);)
+    if (row.rfind("| `-", 0) == 0) table += row.substr(0, row.find(" | ", 2)) + "\n";
+  const std::set<std::string> inHelp = LongOptionsIn(listed);
+  EXPECT_GE(inHelp.size(), 25u) << listed;
+  EXPECT_EQ(inHelp, LongOptionsIn(table)) << "help:\n" << listed << "README:\n" << table;
 }
 
 }  // namespace

@@ -80,8 +80,8 @@ protected:
   }
 };
 
-// The materials "DefaultTexture" and "Sea" are read from the working directory, as in the
-// program, so the tests run where the build paints the images.
+// Images come from the test's loader; the tests run where the build paints the program's
+// images all the same, as the program does.
 class WorldTest : public ::testing::Test {
 protected:
   WorldTest() : oldDirectory_(std::filesystem::current_path()) {
@@ -153,13 +153,17 @@ TEST_F(WorldTest, FormCreateConnectsTheLandscapeAndLoadsTheSevenImagesInOrder) {
   EXPECT_NE(w.Materials().LibMaterialByName("DefaultTexture"), nullptr);
   EXPECT_FALSE(w.Rendering());
   EXPECT_FALSE(w.FrameTimer().Enabled());
+  // The default material's image first, then the painter's seven; all through the loader,
+  // which is what finds them in the folder --images names.
   EXPECT_EQ(loaded_,
-            (std::vector<std::string>{"mousse_1.jpg", "Sea.jpg", "004_neige.jpg", "017Roche.jpg",
-                                      "058terresable-sombre.jpg", "nature073-Terre+Herbe.jpg",
-                                      "057terresable-Clair.jpg"}));
+            (std::vector<std::string>{"004_neige.jpg", "mousse_1.jpg", "Sea.jpg", "004_neige.jpg",
+                                      "017Roche.jpg", "058terresable-sombre.jpg",
+                                      "nature073-Terre+Herbe.jpg", "057terresable-Clair.jpg"}));
+  EXPECT_EQ(
+      GetRValue(w.Materials().LibMaterialByName("DefaultTexture")->TextureImage().Pixel(0, 0)), 1);
   // Each image went where it belongs (the first pixel's red counts the loads).
-  EXPECT_EQ(GetRValue(w.Painter().Images().forest.Pixel(0, 0)), 1);
-  EXPECT_EQ(GetRValue(w.Painter().Images().grass.Pixel(0, 0)), 6);
+  EXPECT_EQ(GetRValue(w.Painter().Images().forest.Pixel(0, 0)), 2);
+  EXPECT_EQ(GetRValue(w.Painter().Images().grass.Pixel(0, 0)), 7);
   EXPECT_EQ(w.Flight().CamHeight(), 6.0f);
 }
 
