@@ -407,10 +407,11 @@ void World::OnViewMouseMove(ShiftState shift, int32_t x, int32_t y) {
 }
 
 void World::OnStatusTick() {
-  const std::string task = landscape_ ? landscape_->Task() : std::string("Idle");
-  const int32_t progress = landscape_ ? landscape_->TaskProgress() : 0;
-  host_.SetCaption(
-      FormatStatusLine(buffer_.FramesPerSecond(), renderer_.LastTriangleCount(), task, progress));
+  // What the generator did since the last line, not only at this instant: on the workers a
+  // tile takes a few milliseconds, and the line would nearly always have read "Idle".
+  const GeneratorTask work = landscape_ ? landscape_->TakeRecentTask() : GeneratorTask{};
+  host_.SetCaption(FormatStatusLine(buffer_.FramesPerSecond(), renderer_.LastTriangleCount(),
+                                    work.task, work.progress));
   buffer_.ResetPerformanceMonitor();
 }
 
