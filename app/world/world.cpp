@@ -184,6 +184,19 @@ void World::MakeRings(std::optional<std::pair<float, float>> startUp) {
   while (RingRequested() && !QuitAsked()) {
     const Vector3f camera = camera_.Position();
     std::pair<float, float> at{camera.x, camera.z};
+    if (placeRequested_) {
+      // The place's settings, a move there and its view, all from now on.
+      const Place place = *placeRequested_;
+      placeRequested_.reset();
+      WorldSettings next = place.settings;
+      next.wireframe = settings_.Current().wireframe;
+      next.speedMultiplier = flight_.SpeedMultiplier();
+      const SettingsChange change = settings_.Set(next);
+      if (change.view) ApplyViewSettings();
+      if (change.generation) regenerationRequested_ = true;
+      MoveCameraTo(place.x, place.z);
+      poseRequested_ = Pose{place.height, place.heading, place.pitch};
+    }
     if (regenerationRequested_) {
       regenerationRequested_ = false;
       ApplyGenerationSettings(settings_.Current(), n);
@@ -196,6 +209,11 @@ void World::MakeRings(std::optional<std::pair<float, float>> startUp) {
       at = *moveRequested_;
       moveRequested_.reset();
       SetRendering(false);  // the waiting message, as at start-up
+      if (poseRequested_) {
+        flight_.SetCamHeight(poseRequested_->height);
+        SetHeadingAndPitch(camera_, poseRequested_->heading, poseRequested_->pitch);
+        poseRequested_.reset();
+      }
     }
     n.Relocate(at.first, at.second);
   }
@@ -305,13 +323,8 @@ void World::GoToPlace(const Place& place) {
     MoveCameraTo(place.x, place.z);  // where the first ring is made
     return;
   }
-  WorldSettings next = place.settings;
-  next.wireframe = settings_.Current().wireframe;
-  next.speedMultiplier = flight_.SpeedMultiplier();
-  ChangeSettings(next);
-  MoveCameraTo(place.x, place.z);
-  flight_.SetCamHeight(place.height);
-  SetHeadingAndPitch(camera_, place.heading, place.pitch);
+  NESORIA_ASSERT(std::isfinite(place.x) && std::isfinite(place.z));
+  placeRequested_ = place;
 }
 
 void World::MakeTilesInReach() {

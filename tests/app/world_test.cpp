@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/flight/level_view.h"
 #include "app/world/status_text.h"
 #include "archipelago/archipelago_configuration.h"
 #include "platform/camera.h"
@@ -453,6 +454,63 @@ TEST_F(WorldRingTest, MovesAndNewSettingsMakeTheRingAgainAtTheNextFrame) {
   EXPECT_TRUE(land_->SeaDynamic());
   EXPECT_FALSE(window_->Wireframe());
   window_->Close();
+}
+
+// V, a bookmark: the place is taken whole at the next frame, with its ring. Before that, a
+// paint shows the place on show as it was: not the new view (heading, pitch, height, field of
+// view) over the old islands, as V right after a world change once did for a frame. A world
+// change asked for just before is overtaken: no ring is made in it.
+TEST_F(WorldRingTest, APlaceIsTakenWholeWithItsRingAndNothingOfItShowsBefore) {
+  Create();
+  window_->Activate();
+  World& w = *window_;
+  land_->tiles.clear();
+  land_->worlds.clear();
+  const Vector3f position = w.Camera().Position();
+  const float heading = HeadingDegrees(w.Camera()), pitch = PitchDegrees(w.Camera());
+  const float height = w.Flight().CamHeight(), focalLength = w.Camera().FocalLength();
+  const float depth = w.Camera().DepthOfView();
+
+  WorldSettings other = w.CurrentSettings();
+  other.worldSeed = 5;
+  w.ChangeSettings(other);  // the panel's new world, not yet made
+  Place place;
+  place.settings = World::DefaultSettings();
+  place.settings.worldSeed = 7;
+  place.settings.viewDistance = 2000;
+  SetFieldOfView(place.settings, 90);
+  place.x = -700;
+  place.z = 900;
+  place.height = 20;
+  place.heading = 210;
+  place.pitch = -15;
+  w.GoToPlace(place);
+  EXPECT_TRUE(w.RingRequested());
+  EXPECT_EQ(w.Camera().Position().x, position.x);
+  EXPECT_EQ(w.Camera().Position().z, position.z);
+  EXPECT_NEAR(HeadingDegrees(w.Camera()), heading, 1e-3);
+  EXPECT_NEAR(PitchDegrees(w.Camera()), pitch, 1e-3);
+  EXPECT_EQ(w.Flight().CamHeight(), height);
+  EXPECT_EQ(w.Camera().FocalLength(), focalLength);
+  EXPECT_EQ(w.Camera().DepthOfView(), depth);
+
+  std::vector<bool> viewDuringTiles;
+  land_->afterTile = [&] { viewDuringTiles.push_back(w.Rendering()); };
+  w.OnFrameTick();
+  ASSERT_FALSE(land_->worlds.empty());
+  EXPECT_EQ(land_->worlds, std::vector<int32_t>(land_->worlds.size(), 7));
+  EXPECT_EQ(viewDuringTiles, std::vector<bool>(viewDuringTiles.size(), false));
+  EXPECT_EQ(w.WorldSeed(), 7);
+  EXPECT_EQ(w.Camera().Position().x, -700);
+  EXPECT_EQ(w.Camera().Position().z, 900);
+  EXPECT_NEAR(HeadingDegrees(w.Camera()), 210, 1e-3);
+  EXPECT_NEAR(PitchDegrees(w.Camera()), -15, 1e-3);
+  EXPECT_EQ(w.Flight().CamHeight(), 20);
+  EXPECT_NEAR(FieldOfViewOfFocalLength(w.Camera().FocalLength()), 90, 1e-3);
+  EXPECT_EQ(w.Camera().DepthOfView(), 2000);
+  EXPECT_TRUE(w.Rendering());
+  EXPECT_FALSE(w.RingRequested());
+  w.Close();
 }
 
 TEST_F(WorldRingTest, QuittingDuringARingStopsAfterTheTileInHand) {
