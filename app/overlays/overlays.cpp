@@ -2,8 +2,8 @@
 
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
-#include <imgui_internal.h>
 #include <imgui_impl_opengl2.h>
+#include <imgui_internal.h>
 
 #include "app/flight/level_view.h"
 #include "app/overlays/bar.h"
