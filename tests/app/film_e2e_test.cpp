@@ -22,8 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Named for this process too: another run of the tests on the machine has folders of its own.
 fs::path Scratch(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / ("nesoria-film-" + name);
+  const fs::path dir =
+      fs::temp_directory_path() / ("nesoria-film-" + name + "-" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
