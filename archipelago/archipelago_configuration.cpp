@@ -29,7 +29,9 @@ void ConfigureArchipelago(NesoriaLandscape& n) {
   sea.BeachHeight = n.WaveAmplitude() * 4;
   n.SetErosionBySea(sea);
   n.SetErosionByLife({true, 2.0f});
-  n.SetAmbientLight(0.4f);
+  // The ambient light islands have always been painted with: each land tile's own 0.5 (the
+  // landscape's own setting never reached them). The program paints new tiles with this.
+  n.SetAmbientLight(cDefaultAmbientLight);
   n.SetLightDirection({-std::sqrt(0.75f), -0.5f, -std::sqrt(0.75f), 0});
   n.SetLighting(true);
   n.SetShadows(false);

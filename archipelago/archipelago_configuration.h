@@ -20,8 +20,9 @@ inline constexpr float cStartFrameZ = 16;
 
 // Extent, depth 7, wrap-around, island density 0.4, seed, amplitudes 10..50, roughness
 // 0.4..0.7, sea level 0 and transparency 10, the animated sea "Sea" and its waves, rain,
-// sea and life erosion, ambient light, light direction, lighting without shadows, land
-// cover and texture scale 2. Not the painter or the camera: they belong to the program.
+// sea and life erosion, the ambient light land tiles are painted with, light direction,
+// lighting without shadows, land cover and texture scale 2. Not the painter or the camera:
+// they belong to the program.
 void ConfigureArchipelago(NesoriaLandscape& n);
 // covLow at the beach height, covHigh at 0.9 of the highest amplitude, 2 and 65 degrees.
 LandCoverThresholds ArchipelagoCoverThresholds(const NesoriaLandscape& n);

@@ -99,8 +99,8 @@ WorldSettings SettingsOf(const NesoriaLandscape& n, float viewDistance, float fo
   s.robustness = n.ErosionByLife().Robustness;
   s.beaches = n.ErosionBySea().Enabled;
   s.lightDirection = n.LightDirection();
-  // The landscape's own ambient light is not passed on to its tiles: each keeps the default.
-  s.ambient = cDefaultAmbientLight;
+  // The program sets it on every land tile it makes (the landscape does not pass it on).
+  s.ambient = n.AmbientLight();
   s.shadows = n.Shadows();
   s.seaDynamic = n.SeaDynamic();
   s.waveAmplitude = n.WaveAmplitude();

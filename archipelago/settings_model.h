@@ -82,8 +82,9 @@ WorldSettings Clamped(WorldSettings s);
 // differs from them.
 WorldSettings ProgramDefaultSettings();
 
-// The generation and sea settings of a configured archipelago; the view distance, focal
-// length, wireframe and speed as given; the ambient light that land tiles are made with.
+// The generation and sea settings of a configured archipelago, its ambient light included
+// (which the program paints its land tiles with); the view distance, focal length, wireframe
+// and speed as given.
 WorldSettings SettingsOf(const NesoriaLandscape& n, float viewDistance, float focalLength);
 // Sets the generation settings on the landscape (its sea (beach) height stays as configured).
 // Does not touch the tiles it holds, nor the ambient light, which land tiles keep their own

@@ -152,6 +152,18 @@ int32_t LandTileWorkers::TaskProgress() const {
   return busiest ? busiest->progress : 0;
 }
 
+GeneratorTask LandTileWorkers::TakeRecentTask() {
+  std::lock_guard lk(mutex_);
+  const Order_* busiest = BusiestOrder();
+  GeneratorTask seen;
+  if (busiest)
+    seen = {busiest->task, busiest->progress};
+  else if (recent_)
+    seen = *recent_;
+  recent_.reset();
+  return seen;
+}
+
 int64_t LandTileWorkers::TilesMade() const {
   std::lock_guard lk(mutex_);
   return tilesMade_;
@@ -182,6 +194,7 @@ void LandTileWorkers::Make(int worker, int32_t x, int32_t z, int32_t seed, uint6
     if (it == orders_.end() || it->second.serial != serial) return;
     if (it->second.task != task) it->second.task = task;
     it->second.progress = progress;
+    if (!task.empty()) recent_ = GeneratorTask{task, progress};
   });
   try {
     (*recipe)(x, z, seed, bench.renderer, tile);
@@ -206,9 +219,13 @@ void LandTileWorkers::Make(int worker, int32_t x, int32_t z, int32_t seed, uint6
     made.materials.clear();
   }
   JobPool::SetYieldCallback({});
+  // The step the tile ended with, done: a tile quicker than the status copies still shows.
+  GeneratorTask last;
+  if (made.tile) last = {made.tile->Task(), 100};
   std::lock_guard lk(mutex_);
   const auto it = orders_.find(cell);
   if (it == orders_.end() || it->second.serial != serial) return;  // `made` goes unwanted
+  if (!last.task.empty() && made.tile) recent_ = last;
   it->second.running = false;
   it->second.finished = true;
   ++tilesMade_;

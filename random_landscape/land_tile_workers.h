@@ -38,6 +38,13 @@ using LandTileRecipe =
     std::function<void(int32_t x, int32_t z, int32_t seed, TerrainRenderer& renderer,
                        std::unique_ptr<CustomRandomHDS>& tile)>;
 
+// What the island generator is busy with, as the caption shows it: "Idle" and 0 when nothing.
+struct GeneratorTask {
+  std::string task = "Idle";
+  int32_t progress = 0;  // percent of the task done
+  bool operator==(const GeneratorTask&) const = default;
+};
+
 // A land tile made on a worker, ready to be adopted.
 struct MadeLandTile {
   int32_t x = 0;
@@ -88,6 +95,12 @@ public:
   // tile is being made).
   std::string Task() const;
   int32_t TaskProgress() const;
+  // What the workers have been busy with since the previous call, for a status line that
+  // looks now and then: a tile takes milliseconds and the line comes every 500, so a look at
+  // that instant alone would nearly always find them idle. The most urgent tile being made
+  // now, or else the last step a tile reported since the previous call (at 100 % when the
+  // tile has finished); "Idle" and 0 when no tile was in work meanwhile.
+  GeneratorTask TakeRecentTask();
   // Land tiles finished by the workers so far.
   int64_t TilesMade() const;
 
@@ -115,6 +128,8 @@ private:
   std::deque<std::pair<uint64_t, MadeLandTile>> finished_;  // by serial
   uint64_t nextSerial_ = 1;
   int64_t tilesMade_ = 0;
+  // The last step a tile reported since TakeRecentTask last looked.
+  std::optional<GeneratorTask> recent_;
   std::vector<std::unique_ptr<Bench>> benches_;
   JobPool pool_;  // last: its workers stop before anything they use goes
 };

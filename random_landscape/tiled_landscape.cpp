@@ -100,6 +100,11 @@ int32_t TiledRndLandscape::TaskProgress() const {
   return computedLandTile_ ? computedLandTile_->TaskProgress() : 0;
 }
 
+GeneratorTask TiledRndLandscape::TakeRecentTask() {
+  if (workers_) return workers_->TakeRecentTask();
+  return {Task(), TaskProgress()};
+}
+
 int32_t TiledRndLandscape::LandTileSeed(int32_t x, int32_t z) const {
   if (worldSeed_ != 0) return WorldTileSeed(worldSeed_, x, z);
   return int32_t(uint32_t(x) + uint32_t(z) * uint32_t(extentX_) + uint32_t(baseSeed_));

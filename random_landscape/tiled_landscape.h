@@ -112,6 +112,10 @@ public:
   // The generating tile's task and progress, or "Idle" and 0.
   std::string Task() const override;
   int32_t TaskProgress() const override;
+  // For a status line that looks now and then: with workers, what they have been busy with
+  // since the previous call (LandTileWorkers::TakeRecentTask); on this thread, Task and
+  // TaskProgress now (the line is then updated from inside the tile's generation).
+  GeneratorTask TakeRecentTask();
   bool MapUpdating() const { return mapUpdating_; }
   // A land tile is being made: here (ComputeLandTile), or by the workers (until adopted).
   bool LandTileComputing() const {

@@ -22,13 +22,13 @@ const std::vector<HelpEntry>& HelpEntries() {
       {"L", "level the view, heading kept"},
       {"W", "wireframe: triangles of land and sea"},
       {"G", "frame-time graph: the last seconds against the refresh"},
-      {"E", "export the island under the camera"},
+      {"E", "export the island under the camera into the output folder"},
       {"C", "copy the place code to the clipboard"},
       {"V", "fly to the place code on the clipboard"},
       {"B", "bookmark the place (F1 lists bookmarks)"},
       {"R", "record the flight / stop and save it"},
       {"F11", "full screen on / off"},
-      {"F12", "screenshot into the working directory"},
+      {"F12", "screenshot into the output folder (--output-dir, or ~/Pictures/Nesoria)"},
       {"Escape, or closing the window", "quit"},
   };
   return entries;

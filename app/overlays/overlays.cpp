@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl2.h>
+#include <imgui_internal.h>
 
 #include "app/flight/level_view.h"
 #include "app/overlays/bar.h"
@@ -73,7 +74,24 @@ bool Overlays::CloseTopmost() {
 
 bool Overlays::WantsKeyboard() const { return ImGui::GetIO().WantCaptureKeyboard; }
 
-bool Overlays::WantsMouse() const { return ImGui::GetIO().WantCaptureMouse; }
+bool Overlays::TakesMouseAt(double x, double y) const {
+  // As ImGui's own WantCaptureMouse, but with the window under the mouse found now.
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (g.OpenPopupStack.Size > 0) return true;
+  for (int b = 0; b < IM_ARRAYSIZE(g.IO.MouseDown); ++b)
+    if (g.IO.MouseDown[b] && g.IO.MouseDownOwned[b]) return true;  // a control being dragged
+  // The windows as the last frame left them, topmost first, as ImGui itself finds the one
+  // under the mouse (its own look waits for the next frame).
+  const ImVec2 at{float(x), float(y)};
+  for (int i = g.Windows.Size - 1; i >= 0; --i) {
+    const ImGuiWindow& w = *g.Windows[i];
+    if (!w.Active || w.Hidden || (w.Flags & ImGuiWindowFlags_NoMouseInputs)) continue;
+    ImRect area = w.OuterRectClipped;
+    area.Expand(g.Style.TouchExtraPadding);
+    if (area.Contains(at)) return true;
+  }
+  return false;
+}
 
 void Overlays::Draw(World* world, int barHeight) {
   ImGui_ImplOpenGL2_NewFrame();

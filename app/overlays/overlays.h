@@ -53,9 +53,14 @@ public:
   // returns true; false when none is open.
   bool CloseTopmost();
 
-  // ImGui wants the keyboard (a field of the panel is being typed in) or the mouse.
+  // ImGui wants the keyboard (a field of the panel is being typed in).
   bool WantsKeyboard() const;
-  bool WantsMouse() const;
+  // Whether the mouse at window point (x, y) belongs to the overlays now, not to the view:
+  // over one of the last frame's windows that take input (the settings panel, a list or popup
+  // of it), or while ImGui holds the mouse (a control being dragged, a popup open that the
+  // next click closes). ImGui's own WantCaptureMouse is as of the last frame, judged where the
+  // pointer was then: at a few frames a second the pointer may have moved onto the panel since.
+  bool TakesMouseAt(double x, double y) const;
 
 private:
   bool helpShown_ = false;

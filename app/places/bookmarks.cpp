@@ -1,18 +1,20 @@
 #include "app/places/bookmarks.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/atomic_file.h"
 #include "platform/format.h"
+#include "platform/scope_exit.h"
 
 namespace nesoria {
 
@@ -49,6 +51,23 @@ std::vector<Bookmark> ParseBookmarks(const std::string& text) {
   return items;
 }
 
+// Reads `file` whole into `text`; returns what went wrong (empty when nothing did).
+std::string ReadWhole(const fs::path& file, std::string& text) {
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  const ScopeExit closing([fd] { close(fd); });
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n == 0) return {};
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::strerror(errno);
+    }
+    text.append(buffer, size_t(n));
+  }
+}
+
 std::string Tidy(const std::string& name) {
   return name.find_first_not_of(" \t\r\n") == std::string::npos ? "Unnamed" : name;
 }
@@ -71,15 +90,23 @@ std::string DefaultBookmarkName(int32_t worldSeed, float x, float z) {
 
 std::string Bookmarks::Load() {
   items_.clear();
-  blocked_ = false;
-  std::ifstream in(file_, std::ios::binary);
-  if (!in) {
-    std::error_code error;
-    if (!fs::exists(file_, error)) return {};
-    blocked_ = true;
-    return "Bookmarks: " + file_.string() + " cannot be read; it is left as it is";
+  blocked_.clear();
+  std::error_code error;
+  const fs::file_status status = fs::status(file_, error);
+  if (status.type() == fs::file_type::not_found) return {};
+  // A directory may hold anything of the user's: it is neither read, moved nor replaced.
+  if (status.type() == fs::file_type::directory) {
+    blocked_ = "a directory stands there";
+    return "Bookmarks: " + file_.string() +
+           " is a directory, not a bookmarks file; it is left as it is, the list starts empty "
+           "and bookmarks are not saved";
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  if (const std::string cause = ReadWhole(file_, text); !cause.empty()) {
+    blocked_ = "the file there could not be read, and is not overwritten";
+    return "Bookmarks: " + file_.string() + " cannot be read (" + cause +
+           "); it is left as it is, the list starts empty and bookmarks are not saved";
+  }
   try {
     items_ = ParseBookmarks(text);
     return {};
@@ -93,16 +120,14 @@ std::string Bookmarks::Load() {
       if (!aside.empty()) fs::remove(aside);
     } catch (const std::exception&) {
     }
-    blocked_ = true;
+    blocked_ = "the file there could not be understood, and is not overwritten";
     return "Bookmarks: " + file_.string() + " is damaged (" + e.what() +
            ") and could not be moved aside; it is left as it is and bookmarks are not saved";
   }
 }
 
 void Bookmarks::Save() const {
-  if (blocked_)
-    throw FileWriteError("cannot write " + file_.string() +
-                         ": the file there could not be understood, and is not overwritten");
+  if (!blocked_.empty()) throw FileWriteError("cannot write " + file_.string() + ": " + blocked_);
   std::error_code error;
   fs::create_directories(file_.parent_path(), error);
   if (error) throw FileWriteError("cannot write " + file_.string() + ": " + error.message());

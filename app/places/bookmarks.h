@@ -37,8 +37,10 @@ public:
   // Reads the file. A missing file is an empty list. A file that is not a bookmarks list
   // (not JSON, another format, a bookmark without a name or place) is moved aside to
   // "bookmarks-corrupt.json" beside it ("-2", "-3"... when taken) and the list starts empty.
-  // Returns a message for the user when something was wrong (empty otherwise); never throws
-  // for the file's content.
+  // One that cannot be read at all, or a directory standing at its name, is left where it is
+  // and the list starts empty; changes are then refused rather than saved over it. Returns a
+  // message for the user naming the file when something was wrong (empty otherwise); never
+  // throws for what is at the file's name.
   std::string Load();
 
   const std::vector<Bookmark>& Items() const { return items_; }
@@ -57,8 +59,9 @@ private:
 
   std::filesystem::path file_;
   std::vector<Bookmark> items_;
-  // The file there could not be understood nor moved aside: saving would overwrite it.
-  bool blocked_ = false;
+  // Why saving would do harm (a file there that could not be read, understood nor moved
+  // aside, or a directory in its place); empty when saving is safe.
+  std::string blocked_;
 };
 
 }  // namespace nesoria

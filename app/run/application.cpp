@@ -1,5 +1,6 @@
 #include "app/run/application.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -26,6 +28,7 @@
 #include "app/run/output_folder.h"
 #include "app/run/run_goal.h"
 #include "app/run/window_pump.h"
+#include "app/run/writable_check.h"
 #include "app/timing/frame_pacer.h"
 #include "app/timing/main_thread_queue.h"
 #include "app/window/desktop_window.h"
@@ -52,9 +55,39 @@ constexpr auto cPumpInterval = std::chrono::milliseconds(10);
 // A film's picture when --size does not give one.
 constexpr int cFilmWidth = 1280, cFilmHeight = 720;
 
-// Ctrl-C while a film is made: it ends after the frame in hand, with the frames so far.
+// Ctrl-C while a film is made, or the end of the session (SIGHUP) or a request to end
+// (SIGTERM, as `kill` or a shutdown sends): the film ends after the frame in hand, with the
+// frames so far, and no half-made file is left behind.
 std::atomic<bool> gInterrupted{false};
 extern "C" void OnInterrupt(int) { gInterrupted = true; }
+
+// While it lives, the signals that stop a film set gInterrupted instead of ending the
+// process; they are put back as they were afterwards. A hang-up ignored from the start
+// (nohup) stays ignored.
+class FilmInterrupts {
+public:
+  FilmInterrupts() {
+    gInterrupted = false;
+    for (size_t i = 0; i < std::size(cSignals); ++i) {
+      struct sigaction action {};
+      action.sa_handler = OnInterrupt;
+      sigemptyset(&action.sa_mask);
+      sigaction(cSignals[i], nullptr, &previous_[i]);
+      if (cSignals[i] == SIGHUP && previous_[i].sa_handler == SIG_IGN) continue;
+      sigaction(cSignals[i], &action, nullptr);
+    }
+  }
+  ~FilmInterrupts() {
+    for (size_t i = 0; i < std::size(cSignals); ++i)
+      sigaction(cSignals[i], &previous_[i], nullptr);
+  }
+  FilmInterrupts(const FilmInterrupts&) = delete;
+  FilmInterrupts& operator=(const FilmInterrupts&) = delete;
+
+private:
+  static constexpr int cSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction previous_[std::size(cSignals)]{};
+};
 
 // The world, the start and the camera's path that the options ask for, read before any
 // window opens: a bad code or flight file ends the run at once.
@@ -120,14 +153,13 @@ int MakeFilm(const Options& options, const Plan& plan, World& world, DesktopWind
     return 0;
   }
 
+  // Before the video's temporary file exists: from here on a signal only ends the film.
+  const FilmInterrupts interrupts;
   VideoEncoder video(*options.videoFile,
                      {.width = width, .height = height, .fps = options.fps, .crf = options.crf});
   const double seconds = plan.replay ? plan.replay->Duration() : *options.autopilotSeconds;
   const int64_t frames = std::max<int64_t>(1, std::llround(seconds * options.fps));
   ProgressBar progress(stderr, isatty(STDERR_FILENO) != 0, "frames");
-  gInterrupted = false;
-  const auto previous = std::signal(SIGINT, OnInterrupt);
-  const ScopeExit restore([previous] { std::signal(SIGINT, previous); });
   const int64_t done = maker.Film(
       video, frames, progress, [] { glfwPollEvents(); },
       [&] {
@@ -160,17 +192,31 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
   FrameTimes frameTimes(options.frameTimesFile
                             ? std::optional<std::filesystem::path>(*options.frameTimesFile)
                             : std::nullopt);
+  // The recording is written when the run ends: a name that cannot take it is refused now,
+  // not after the whole flight.
+  if (options.recordFile) CheckWritable(*options.recordFile);
   WorldEnvironment env;
   // Before any window: a bad image ends the run at once, without touching the display. Its
   // error says where the images are looked for, and how the program finds them.
+  const std::optional<std::filesystem::path> imagesDir =
+      options.imagesDir ? std::optional<std::filesystem::path>(*options.imagesDir) : std::nullopt;
   try {
-    env.loadImage = ImagesReadAhead(LoadJPGtexture);
+    env.loadImage = ImagesReadAhead([imagesDir](const std::string& name) {
+      return LoadJPGtexture(imagesDir ? (*imagesDir / name).string() : name);
+    });
   } catch (const ImageError& e) {
     std::error_code ec;
+    if (imagesDir) {
+      const std::filesystem::path folder = std::filesystem::absolute(*imagesDir, ec);
+      throw ImageError(std::string(e.what()) +
+                       " (the seven images are read from the folder --images names, " +
+                       (ec ? imagesDir->string() : folder.lexically_normal().string()) + ")");
+    }
     const std::filesystem::path here = std::filesystem::current_path(ec);
     throw ImageError(std::string(e.what()) + " (the seven images are read from the working " +
                      "directory, " + (ec ? std::string(".") : here.string()) +
-                     "; `make run` starts the program where the build paints them)");
+                     ", or from the folder --images DIR names; `make run` starts the program " +
+                     "where the build paints them)");
   }
   env.landTileWorkers = options.synchronous ? 0 : options.workers.value_or(cLandTileWorkers);
   MainThreadQueue queue([] { glfwPostEmptyEvent(); });

@@ -42,25 +42,39 @@ FrameLoop::FrameLoop(World& world, DesktopWindow& window, Overlays& overlays,
 }
 
 void FrameLoop::Run() {
-  while (!window_.Terminated() && !window_.CloseRequested()) {
-    // Sleep until events come, the next frame is due or the status timer is.
-    pacer_.SetStopped(window_.Minimised());
-    const double wait = std::min(
-        std::chrono::duration<double>(pacer_.WaitTime(queue_.HasPending(), world_.StatusTimerDue()))
-            .count(),
-        cLongestWaitSeconds);
-    if (wait > 0)
-      glfwWaitEventsTimeout(wait);
-    else
-      glfwPollEvents();
-    pacer_.SetStopped(window_.Minimised());
-    // A frame: the tick handed over runs OnFrameTick here.
-    if (queue_.HasPending() && pacer_.FrameDue()) {
-      pacer_.FrameStarted();
-      queue_.ServePending();
-    }
-    world_.PollStatusTimer(Clock::now());
-    if (window_.Damaged() && !window_.Terminated() && !window_.Minimised()) Paint();
+  while (!window_.Terminated() && !window_.CloseRequested())
+    RunOnce();
+}
+
+bool FrameLoop::RepaintWaiting() const {
+  // While the view flies, the next frame paints the window anyway.
+  return window_.Damaged() && !window_.Terminated() && !window_.Minimised() && !world_.Rendering();
+}
+
+void FrameLoop::RunOnce() {
+  // Sleep until events come, the next frame (or repaint) is due or the status timer is.
+  pacer_.SetStopped(window_.Minimised());
+  const double wait = std::min(
+      std::chrono::duration<double>(
+          pacer_.WaitTime(queue_.HasPending() || RepaintWaiting(), world_.StatusTimerDue()))
+          .count(),
+      cLongestWaitSeconds);
+  if (wait > 0)
+    glfwWaitEventsTimeout(wait);
+  else
+    glfwPollEvents();
+  pacer_.SetStopped(window_.Minimised());
+  // A frame: the tick handed over runs OnFrameTick here.
+  if (queue_.HasPending() && pacer_.FrameDue()) {
+    pacer_.FrameStarted();
+    queue_.ServePending();
+  }
+  world_.PollStatusTimer(Clock::now());
+  // A window uncovered, resized or changed by a key is painted as paced as a frame: a key held
+  // down repeats many times a second, and each repeat damages the window.
+  if (RepaintWaiting() && pacer_.FrameDue()) {
+    pacer_.FrameStarted();
+    Paint();
   }
 }
 
@@ -83,6 +97,7 @@ void FrameLoop::OnFrameTick() {
 }
 
 void FrameLoop::Paint() {
+  ++paints_;
   bool viewDrawn = false;
   {
     FramePaint frame(window_);  // 3. the frame's scope, the window cleared
@@ -111,9 +126,12 @@ MessagePump FrameLoop::Pump() {
     glfwPollEvents();
     const Clock::time_point now = Clock::now();
     world_.PollStatusTimer(now);
-    // While a ring is made the window shows its progress (the view stays on for new settings).
-    if (window_.Damaged() ||
-        ((!world_.Rendering() || world_.MakingRing()) && now - lastPaint >= cPumpRepaintPeriod)) {
+    // While a ring is made the window shows its progress (the view stays on for new settings);
+    // a damaged window is painted again too, as paced as a frame whatever the keys do.
+    const bool wanted = window_.Damaged() || ((!world_.Rendering() || world_.MakingRing()) &&
+                                              now - lastPaint >= cPumpRepaintPeriod);
+    if (wanted && !window_.Minimised() && pacer_.FrameDue()) {
+      pacer_.FrameStarted();
       Paint();
       lastPaint = now;
     }

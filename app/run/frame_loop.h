@@ -9,10 +9,11 @@
 //   4. the overlays: bar, waiting message, map, panel, help, notes;
 //   5. a screenshot read back if one is asked for, and the swap.
 //
-// Between frames the loop runs the 500 ms status timer and paints a window that was uncovered
-// or resized. While a land tile is generated on this thread, generation yields to Pump(): it
-// takes window events in and keeps the waiting message, the bar and the caption alive, but
-// never runs a frame.
+// Between frames the loop runs the 500 ms status timer and paints a window that was uncovered,
+// resized or changed by a key while no frame is coming, paced as frames are: however fast keys
+// repeat, the window is painted at most at the display's refresh rate. While a land tile is
+// generated on this thread, generation yields to Pump(): it takes window events in and keeps
+// the waiting message, the bar and the caption alive, but never runs a frame.
 #pragma once
 
 #include <chrono>
@@ -61,12 +62,18 @@ public:
 
   // Runs until the window is terminated (Escape, the measurements) or asked to close.
   void Run();
+  // One turn of Run: waits for events, the next due frame or the status timer, then serves a
+  // frame that is due, the status timer, and a repaint of a damaged window when the pacer
+  // lets a frame start (while the view flies, the next frame repaints it instead).
+  void RunOnce();
   // One frame, as the frame-loop timer hands it over.
   void OnFrameTick();
   // Paints the window now: steps 3 to 5 of a frame.
   void Paint();
   // What generation's yields do on this thread (see above).
   MessagePump Pump();
+  // Paints since the loop was made: frames, repaints and the pump's.
+  int64_t Paints() const { return paints_; }
 
 private:
   World& world_;
@@ -81,6 +88,10 @@ private:
   // When the last paint's picture was done, and whether it drew the view.
   std::chrono::steady_clock::time_point paintDone_{};
   bool viewDrawn_ = false;
+  int64_t paints_ = 0;
+
+  // A damaged window waits for a paint of its own (no frame is coming to paint it).
+  bool RepaintWaiting() const;
 };
 
 }  // namespace nesoria

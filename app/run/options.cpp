@@ -19,6 +19,8 @@ namespace nesoria {
 
 namespace {
 
+// The longest --autopilot flight: a day, longer than any soak or film anyone waits for.
+constexpr double cLongestAutopilotSeconds = 86400;
 // The window's sides, pixels: it must hold at least the bar and a view.
 constexpr int cMinSide = 32;
 constexpr int cMaxSide = 16384;
@@ -114,8 +116,8 @@ void SetUp(CLI::App& app, Options& o) {
   app.footer(
       "Frames are synced to the display and paced to its refresh rate. --autopilot and\n"
       "--screenshot are measurements: like --no-vsync, they draw frames unpaced.\n"
-      "The program reads its seven texture images from the working directory (make run\n"
-      "starts it where the build paints them).\n\n" +
+      "The program reads its seven texture images from the working directory, or from the\n"
+      "folder --images names (make run starts it where the build paints them).\n\n" +
       KeysText());
 }
 
@@ -149,11 +151,13 @@ void AddOptions(CLI::App& app, Options& o) {
          "--autopilot",
          [&o](const std::string& v) {
            const std::optional<double> s = Number(v);
-           if (!s || *s <= 0) Refuse("--autopilot", v, "is not a number of seconds above 0");
+           if (!s || *s <= 0 || *s > cLongestAutopilotSeconds)
+             Refuse("--autopilot", v,
+                    "is not a number of seconds above 0 and at most 86400 (a day)");
            o.autopilotSeconds = *s;
          },
-         "fly forward with Shift held for SECONDS, then exit and print frames, frame times, "
-         "land tiles generated and peak memory")
+         "fly forward with Shift held for SECONDS (above 0, at most 86400: a day), then exit "
+         "and print frames, frame times, land tiles generated and peak memory")
       ->type_name("SECONDS")
       ->group(measurements)
       ->excludes("--screenshot");
@@ -218,6 +222,15 @@ void AddOptions(CLI::App& app, Options& o) {
       ->type_name("DIR")
       ->group(world);
   app.add_option_function<std::string>(
+         "--images",
+         [&o](const std::string& v) {
+           if (v.empty()) Refuse("--images", v, "is not a folder");
+           o.imagesDir = v;
+         },
+         "the folder the seven texture images are read from (default: the working directory)")
+      ->type_name("DIR")
+      ->group(world);
+  app.add_option_function<std::string>(
          "--place",
          [&o](const std::string& v) {
            if (v.find_first_not_of(" \t\r\n") == std::string::npos)
@@ -240,7 +253,7 @@ void AddOptions(CLI::App& app, Options& o) {
   app.add_option_function<std::string>(
          "--record", file("--record", o.recordFile),
          "record the camera's flight from the first frame to the end of the run into FILE "
-         "(R records in the window)")
+         "(R records in the window); a FILE that cannot be written is refused at the start")
       ->type_name("FILE")
       ->group(film);
   app.add_option_function<std::string>("--replay", file("--replay", o.replayFile),
@@ -266,7 +279,7 @@ void AddOptions(CLI::App& app, Options& o) {
          "--video", file("--video", o.videoFile),
          "film the flight of --replay FILE, or the straight flight of --autopilot SECONDS, into "
          "an H.264 MP4 video, frame by frame at full detail (--size, default 1280x720), then "
-         "exit; Ctrl-C or Escape stops it with the frames so far")
+         "exit; Ctrl-C, Escape, SIGTERM or SIGHUP stops it with the frames so far")
       ->type_name("FILE")
       ->group(film)
       ->excludes("--screenshot")

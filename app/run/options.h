@@ -30,6 +30,8 @@ struct Options {
   std::optional<std::string> place;              // --place CODE: start there
   // Where F12 and E write (--output-dir DIR); the pictures folder when not given.
   std::optional<std::string> outputDir;
+  // Where the seven images are read from (--images DIR); the working directory when not given.
+  std::optional<std::string> imagesDir;
 
   // The terrain's detail: the frame governor's (auto, the default), or pinned (--detail full,
   // min or a share of the full-resolution radius).

@@ -79,6 +79,10 @@ void DesktopWindow::InstallCallbacks() {
   glfwSetScrollCallback(w, [](GLFWwindow* win, double, double yOffset) {
     if (DesktopWindow* self = From(win)) self->OnScroll(yOffset);
   });
+  // Back in the window, the pointer is wherever the server says until it moves again.
+  glfwSetCursorEnterCallback(w, [](GLFWwindow* win, int) {
+    if (DesktopWindow* self = From(win)) self->cursorKnown_ = false;
+  });
 }
 
 void DesktopWindow::Show() {
@@ -228,25 +232,41 @@ bool DesktopWindow::InView(double x, double y) const {
 }
 
 ShiftState DesktopWindow::CurrentShiftState(int mods) const {
-  GLFWwindow* w = context_.Window();
   ShiftState s = 0;
   if (mods & GLFW_MOD_SHIFT) s |= ssShift;
   if (mods & GLFW_MOD_ALT) s |= ssAlt;
   if (mods & GLFW_MOD_CONTROL) s |= ssCtrl;
-  if (glfwGetMouseButton(w, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS) s |= ssLeft;
-  if (glfwGetMouseButton(w, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS) s |= ssRight;
-  if (glfwGetMouseButton(w, GLFW_MOUSE_BUTTON_MIDDLE) == GLFW_PRESS) s |= ssMiddle;
+  if (buttonsDown_ & (1 << GLFW_MOUSE_BUTTON_LEFT)) s |= ssLeft;
+  if (buttonsDown_ & (1 << GLFW_MOUSE_BUTTON_RIGHT)) s |= ssRight;
+  if (buttonsDown_ & (1 << GLFW_MOUSE_BUTTON_MIDDLE)) s |= ssMiddle;
   return s;
 }
 
+void DesktopWindow::CursorPosition(double& x, double& y) {
+  if (!cursorKnown_) {
+    glfwGetCursorPos(context_.Window(), &cursorX_, &cursorY_);
+    cursorKnown_ = true;
+  }
+  x = cursorX_;
+  y = cursorY_;
+}
+
 void DesktopWindow::OnMouseButton(int button, int action, int mods) {
+  // Where the pointer was when the button went down, as the events before it told: at a few
+  // frames a second, events come in batches, and the server's pointer may be far on by now.
   double x = 0, y = 0;
-  glfwGetCursorPos(context_.Window(), &x, &y);
+  CursorPosition(x, y);
+  if (button >= 0 && button < 31) {
+    if (action == GLFW_PRESS)
+      buttonsDown_ |= 1 << button;
+    else
+      buttonsDown_ &= ~(1 << button);
+  }
   const bool anyHeld = CurrentShiftState(0) & (ssLeft | ssRight | ssMiddle);
   if (action == GLFW_PRESS) {
     // The view only hears the mouse while it is shown, like a disabled control, and not
-    // through the panel.
-    if (!Flying() || !InView(x, y) || (overlays_ && overlays_->WantsMouse())) return;
+    // through the panel: judged where the pointer is now, not where the last frame saw it.
+    if (!Flying() || !InView(x, y) || (overlays_ && overlays_->TakesMouseAt(x, y))) return;
     if (overlays_ && overlays_->Map().Contains(float(x), float(y))) {
       // A click on the map flies there (the move is made at the start of the next frame); it
       // starts no drag of the view.
@@ -264,6 +284,9 @@ void DesktopWindow::OnMouseButton(int button, int action, int mods) {
 }
 
 void DesktopWindow::OnCursorPos(double x, double y) {
+  cursorX_ = x;
+  cursorY_ = y;
+  cursorKnown_ = true;
   if (!Flying()) return;
   const ShiftState s = CurrentShiftState(0);
   const bool anyHeld = s & (ssLeft | ssRight | ssMiddle);
@@ -279,13 +302,18 @@ void DesktopWindow::OnCursorPos(double x, double y) {
 }
 
 void DesktopWindow::OnScroll(double yOffset) {
+  double x = 0, y = 0;
+  CursorPosition(x, y);
+  // The wheel over the panel scrolls the panel (ImGui has it too), and nothing else.
+  if (overlays_ && overlays_->TakesMouseAt(x, y)) {
+    scrollRest_ = 0;
+    return;
+  }
   // Whole steps only: a touchpad sends fractions, which add up.
   scrollRest_ += yOffset;
   const int steps = int(scrollRest_);
   scrollRest_ -= steps;
   if (steps == 0 || !Flying()) return;
-  double x = 0, y = 0;
-  glfwGetCursorPos(context_.Window(), &x, &y);
   if (overlays_ && overlays_->Map().Contains(float(x), float(y)))
     overlays_->Map().Zoom(steps);
   else

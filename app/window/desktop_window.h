@@ -96,7 +96,11 @@ private:
   void OnCursorPos(double x, double y);
   void OnScroll(double yOffset);
   bool InView(double x, double y) const;
+  // Modifier keys of `mods` and the mouse buttons down, as the events so far told them.
   ShiftState CurrentShiftState(int mods) const;
+  // The pointer's position as the events so far told it (asked of the window system when no
+  // event has told it yet).
+  void CursorPosition(double& x, double& y);
   int CurrentMonitorIndex() const;
   bool Flying() const { return world_ && world_->Rendering(); }
 
@@ -112,6 +116,11 @@ private:
   bool iconified_ = false;
   int framebufferWidth_ = 0, framebufferHeight_ = 0;
   double scrollRest_ = 0;  // wheel movement not yet a whole step (touchpads)
+  // The pointer and the mouse buttons, followed event by event (window pixels; bit b for
+  // GLFW button b).
+  double cursorX_ = 0, cursorY_ = 0;
+  bool cursorKnown_ = false;
+  int buttonsDown_ = 0;
   int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;
 };
 

@@ -95,7 +95,8 @@ World::~World() {
 }
 
 void World::Create() {
-  materialLibrary_.AddTextureMaterial("DefaultTexture", cSnowImage);
+  // Every image comes through the loader, which knows where the images are (--images).
+  materialLibrary_.AddTextureMaterial("DefaultTexture", env_.loadImage(cSnowImage));
   renderer_.SetMaterialLibrary(&materialLibrary_);
   // The name selects no library material (the renderer's own has no library), so the own
   // material keeps its white emission; it is used only by tiles without a material name.
@@ -129,7 +130,8 @@ void World::Activate() {
   NesoriaLandscape& n = *landscape_;
   ConfigureArchipelago(n);
   // The sea's vertex alpha grows with the depth of the water; blending makes it show.
-  materialLibrary_.AddTextureMaterial("Sea", cSeaImage).SetBlending(BlendingMode::bmTransparency);
+  materialLibrary_.AddTextureMaterial("Sea", env_.loadImage(cSeaImage))
+      .SetBlending(BlendingMode::bmTransparency);
   painter_.SetThresholds(ArchipelagoCoverThresholds(n));
   n.SetOnDrawTexture(
       [this](BaseRandomHDS& sender, int32_t x, int32_t y, double z, const Vector4f& normal) {
@@ -182,6 +184,19 @@ void World::MakeRings(std::optional<std::pair<float, float>> startUp) {
   while (RingRequested() && !QuitAsked()) {
     const Vector3f camera = camera_.Position();
     std::pair<float, float> at{camera.x, camera.z};
+    if (placeRequested_) {
+      // The place's settings, a move there and its view, all from now on.
+      const Place place = *placeRequested_;
+      placeRequested_.reset();
+      WorldSettings next = place.settings;
+      next.wireframe = settings_.Current().wireframe;
+      next.speedMultiplier = flight_.SpeedMultiplier();
+      const SettingsChange change = settings_.Set(next);
+      if (change.view) ApplyViewSettings();
+      if (change.generation) regenerationRequested_ = true;
+      MoveCameraTo(place.x, place.z);
+      poseRequested_ = Pose{place.height, place.heading, place.pitch};
+    }
     if (regenerationRequested_) {
       regenerationRequested_ = false;
       ApplyGenerationSettings(settings_.Current(), n);
@@ -194,6 +209,11 @@ void World::MakeRings(std::optional<std::pair<float, float>> startUp) {
       at = *moveRequested_;
       moveRequested_.reset();
       SetRendering(false);  // the waiting message, as at start-up
+      if (poseRequested_) {
+        flight_.SetCamHeight(poseRequested_->height);
+        SetHeadingAndPitch(camera_, poseRequested_->heading, poseRequested_->pitch);
+        poseRequested_.reset();
+      }
     }
     n.Relocate(at.first, at.second);
   }
@@ -299,13 +319,8 @@ void World::GoToPlace(const Place& place) {
     MoveCameraTo(place.x, place.z);  // where the first ring is made
     return;
   }
-  WorldSettings next = place.settings;
-  next.wireframe = settings_.Current().wireframe;
-  next.speedMultiplier = flight_.SpeedMultiplier();
-  ChangeSettings(next);
-  MoveCameraTo(place.x, place.z);
-  flight_.SetCamHeight(place.height);
-  SetHeadingAndPitch(camera_, place.heading, place.pitch);
+  NESORIA_ASSERT(std::isfinite(place.x) && std::isfinite(place.z));
+  placeRequested_ = place;
 }
 
 void World::MakeTilesInReach() {
@@ -401,10 +416,11 @@ void World::OnViewMouseMove(ShiftState shift, int32_t x, int32_t y) {
 }
 
 void World::OnStatusTick() {
-  const std::string task = landscape_ ? landscape_->Task() : std::string("Idle");
-  const int32_t progress = landscape_ ? landscape_->TaskProgress() : 0;
-  host_.SetCaption(
-      FormatStatusLine(buffer_.FramesPerSecond(), renderer_.LastTriangleCount(), task, progress));
+  // What the generator did since the last line, not only at this instant: on the workers a
+  // tile takes a few milliseconds, and the line would nearly always have read "Idle".
+  const GeneratorTask work = landscape_ ? landscape_->TakeRecentTask() : GeneratorTask{};
+  host_.SetCaption(FormatStatusLine(buffer_.FramesPerSecond(), renderer_.LastTriangleCount(),
+                                    work.task, work.progress));
   buffer_.ResetPerformanceMonitor();
 }
 

@@ -54,9 +54,10 @@ public:
 
 // Replaceable parts of the outside world (tests, --autopilot).
 struct WorldEnvironment {
-  std::function<uint32_t()> tickCount;                    // default GetTickCount
-  std::function<bool(VirtualKeyCode)> isKeyDown;          // default IsKeyDown
-  std::function<Bitmap24(const std::string&)> loadImage;  // default LoadJPGtexture
+  std::function<uint32_t()> tickCount;            // default GetTickCount
+  std::function<bool(VirtualKeyCode)> isKeyDown;  // default IsKeyDown
+  // Reads one of the seven images by its name; default LoadJPGtexture (the working directory).
+  std::function<Bitmap24(const std::string&)> loadImage;
   // Creates the landscape in Create (tests watch it through a subclass).
   std::function<std::unique_ptr<NesoriaLandscape>()> makeLandscape;
   // Worker threads that make land tiles off the frame; 0 makes them on the main thread, one
@@ -122,8 +123,10 @@ public:
   Place CurrentPlace();
   // Goes to `place`: its settings (the wireframe switch and the speed kept as they are), the
   // ring made around it with the waiting message as for a move, then the camera's height,
-  // heading and pitch. Before Activate, the first ring is made there, in its world. The
-  // position is brought within cFarthestPosition, as MoveCameraTo does.
+  // heading and pitch. All of it is taken at the start of the next frame, when the ring is
+  // made, so that no paint before it shows the place's view or settings over the islands on
+  // show. Before Activate, the first ring is made there, in its world. The position is brought
+  // within cFarthestPosition, as MoveCameraTo does.
   void GoToPlace(const Place& place);
   // Makes every land tile within reach of the camera now, keeping those there and freeing the
   // others: a film's frame waits for the islands it shows. Only after Activate.
@@ -149,7 +152,9 @@ public:
   // A ring of land tiles is being made (start-up, a move, new settings).
   bool MakingRing() const { return makingRing_; }
   // A ring is asked for and not begun yet.
-  bool RingRequested() const { return regenerationRequested_ || moveRequested_.has_value(); }
+  bool RingRequested() const {
+    return regenerationRequested_ || moveRequested_.has_value() || placeRequested_.has_value();
+  }
 
   // The land tile under the camera, its seed and whether it is an island or open sea.
   struct TileUnderCamera {
@@ -265,6 +270,13 @@ private:
   TickReport lastTick_;
   Detail detail_;
   std::optional<std::pair<float, float>> moveRequested_;
+  // A place asked for (GoToPlace), taken whole when the next ring begins.
+  std::optional<Place> placeRequested_;
+  // The camera's height, heading and pitch at the place of the move asked for.
+  struct Pose {
+    float height = 0, heading = 0, pitch = 0;
+  };
+  std::optional<Pose> poseRequested_;
 
   // Destroyed in reverse order: the landscape goes before the renderer and the material
   // library it refers to, and the frame-loop timer goes first of all.

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,34 @@ TEST_P(BadImage, EndsTheProgramWithStatusOneAndOneLineNamingTheFile) {
   EXPECT_NE(r.err.find("make run"), std::string::npos) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   EXPECT_TRUE(!r.err.empty() && r.err.back() == '\n') << r.err;
+}
+
+// Started where the images are not (from the repository's root, say), the program says where
+// it looked and how to tell it where they are; given a folder that lacks them, it names the
+// file in that folder.
+TEST(MissingImages, TheMessageNamesTheFolderAndTheImagesOption) {
+  const fs::path empty =
+      fs::temp_directory_path() / ("nesoria_no_images_" + std::to_string(getpid()));
+  fs::remove_all(empty);
+  fs::create_directories(empty);
+  const struct {
+    std::vector<std::string> args;
+    std::string file;    // the file named first
+    std::string folder;  // where the message says the images were looked for
+  } cases[] = {
+      {{}, cProgramImages[0], fs::canonical(empty).string()},
+      {{"--images", empty.string()}, (empty / cProgramImages[0]).string(), empty.string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "working directory" : "--images");
+    const RunResult r = RunNesoria(empty, c.args, ProgramDisplay::Absent);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err.rfind("nesoria: " + c.file + ": cannot open file", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.folder), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--images"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  fs::remove_all(empty);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<BadImage::ParamType>& info) {

@@ -160,6 +160,29 @@ TEST_F(BookmarksTest, ADamagedFileIsKeptAsideAndReported) {
   }
 }
 
+// A directory where the file should be (made by hand, or by another program) is not a reason
+// to refuse to start: it is named and said why, and the list starts empty. It may hold the
+// user's files, so it is neither moved aside nor replaced by a save.
+TEST_F(BookmarksTest, ADirectoryInPlaceOfTheFileIsReportedAndLeftAsItIs) {
+  const fs::path file = root_ / "nesoria" / "bookmarks.json";
+  fs::create_directories(file);
+  std::ofstream(file / "mine.txt") << "kept";
+  Bookmarks marks(file);
+  const std::string message = marks.Load();
+  EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+  EXPECT_NE(message.find("is a directory"), std::string::npos) << message;
+  EXPECT_TRUE(marks.Items().empty());
+  try {
+    marks.Add("Bay", "N1-AAAA");
+    FAIL() << "saved over a directory";
+  } catch (const FileWriteError& e) {
+    EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Entries(root_ / "nesoria"), std::vector<std::string>{"bookmarks.json"});
+  EXPECT_EQ(Entries(file), std::vector<std::string>{"mine.txt"});
+  EXPECT_EQ(Read(file / "mine.txt"), "kept");
+}
+
 TEST_F(BookmarksTest, DefaultNamesGiveTheWorldAndThePosition) {
   EXPECT_EQ(DefaultBookmarkName(7, 120.4f, -40.6f), "World 7 at 120, -41");
   EXPECT_EQ(DefaultBookmarkName(-3, 0, 0), "World -3 at 0, 0");

@@ -23,8 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Named for this process too: another run of the tests on the machine has folders of its own.
 fs::path Scratch(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / ("nesoria-film-" + name);
+  const fs::path dir =
+      fs::temp_directory_path() / ("nesoria-film-" + name + "-" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
@@ -153,8 +155,12 @@ TEST(Film, AFlightIsFilmedIntoAnH264Mp4WithEveryFrameTheSameEachTime) {
   fs::remove_all(dir);
 }
 
-TEST(Film, CtrlCStopsAFilmWithAPlayableFileOfTheFramesSoFarOrNone) {
-  const fs::path dir = Scratch("interrupt");
+// Ctrl-C, the end of the session (SIGHUP) and a request to end (SIGTERM) stop a film alike.
+class FilmStopped : public ::testing::TestWithParam<int> {};
+
+TEST_P(FilmStopped, WithAPlayableFileOfTheFramesSoFarOrNone) {
+  const int signal = GetParam();
+  const fs::path dir = Scratch("interrupt-" + std::to_string(signal));
   const fs::path video = dir / "long.mp4";
   const fs::path err = dir / "err.txt";
   // A film far too long to finish here: a minute at 30 frames a second.
@@ -173,7 +179,7 @@ TEST(Film, CtrlCStopsAFilmWithAPlayableFileOfTheFramesSoFarOrNone) {
   for (int i = 0; i < 1200 && Slurp(err).find(" frames") == std::string::npos; ++i)
     usleep(100 * 1000);
   ASSERT_NE(Slurp(err).find(" frames"), std::string::npos) << Slurp(err);
-  kill(pid, SIGINT);
+  kill(pid, signal);
   int raw = 0;
   ASSERT_EQ(waitpid(pid, &raw, 0), pid);
   ASSERT_TRUE(WIFEXITED(raw)) << "ended by a signal, not by itself";
@@ -200,6 +206,11 @@ TEST(Film, CtrlCStopsAFilmWithAPlayableFileOfTheFramesSoFarOrNone) {
     EXPECT_TRUE(e.path() == video || e.path() == err) << e.path();
   fs::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(BySignal, FilmStopped, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
 
 TEST(Film, ACodeStartsThereAndTwoRunsShowTheSameFirstFrame) {
   const fs::path dir = Scratch("place");
@@ -272,6 +283,12 @@ TEST(Film, BadPlacesFlightsAndCombinationsAreRefusedSayingWhat) {
         "60"},
        2,
        "--crf"},
+      // A recording is written at the end of the run: a name it could never take is refused
+      // before the flight (and before any window: these runs have no display).
+      {{"--autopilot", "60", "--record", (dir / "none" / "f.json").string()},
+       1,
+       "cannot write " + (dir / "none" / "f.json").string() + ": No such file or directory"},
+      {{"--autopilot", "60", "--record", dir.string()}, 1, dir.string() + ": it is a directory"},
   };
   for (const Case& c : cases) {
     const RunResult r = RunNesoria(DATA_DIR, c.args, ProgramDisplay::Absent);
@@ -279,6 +296,12 @@ TEST(Film, BadPlacesFlightsAndCombinationsAreRefusedSayingWhat) {
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   }
   EXPECT_FALSE(fs::exists(dir / "v.mp4"));
+  // Nothing was left behind by the checks: only the files the test wrote.
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir))
+    left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"junk.json", "one.json"}));
   fs::remove_all(dir);
 }
 

@@ -1,6 +1,10 @@
 #include "app/overlays/frame_graph.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "app/run/frame_times.h"
 
 namespace nesoria {
 namespace {
@@ -29,6 +33,37 @@ TEST(FrameGraph, FramesLieByAgeAndTimeAndThePeriodAtHalfHeight) {
     EXPECT_NEAR(p->x, c.x, 1e-3);
     EXPECT_NEAR(p->y, c.y, 0.5);
   }
+}
+
+// The graph's title gives the longest frame of the last seconds: it must show whole in the
+// box, from a frame of a few milliseconds to one of seconds (ImGui without a display: only
+// the layout is made, nothing is drawn).
+TEST(FrameGraph, TheWholeTitleShowsWhateverTheLongestFrame) {
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.DisplaySize = ImVec2(626, 488);
+  io.DeltaTime = 1.0f / 60;
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);  // the font atlas a frame needs
+  for (const double longest : {4.0, 34.0, 1234.5, 54321.0}) {
+    SCOPED_TRACE(longest);
+    FrameTimes times;
+    times.Add(1.0, {.ms = 3}, Detail{});
+    times.Add(1.1, {.ms = longest}, Detail{});
+    // Two frames: a window's content size is measured in the frame before.
+    for (int frame = 0; frame < 2; ++frame) {
+      ImGui::NewFrame();
+      DrawFrameGraph(times, 1000.0 / 60, nullptr);
+      ImGui::Render();
+    }
+    const ImGuiWindow* graph = ImGui::FindWindowByName("##frame-graph");
+    ASSERT_NE(graph, nullptr);
+    EXPECT_LE(graph->ContentSize.x + 2 * ImGui::GetStyle().WindowPadding.x, graph->Size.x)
+        << "the title is cut at the box's edge";
+  }
+  ImGui::DestroyContext();
 }
 
 }  // namespace

@@ -93,6 +93,33 @@ TEST(NesoriaProgram, AScreenshotShowsSkyFogSeaLandAndTheBar) {
   fs::remove(shot);
 }
 
+// --images: started anywhere (here from an empty folder), the program reads its images from
+// the folder named and shows what it shows when started beside them: the same first frame,
+// byte for byte (a place code fixes the sea's motion to the first frame).
+TEST(NesoriaProgram, ImagesAreReadFromTheFolderGiven) {
+  const fs::path elsewhere =
+      fs::temp_directory_path() / ("nesoria_elsewhere_" + std::to_string(getpid()));
+  fs::remove_all(elsewhere);
+  fs::create_directories(elsewhere);
+  const std::string code = "N1-1R00102100080G8003040000GX1G0000G16HDGRP";
+  std::string pictures[2];
+  for (int run = 0; run < 2; ++run) {
+    const fs::path shot = elsewhere / ("shot-" + std::to_string(run) + ".png");
+    std::vector<std::string> args{"--place", code,           "--size",
+                                  "160x120", "--screenshot", shot.string()};
+    if (run == 1) {
+      args.push_back("--images");
+      args.push_back(DATA_DIR);
+    }
+    const RunResult r = RunNesoria(run == 0 ? fs::path(DATA_DIR) : elsewhere, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    pictures[run] = Slurp(shot);
+  }
+  EXPECT_FALSE(pictures[0].empty());
+  EXPECT_EQ(pictures[0], pictures[1]);
+  fs::remove_all(elsewhere);
+}
+
 TEST(NesoriaProgram, AGivenSizeIsTheWindowsAndTheScreenshotsSize) {
   const fs::path shot =
       fs::temp_directory_path() / ("nesoria_sized_" + std::to_string(getpid()) + ".png");

@@ -2,10 +2,16 @@
 
 #include "app/overlays/help_overlay.h"
 
+#include <cctype>
 #include <cstdint>
 #include <optional>
+#include <set>
+#include <sstream>
+#include <string>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/file_text.h"
 
 namespace nesoria {
 namespace {
@@ -40,6 +46,9 @@ TEST(Options, CommandLines) {
       {{"--frames", "3"}, false, "", 1, 0, false},
       {{"--autopilot", "-1"}, false, "", 1, 0, false},
       {{"--autopilot", "nan"}, false, "", 1, 0, false},
+      {{"--autopilot", "86400"}, true, "", 1, 86400, false},  // a day at most
+      {{"--autopilot", "86400.5"}, false, "", 1, 0, false},
+      {{"--autopilot", "1e12"}, false, "", 1, 0, false},
       {{"--autopilot", "1", "--screenshot", "a.png"}, false, "", 1, 0, false},
   };
   for (const auto& c : cases) {
@@ -137,9 +146,16 @@ TEST(Options, HelpListsEveryOptionAndKeyWithTheirRanges) {
     EXPECT_NE(help.find(o), std::string::npos) << o;
   for (const HelpEntry& e : HelpEntries())  // every key, E among them
     EXPECT_NE(help.find(e.input), std::string::npos) << e.input;
-  for (const char* range : {"-2147483648 to 2147483647", "32 to 16384"})
+  for (const char* range : {"-2147483648 to 2147483647", "32 to 16384", "at most 86400"})
     EXPECT_NE(help.find(range), std::string::npos) << range;
   EXPECT_EQ(help.find("--test"), std::string::npos);  // the tests' hooks stay out of it
+  // F12 and E write where --output-dir says (the pictures folder by default), not into the
+  // working directory.
+  for (const HelpEntry& e : HelpEntries()) {
+    if (std::string(e.input) == "F12" || std::string(e.input) == "E") {
+      EXPECT_NE(std::string(e.action).find("output folder"), std::string::npos) << e.action;
+    }
+  }
   const ParsedOptions p = ParseOptions({"--help"});
   EXPECT_EQ(p.exitStatus, 0);
   EXPECT_EQ(p.printed, help);
@@ -214,6 +230,43 @@ TEST(Options, WhereLandTilesAreMade) {
   EXPECT_EQ(ParseOptions({"--workers", "2", "--synchronous"}).exitStatus, 2);
   for (const char* o : {"--synchronous", "--workers"})
     EXPECT_NE(HelpText().find(o), std::string::npos) << o;
+}
+
+// Every long option named in `text` ("--seed" of "--seed N", "`--replay FILE --at ...`").
+std::set<std::string> LongOptionsIn(const std::string& text) {
+  std::set<std::string> found;
+  for (size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+    size_t end = at + 2;
+    while (end < text.size() && (std::islower(static_cast<unsigned char>(text[end])) ||
+                                 std::isdigit(static_cast<unsigned char>(text[end])) ||
+                                 (text[end] == '-' && end > at + 2)))
+      ++end;
+    if (end > at + 2) found.insert(text.substr(at, end - at));
+  }
+  return found;
+}
+
+// The options --help lists (the lines that start with one) are the options of the README's
+// table for the program (its first column), no more and no fewer.
+TEST(Options, TheReadmesTableNamesTheOptionsTheHelpLists) {
+  std::string listed;
+  std::istringstream lines(HelpText());
+  for (std::string line; std::getline(lines, line);) {
+    const size_t first = line.find_first_not_of(' ');
+    if (first == 0 || first == std::string::npos || line[first] != '-') continue;
+    listed += line.substr(first, line.find(' ', first) - first) + "\n";
+  }
+  const std::string readme = ReadFile(README_PATH);
+  const size_t from = readme.find("## The program");
+  ASSERT_NE(from, std::string::npos);
+  const std::string section = readme.substr(from, readme.find("\n## ", from + 1) - from);
+  std::string table;
+  std::istringstream rows(section);
+  for (std::string row; std::getline(rows, row);)
+    if (row.rfind("| `-", 0) == 0) table += row.substr(0, row.find(" | ", 2)) + "\n";
+  const std::set<std::string> inHelp = LongOptionsIn(listed);
+  EXPECT_GE(inHelp.size(), 25u) << listed;
+  EXPECT_EQ(inHelp, LongOptionsIn(table)) << "help:\n" << listed << "README:\n" << table;
 }
 
 }  // namespace

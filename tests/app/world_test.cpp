@@ -4,7 +4,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -12,12 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include "app/flight/level_view.h"
 #include "app/world/status_text.h"
 #include "archipelago/archipelago_configuration.h"
 #include "platform/camera.h"
 #include "platform/jpeg.h"
 #include "random_landscape/nesoria_landscape.h"
 #include "random_landscape/random_generator.h"
+#include "random_landscape/texture_synthesis.h"
 
 namespace nesoria {
 namespace {
@@ -80,8 +84,8 @@ protected:
   }
 };
 
-// The materials "DefaultTexture" and "Sea" are read from the working directory, as in the
-// program, so the tests run where the build paints the images.
+// Images come from the test's loader; the tests run where the build paints the program's
+// images all the same, as the program does.
 class WorldTest : public ::testing::Test {
 protected:
   WorldTest() : oldDirectory_(std::filesystem::current_path()) {
@@ -153,13 +157,17 @@ TEST_F(WorldTest, FormCreateConnectsTheLandscapeAndLoadsTheSevenImagesInOrder) {
   EXPECT_NE(w.Materials().LibMaterialByName("DefaultTexture"), nullptr);
   EXPECT_FALSE(w.Rendering());
   EXPECT_FALSE(w.FrameTimer().Enabled());
+  // The default material's image first, then the painter's seven; all through the loader,
+  // which is what finds them in the folder --images names.
   EXPECT_EQ(loaded_,
-            (std::vector<std::string>{"mousse_1.jpg", "Sea.jpg", "004_neige.jpg", "017Roche.jpg",
-                                      "058terresable-sombre.jpg", "nature073-Terre+Herbe.jpg",
-                                      "057terresable-Clair.jpg"}));
+            (std::vector<std::string>{"004_neige.jpg", "mousse_1.jpg", "Sea.jpg", "004_neige.jpg",
+                                      "017Roche.jpg", "058terresable-sombre.jpg",
+                                      "nature073-Terre+Herbe.jpg", "057terresable-Clair.jpg"}));
+  EXPECT_EQ(
+      GetRValue(w.Materials().LibMaterialByName("DefaultTexture")->TextureImage().Pixel(0, 0)), 1);
   // Each image went where it belongs (the first pixel's red counts the loads).
-  EXPECT_EQ(GetRValue(w.Painter().Images().forest.Pixel(0, 0)), 1);
-  EXPECT_EQ(GetRValue(w.Painter().Images().grass.Pixel(0, 0)), 6);
+  EXPECT_EQ(GetRValue(w.Painter().Images().forest.Pixel(0, 0)), 2);
+  EXPECT_EQ(GetRValue(w.Painter().Images().grass.Pixel(0, 0)), 7);
   EXPECT_EQ(w.Flight().CamHeight(), 6.0f);
 }
 
@@ -207,7 +215,9 @@ TEST_F(WorldTest, FormActivateConfiguresTheArchipelagoOnce) {
   EXPECT_FLOAT_EQ(n.ErosionBySea().BeachHeight, 1.0f);
   EXPECT_TRUE(n.ErosionByLife().Enabled);
   EXPECT_FLOAT_EQ(n.ErosionByLife().Robustness, 2.0f);
-  EXPECT_FLOAT_EQ(n.AmbientLight(), 0.4f);
+  // The ambient light land tiles are painted with, which the panel starts from.
+  EXPECT_FLOAT_EQ(n.AmbientLight(), cDefaultAmbientLight);
+  EXPECT_EQ(w.Settings().Specified().ambient, n.AmbientLight());
   EXPECT_NEAR(n.LightDirection().x, -0.6546537, 1e-6);  // normalised by the setter
   EXPECT_NEAR(n.LightDirection().y, -0.3779645, 1e-6);
   EXPECT_TRUE(n.Lighting());
@@ -446,6 +456,63 @@ TEST_F(WorldRingTest, MovesAndNewSettingsMakeTheRingAgainAtTheNextFrame) {
   window_->Close();
 }
 
+// V, a bookmark: the place is taken whole at the next frame, with its ring. Before that, a
+// paint shows the place on show as it was: not the new view (heading, pitch, height, field of
+// view) over the old islands, as V right after a world change once did for a frame. A world
+// change asked for just before is overtaken: no ring is made in it.
+TEST_F(WorldRingTest, APlaceIsTakenWholeWithItsRingAndNothingOfItShowsBefore) {
+  Create();
+  window_->Activate();
+  World& w = *window_;
+  land_->tiles.clear();
+  land_->worlds.clear();
+  const Vector3f position = w.Camera().Position();
+  const float heading = HeadingDegrees(w.Camera()), pitch = PitchDegrees(w.Camera());
+  const float height = w.Flight().CamHeight(), focalLength = w.Camera().FocalLength();
+  const float depth = w.Camera().DepthOfView();
+
+  WorldSettings other = w.CurrentSettings();
+  other.worldSeed = 5;
+  w.ChangeSettings(other);  // the panel's new world, not yet made
+  Place place;
+  place.settings = World::DefaultSettings();
+  place.settings.worldSeed = 7;
+  place.settings.viewDistance = 2000;
+  SetFieldOfView(place.settings, 90);
+  place.x = -700;
+  place.z = 900;
+  place.height = 20;
+  place.heading = 210;
+  place.pitch = -15;
+  w.GoToPlace(place);
+  EXPECT_TRUE(w.RingRequested());
+  EXPECT_EQ(w.Camera().Position().x, position.x);
+  EXPECT_EQ(w.Camera().Position().z, position.z);
+  EXPECT_NEAR(HeadingDegrees(w.Camera()), heading, 1e-3);
+  EXPECT_NEAR(PitchDegrees(w.Camera()), pitch, 1e-3);
+  EXPECT_EQ(w.Flight().CamHeight(), height);
+  EXPECT_EQ(w.Camera().FocalLength(), focalLength);
+  EXPECT_EQ(w.Camera().DepthOfView(), depth);
+
+  std::vector<bool> viewDuringTiles;
+  land_->afterTile = [&] { viewDuringTiles.push_back(w.Rendering()); };
+  w.OnFrameTick();
+  ASSERT_FALSE(land_->worlds.empty());
+  EXPECT_EQ(land_->worlds, std::vector<int32_t>(land_->worlds.size(), 7));
+  EXPECT_EQ(viewDuringTiles, std::vector<bool>(viewDuringTiles.size(), false));
+  EXPECT_EQ(w.WorldSeed(), 7);
+  EXPECT_EQ(w.Camera().Position().x, -700);
+  EXPECT_EQ(w.Camera().Position().z, 900);
+  EXPECT_NEAR(HeadingDegrees(w.Camera()), 210, 1e-3);
+  EXPECT_NEAR(PitchDegrees(w.Camera()), -15, 1e-3);
+  EXPECT_EQ(w.Flight().CamHeight(), 20);
+  EXPECT_NEAR(FieldOfViewOfFocalLength(w.Camera().FocalLength()), 90, 1e-3);
+  EXPECT_EQ(w.Camera().DepthOfView(), 2000);
+  EXPECT_TRUE(w.Rendering());
+  EXPECT_FALSE(w.RingRequested());
+  w.Close();
+}
+
 TEST_F(WorldRingTest, QuittingDuringARingStopsAfterTheTileInHand) {
   for (const bool move : {false, true}) {
     SCOPED_TRACE(move ? "move" : "new settings");
@@ -599,6 +666,139 @@ TEST_F(WorldTest, EExportsTheIslandUnderTheCameraAndSaysWhereOrThatThereIsOnlySe
   window_->Close();
   window_->Destroy();
   std::filesystem::remove_all(dir);
+}
+
+// The archipelago with its land made on a worker only when the test orders it, exactly as a
+// flight orders it, and handed over unadopted; rings make nothing.
+class OrderedTileLandscape : public NesoriaLandscape {
+public:
+  void Initialize(float, float) override {}
+  void Relocate(float, float) override {}
+  std::optional<MadeLandTile> Make(int32_t x, int32_t z) {
+    OrderLandTile(x, z, 0);
+    Workers()->WaitIdle();
+    return Workers()->TakeFinished();
+  }
+};
+
+// A land tile's heights and texture, hashed (FNV-1a), or 0 for open sea.
+uint64_t Fingerprint(const CustomRandomHDS* tile,
+                     const std::function<const LibMaterial*(const std::string&)>& material) {
+  if (!tile) return 0;
+  uint64_t h = 14695981039346656037ull;
+  const auto add = [&h](const void* data, size_t size) {
+    for (size_t i = 0; i < size; ++i)
+      h = (h ^ static_cast<const uint8_t*>(data)[i]) * 1099511628211ull;
+  };
+  for (int x = 0; x <= tile->Size(); ++x)
+    for (int y = 0; y <= tile->Size(); ++y)
+      add(&tile->HeightMap()[x][y], sizeof(float));
+  for (int32_t j = 0; j < 4; ++j)
+    for (int32_t i = 0; i < 4; ++i) {
+      const LibMaterial* m = material(tile->TileMaterialName(i, j));
+      EXPECT_NE(m, nullptr) << tile->TileMaterialName(i, j);
+      if (!m) continue;
+      const Bitmap24& image = m->TextureImage();
+      for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x) {
+          const auto c = image.Pixel(x, y);
+          add(&c, sizeof c);
+        }
+    }
+  return h;
+}
+
+// Every control of the F1 panel that says it changes the islands changes the island it makes:
+// each is moved on its own from the settings at start, the island under the camera is made
+// again, and it must differ from the one made with nothing moved. Both ways the program
+// makes islands: on a worker (as it flies) and on the main thread (--synchronous).
+TEST_F(WorldTest, EveryIslandControlOfThePanelChangesTheIslandItMakes) {
+  struct Control {
+    const char* name;
+    std::function<void(WorldSettings&)> move;
+  };
+  const Control controls[] = {
+      {"world seed", [](WorldSettings& s) { s.worldSeed = 7; }},
+      {"density", [](WorldSettings& s) { s.islandDensity = 0; }},
+      {"amplitude min", [](WorldSettings& s) { s.amplitudeMin = 30; }},
+      {"amplitude max", [](WorldSettings& s) { s.amplitudeMax = 75; }},
+      {"roughness min", [](WorldSettings& s) { s.roughnessMin = 0.1f; }},
+      {"roughness max", [](WorldSettings& s) { s.roughnessMax = 0.95f; }},
+      {"rain", [](WorldSettings& s) { s.rain = false; }},
+      {"erosion rate", [](WorldSettings& s) { s.erosionRate = 0.2f; }},
+      {"deposit rate", [](WorldSettings& s) { s.depositRate = 0.9f; }},
+      {"life", [](WorldSettings& s) { s.life = false; }},
+      {"robustness", [](WorldSettings& s) { s.robustness = 8; }},
+      {"sea (beaches)", [](WorldSettings& s) { s.beaches = false; }},
+      {"sun azimuth", [](WorldSettings& s) { SetSun(s, SunAzimuth(s) + 120, SunElevation(s)); }},
+      {"sun elevation", [](WorldSettings& s) { SetSun(s, SunAzimuth(s), 75); }},
+      {"ambient", [](WorldSettings& s) { s.ambient = 0.9f; }},
+      {"shadows", [](WorldSettings& s) { s.shadows = true; }},
+      {"sea transparency", [](WorldSettings& s) { s.seaTransparency = 30; }},
+  };
+  env_.loadImage = LoadJPGtexture;  // the real images: light and colour show in the texture
+  for (const bool onWorker : {true, false}) {
+    SCOPED_TRACE(onWorker ? "on a worker" : "on the main thread");
+    OrderedTileLandscape* ordered = nullptr;
+    env_.landTileWorkers = onWorker ? 1 : 0;
+    env_.makeLandscape = [&]() -> std::unique_ptr<NesoriaLandscape> {
+      if (!onWorker) return std::make_unique<StartTileOnlyLandscape>();
+      auto l = std::make_unique<OrderedTileLandscape>();
+      ordered = l.get();
+      return l;
+    };
+    Create();
+    NesoriaLandscape& land = *window_->Landscape();
+    ConfigureArchipelago(land);
+    int32_t island = 0;  // an island of world 0, with the settings at start
+    while (land.IsDefaultTile()(island, 0))
+      ++island;
+    window_->MoveCameraTo(-(float(island) * 128 + 64), 64);
+    window_->Activate();
+    // The island under the camera as the program makes it with the settings in force.
+    const auto made = [&]() -> uint64_t {
+      if (land.IsDefaultTile()(island, 0)) return 0;
+      const float ambient = window_->CurrentSettings().ambient;
+      if (onWorker) {
+        std::optional<MadeLandTile> m = ordered->Make(island, 0);
+        EXPECT_TRUE(m && m->tile) << "no tile made";
+        if (!m || !m->tile) return 0;
+        EXPECT_EQ(m->tile->AmbientLight(), ambient);
+        return Fingerprint(m->tile.get(), [&](const std::string& name) -> const LibMaterial* {
+          for (const auto& material : m->materials)
+            if (material->Name() == name) return material.get();
+          return nullptr;
+        });
+      }
+      EXPECT_EQ(land.LandTiles().size(), 1u);
+      if (land.LandTiles().empty()) return 0;
+      EXPECT_EQ(land.LandTiles().front()->AmbientLight(), ambient);
+      return Fingerprint(land.LandTiles().front().get(), [&](const std::string& name) {
+        return window_->Materials().LibMaterialByName(name);
+      });
+    };
+    // The panel's ambient light at start is the one tiles have always had.
+    const WorldSettings start = window_->CurrentSettings();
+    EXPECT_EQ(start.ambient, cDefaultAmbientLight);
+    const uint64_t unmoved = made();
+    ASSERT_NE(unmoved, 0u);
+    for (const Control& c : controls) {
+      SCOPED_TRACE(c.name);
+      WorldSettings s = start;
+      c.move(s);
+      window_->ChangeSettings(s);
+      ASSERT_TRUE(window_->RingRequested()) << "not taken as a change of the islands";
+      window_->OnFrameTick();  // the ring, made again with the control moved
+      EXPECT_NE(made(), unmoved) << "the island is the same";
+    }
+    // Back to the settings at start: the same island again, bit for bit.
+    window_->ChangeSettings(start);
+    window_->OnFrameTick();
+    EXPECT_EQ(made(), unmoved);
+    window_->Close();
+    window_->Destroy();
+    window_.reset();
+  }
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "archipelago/archipelago_configuration.h"
+#include "archipelago/settings_model.h"
 #include "platform/camera.h"
 #include "random_landscape/nesoria_landscape.h"
+#include "tests/support/file_text.h"
 
 namespace nesoria {
 namespace {
@@ -226,6 +230,35 @@ TEST(PlaceCode, PlaceTileIsTheTileTheArchipelagoFindsUnderItsCamera) {
     land.CameraPosition(found.x, found.z);
     EXPECT_EQ(found, c.tile);
     EXPECT_EQ(PlaceTile(place, land.LandTileSize()), found);
+  }
+}
+
+// A reader tries the README's codes first: every one of them must open as the program opens
+// it (V, --place), with the program's own defaults. "N1-..." placeholders are not codes.
+TEST(PlaceCode, EveryCodeInTheReadmeOpens) {
+  const std::string readme = ReadFile(README_PATH);
+  ASSERT_FALSE(readme.empty()) << README_PATH;
+  // "N", digits, "-" and at least eight letters and digits.
+  const auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+  std::vector<std::string> codes;
+  for (size_t at = readme.find('N'); at != std::string::npos; at = readme.find('N', at + 1)) {
+    size_t i = at + 1;
+    while (i < readme.size() && std::isdigit(static_cast<unsigned char>(readme[i])))
+      ++i;
+    if (i == at + 1 || i >= readme.size() || readme[i] != '-') continue;
+    const size_t rest = ++i;
+    while (i < readme.size() && alnum(readme[i]))
+      ++i;
+    if (i - rest >= 8 && (at == 0 || !alnum(readme[at - 1])))
+      codes.push_back(readme.substr(at, i - at));
+  }
+  ASSERT_FALSE(codes.empty()) << "the README shows no place code";
+  for (const std::string& c : codes) {
+    try {
+      DecodePlace(c, ProgramDefaultSettings());
+    } catch (const PlaceCodeError& e) {
+      ADD_FAILURE() << c << ": " << e.what();
+    }
   }
 }
 

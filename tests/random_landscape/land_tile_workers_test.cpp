@@ -357,5 +357,66 @@ TEST_F(WorkerTilesTest, ARingOnTheWorkersEndsWhenAskedToStop) {
   EXPECT_EQ(land.workshop->Cancelled(), 2);
 }
 
+// A tile that says what it is doing, as the generation's steps do: it reports a step, yields
+// through a status copy or more, and goes on to its last step, which is all a tile quicker
+// than the copies shows.
+class ReportingTile : public FlatTile {
+public:
+  void Report(const char* task, int32_t progress) {
+    task_ = task;
+    taskProgress_ = progress;
+  }
+};
+
+// The caption looks every 500 ms; a tile takes milliseconds. It shows the tile being made, or
+// else the last step one reported since it last looked, and "Idle" only when no tile was in
+// work meanwhile.
+TEST(LandTileWorkersStatus, TheCaptionSeesWhatTheWorkersDidSinceItLastLooked) {
+  Workshop shop;
+  auto recipe = std::make_shared<const LandTileRecipe>(
+      [&shop](int32_t x, int32_t z, int32_t, nesoria::TerrainRenderer& renderer,
+              std::unique_ptr<CustomRandomHDS>& tile) {
+        auto made = std::make_unique<ReportingTile>();
+        ReportingTile& t = *made;
+        tile = std::move(made);
+        t.SetTerrainRenderer(&renderer);
+        t.SetName(TiledRndLandscape::LandTileName(x, z));
+        t.Build(128, cFlatHeight);
+        t.Report(cTaskLightMap, 40);
+        {
+          std::lock_guard lk(shop.m);
+          shop.begun.push_back({x, z});
+          shop.cv.notify_all();
+        }
+        for (;;) {
+          for (int i = 0; i < 512; ++i)
+            ProcessMessages();
+          std::unique_lock lk(shop.m);
+          if (!shop.hold) break;
+          shop.cv.wait_for(lk, std::chrono::milliseconds(1));
+        }
+        t.Report(cTaskTexture, 75);  // its last step, ended without another yield
+      });
+  LandTileWorkers workers(1);
+  EXPECT_EQ(workers.TakeRecentTask(), (GeneratorTask{"Idle", 0}));
+
+  shop.Hold();
+  workers.Order(0, 0, 1, 1, recipe, 0);
+  shop.AwaitBegun(1);
+  // Being made: its step, once a status copy has come (a tile held here yields on and on).
+  GeneratorTask seen;
+  while (seen.task == "Idle")
+    seen = workers.TakeRecentTask();
+  EXPECT_EQ(seen, (GeneratorTask{cTaskLightMap, 40}));
+
+  // Finished between two looks: the next look still sees its last step, done, and the one
+  // after that finds the workers idle.
+  shop.Release();
+  workers.WaitIdle();
+  EXPECT_EQ(workers.Task(), "Idle");  // at this instant
+  EXPECT_EQ(workers.TakeRecentTask(), (GeneratorTask{cTaskTexture, 100}));
+  EXPECT_EQ(workers.TakeRecentTask(), (GeneratorTask{"Idle", 0}));
+}
+
 }  // namespace
 }  // namespace nesoria
