@@ -4,7 +4,7 @@
 #pragma once
 
 #include "archipelago/land_cover_painter.h"
-#include "platform/vector_types.h"
+#include "platform/math/vector_types.h"
 
 namespace nesoria {
 

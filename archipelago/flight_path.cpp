@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/assertion.h"
-#include "platform/atomic_file.h"
+#include "platform/base/assertion.h"
+#include "platform/files/atomic_file.h"
 
 namespace nesoria {
 

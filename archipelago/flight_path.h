@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/path_math.h"
+#include "platform/math/path_math.h"
 
 namespace nesoria {
 

@@ -13,8 +13,8 @@
 #include <functional>
 
 #include "archipelago/image_names.h"
-#include "platform/bitmap.h"
-#include "platform/vector_types.h"
+#include "platform/image/bitmap.h"
+#include "platform/math/vector_types.h"
 
 namespace nesoria {
 

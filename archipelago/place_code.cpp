@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/saturating_cast.h"
+#include "platform/base/saturating_cast.h"
 
 namespace nesoria {
 

@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "archipelago/archipelago_configuration.h"
-#include "platform/camera.h"
+#include "platform/scene/camera.h"
 #include "random_landscape/base_random_hds.h"
 #include "random_landscape/nesoria_landscape.h"
 

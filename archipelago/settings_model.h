@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/vector_types.h"
+#include "platform/math/vector_types.h"
 
 namespace nesoria {
 

@@ -13,11 +13,11 @@
 #include <benchmark/benchmark.h>
 
 #include "archipelago/archipelago_configuration.h"
-#include "platform/camera.h"
-#include "platform/dummy_cube.h"
-#include "platform/gl.h"
-#include "platform/gl_context.h"
-#include "platform/material_library.h"
+#include "platform/gl/gl.h"
+#include "platform/gl/gl_context.h"
+#include "platform/gl/material_library.h"
+#include "platform/scene/camera.h"
+#include "platform/scene/dummy_cube.h"
 #include "random_landscape/nesoria_landscape.h"
 #include "terrain/terrain_renderer.h"
 

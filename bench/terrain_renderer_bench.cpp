@@ -15,10 +15,10 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/emit_only_target.h"
-#include "platform/camera.h"
-#include "platform/dummy_cube.h"
-#include "platform/render_context.h"
-#include "platform/scene.h"
+#include "platform/scene/camera.h"
+#include "platform/scene/dummy_cube.h"
+#include "platform/scene/render_context.h"
+#include "platform/scene/scene.h"
 #include "terrain/roam_patch.h"
 #include "terrain/terrain_draw_target.h"
 #include "terrain/terrain_renderer.h"

@@ -21,8 +21,7 @@
 
 #include <jpeglib.h>  // after <cstdio>: it uses FILE
 
-#include "platform/jpeg.h"
-#include "random_landscape/texture_synthesis.h"
+#include "platform/image/jpeg.h"
 
 namespace nesoria {
 namespace {

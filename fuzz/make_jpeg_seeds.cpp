@@ -18,7 +18,7 @@
 
 #include <jpeglib.h>  // after <cstdio>: it uses FILE
 
-#include "platform/bitmap.h"
+#include "platform/image/bitmap.h"
 #include "tools/texture_images.h"
 
 namespace nesoria {

@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/material_library.h"
-#include "platform/saturating_cast.h"
+#include "platform/base/saturating_cast.h"
+#include "platform/gl/material_library.h"
 #include "terrain/terrain_renderer.h"
 
 namespace nesoria {

@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/assertion.h"
+#include "platform/base/assertion.h"
 #include "random_landscape/base_random_hds.h"
 
 namespace nesoria {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/message_pump.h"
+#include "platform/jobs/message_pump.h"
 #include "random_landscape/custom_random_hds.h"
 
 namespace nesoria {

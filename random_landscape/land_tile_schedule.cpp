@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/saturating_cast.h"
+#include "platform/base/saturating_cast.h"
 
 namespace nesoria {
 

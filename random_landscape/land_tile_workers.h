@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/job_pool.h"
-#include "platform/material_library.h"
+#include "platform/gl/material_library.h"
+#include "platform/jobs/job_pool.h"
 
 namespace nesoria {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/vector_types.h"
+#include "platform/math/vector_types.h"
 #include "terrain/height_data.h"
 
 namespace nesoria {

@@ -3,10 +3,10 @@
 // as many passes as it asks for, marking the drawn sea in the stencil buffer.
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/gl.h"
-#include "platform/gl_state_scope.h"
-#include "platform/material_library.h"
+#include "platform/gl/gl.h"
+#include "platform/gl/gl_state_scope.h"
+#include "platform/gl/material_library.h"
+#include "platform/jobs/clock.h"
 #include "random_landscape/landscape_module.h"
 #include "random_landscape/nesoria_landscape.h"
 #include "random_landscape/sea_surface.h"

@@ -2,8 +2,8 @@
 // triangles around it, each the normalised cross product of the edges to two axial
 // neighbours. The mean is not renormalised, so points on ridges, in pits and on uneven
 // ground get shorter normals and come out darker in the light map.
-#include "platform/message_pump.h"
-#include "platform/vector_types.h"
+#include "platform/jobs/message_pump.h"
+#include "platform/math/vector_types.h"
 #include "random_landscape/custom_random_hds.h"
 
 namespace nesoria {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/bitmap.h"
-#include "platform/vector_types.h"
+#include "platform/image/bitmap.h"
+#include "platform/math/vector_types.h"
 
 namespace nesoria {
 

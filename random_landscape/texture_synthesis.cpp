@@ -13,15 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/jpeg.h"
-#include "platform/material_library.h"
-#include "platform/message_pump.h"
+#include "platform/gl/material_library.h"
+#include "platform/image/jpeg.h"
+#include "platform/jobs/message_pump.h"
 #include "random_landscape/custom_random_hds.h"
 #include "terrain/terrain_renderer.h"
 
 namespace nesoria {
-
-Bitmap24 LoadJPGtexture(const std::string& jpgName) { return LoadJpegFile(jpgName); }
 
 Color32 MeanColor(Color32 color1, Color32 color2) {
   const auto mean = [](uint8_t a, uint8_t b) { return uint8_t((unsigned(a) + unsigned(b)) >> 1); };

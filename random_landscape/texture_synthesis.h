@@ -6,15 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/bitmap.h"
-#include "platform/vector_types.h"
+#include "platform/image/bitmap.h"
+#include "platform/math/vector_types.h"
 
 namespace nesoria {
-
-// Decodes the JPEG file `jpgName` into a new bitmap that the caller owns. A file that cannot
-// be opened or decoded (missing, empty, truncated, not a JPEG) throws ImageError naming the
-// file and the cause.
-Bitmap24 LoadJPGtexture(const std::string& jpgName);
 
 // Per channel (c1 + c2) / 2, rounding down; the high byte is 0.
 Color32 MeanColor(Color32 color1, Color32 color2);

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/assertion.h"
-#include "platform/camera.h"
-#include "platform/material_library.h"
-#include "platform/message_pump.h"
-#include "platform/saturating_cast.h"
+#include "platform/base/assertion.h"
+#include "platform/base/saturating_cast.h"
+#include "platform/gl/material_library.h"
+#include "platform/jobs/message_pump.h"
+#include "platform/scene/camera.h"
 #include "random_landscape/land_tile_schedule.h"
 #include "random_landscape/random_generator.h"
 #include "random_landscape/world_tile_seed.h"

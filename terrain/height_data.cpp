@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/saturating_cast.h"
+#include "platform/base/saturating_cast.h"
 #include "terrain/height_data_source.h"
 
 namespace nesoria {

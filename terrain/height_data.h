@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/assertion.h"
-#include "platform/vector_types.h"
+#include "platform/base/assertion.h"
+#include "platform/math/vector_types.h"
 
 namespace nesoria {
 

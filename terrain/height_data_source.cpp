@@ -5,9 +5,9 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/clock.h"
-#include "platform/saturating_cast.h"
-#include "platform/scope_exit.h"
+#include "platform/base/saturating_cast.h"
+#include "platform/base/scope_exit.h"
+#include "platform/jobs/clock.h"
 
 namespace nesoria {
 

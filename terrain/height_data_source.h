@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/component.h"
+#include "platform/base/component.h"
 #include "terrain/height_data.h"
 
 namespace nesoria {

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/assertion.h"
-#include "platform/list_handle.h"
-#include "platform/saturating_cast.h"
+#include "platform/base/assertion.h"
+#include "platform/base/saturating_cast.h"
+#include "platform/gl/list_handle.h"
 #include "terrain/height_data.h"
 
 namespace nesoria {

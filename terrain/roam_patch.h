@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/vector_lists.h"
-#include "platform/vector_types.h"
+#include "platform/math/vector_lists.h"
+#include "platform/math/vector_types.h"
 
 namespace nesoria {
 

@@ -1,8 +1,8 @@
 // Drawing of ROAM patches: the full-resolution strip compiled once into a display list,
 // bintrees through the vertex arrays that the renderer has bound to the shared buffers
 // (locked as compiled vertex arrays when the extension exists).
-#include "platform/gl.h"
-#include "platform/list_handle.h"
+#include "platform/gl/gl.h"
+#include "platform/gl/list_handle.h"
 #include "terrain/roam_patch.h"
 
 namespace nesoria {

@@ -1,8 +1,8 @@
 #include "terrain/terrain_draw_target.h"
 
-#include "platform/gl.h"
-#include "platform/material_library.h"
-#include "platform/texcoord_routing.h"
+#include "platform/gl/gl.h"
+#include "platform/gl/material_library.h"
+#include "platform/gl/texcoord_routing.h"
 #include "terrain/roam_patch.h"
 #include "terrain/terrain_renderer.h"
 

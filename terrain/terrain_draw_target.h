@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/gl_state_scope.h"
-#include "platform/vector_lists.h"
+#include "platform/gl/gl_state_scope.h"
+#include "platform/math/vector_lists.h"
 
 namespace nesoria {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/material_library.h"
-#include "platform/render_context.h"
-#include "platform/saturating_cast.h"
+#include "platform/base/saturating_cast.h"
+#include "platform/gl/material_library.h"
+#include "platform/scene/render_context.h"
 #include "terrain/terrain_draw_target.h"
 
 namespace nesoria {

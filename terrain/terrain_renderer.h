@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene_object.h"
-#include "platform/vector_lists.h"
+#include "platform/math/vector_lists.h"
+#include "platform/scene/scene_object.h"
 #include "terrain/height_data_source.h"
 #include "terrain/roam_patch.h"
 

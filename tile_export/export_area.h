@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "archipelago/settings_model.h"
-#include "platform/bitmap.h"
+#include "platform/image/bitmap.h"
 #include "tile_export/height_grid.h"
 
 namespace nesoria {

@@ -11,7 +11,7 @@
 #include <exception>
 #include <vector>
 
-#include "platform/atomic_file.h"
+#include "platform/files/atomic_file.h"
 
 namespace nesoria {
 

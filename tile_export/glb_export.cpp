@@ -13,7 +13,7 @@
 
 #include "archipelago/archipelago_configuration.h"
 #include "archipelago/version.h"
-#include "platform/image_file.h"
+#include "platform/image/image_file.h"
 #include "tile_export/heightmap_files.h"
 
 namespace nesoria {

@@ -13,7 +13,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "archipelago/flight_path.h"
-#include "platform/bitmap.h"
+#include "platform/image/bitmap.h"
 #include "tile_export/export_area.h"
 
 namespace nesoria {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/uninitialised_vector.h"
+#include "platform/base/uninitialised_vector.h"
 #include "random_landscape/landscape_types.h"
 
 namespace nesoria {

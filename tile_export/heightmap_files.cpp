@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/atomic_file.h"
-#include "platform/image_file.h"
+#include "platform/files/atomic_file.h"
+#include "platform/image/image_file.h"
 
 namespace nesoria {
 

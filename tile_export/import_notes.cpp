@@ -1,7 +1,7 @@
 // IMPORT.txt's text for each engine, with the engine versions each section is for.
 #include "tile_export/import_notes.h"
 
-#include "platform/format.h"
+#include "platform/base/format.h"
 
 namespace nesoria {
 

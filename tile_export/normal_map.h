@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/bitmap.h"
+#include "platform/image/bitmap.h"
 #include "tile_export/height_grid.h"
 
 namespace nesoria {

@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "archipelago/version.h"
-#include "platform/file_batch.h"
-#include "platform/format.h"
-#include "platform/image_file.h"
+#include "platform/base/format.h"
+#include "platform/files/file_batch.h"
+#include "platform/image/image_file.h"
 #include "tile_export/exr_heights.h"
 #include "tile_export/heightmap_files.h"
 #include "tile_export/import_notes.h"

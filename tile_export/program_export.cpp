@@ -3,7 +3,7 @@
 #include <exception>
 #include <iterator>
 
-#include "platform/atomic_file.h"
+#include "platform/files/atomic_file.h"
 
 #include "archipelago/archipelago_configuration.h"
 #include "random_landscape/nesoria_landscape.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/bitmap.h"
+#include "platform/image/bitmap.h"
 
 namespace nesoria {
 

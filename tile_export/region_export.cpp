@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/assertion.h"
-#include "platform/parallel_tasks.h"
+#include "platform/base/assertion.h"
+#include "platform/jobs/parallel_tasks.h"
 #include "tile_export/tile_maker.h"
 
 namespace nesoria {

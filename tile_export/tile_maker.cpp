@@ -1,8 +1,8 @@
 #include "tile_export/tile_maker.h"
 
 #include "archipelago/archipelago_configuration.h"
-#include "platform/material_library.h"
-#include "platform/scope_exit.h"
+#include "platform/base/scope_exit.h"
+#include "platform/gl/material_library.h"
 #include "random_landscape/nesoria_landscape.h"
 #include "terrain/terrain_renderer.h"
 

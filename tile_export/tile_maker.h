@@ -13,7 +13,7 @@
 
 #include "archipelago/land_cover_painter.h"
 #include "archipelago/settings_model.h"
-#include "platform/bitmap.h"
+#include "platform/image/bitmap.h"
 #include "random_landscape/landscape_types.h"
 #include "tile_export/export_area.h"
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "platform/format.h"
+#include "platform/base/format.h"
 
 namespace nesoria {
 

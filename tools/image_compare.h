@@ -3,7 +3,7 @@
 // 40 dB a difference is hard to see; identical pictures are infinitely far above.
 #pragma once
 
-#include "platform/bitmap.h"
+#include "platform/image/bitmap.h"
 
 namespace nesoria {
 

@@ -18,7 +18,7 @@
 #include <stb/stb_image.h>
 
 #include "archipelago/version.h"
-#include "platform/command_line.h"
+#include "platform/cli/command_line.h"
 #include "tools/image_compare.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <numbers>
 
-#include "platform/assertion.h"
-#include "platform/jpeg.h"
+#include "platform/base/assertion.h"
+#include "platform/image/jpeg.h"
 #include "tools/texture_noise.h"
 
 namespace nesoria {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "archipelago/image_names.h"
-#include "platform/bitmap.h"
+#include "platform/image/bitmap.h"
 
 namespace nesoria {
 

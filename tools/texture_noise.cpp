@@ -8,7 +8,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/assertion.h"
+#include "platform/base/assertion.h"
 #include "random_landscape/world_tile_seed.h"
 
 namespace nesoria {

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "app/world/world.h"
-#include "platform/gl.h"
-#include "platform/gl_state_scope.h"
-#include "platform/render_target.h"
-#include "platform/video_encoder.h"
+#include "platform/gl/gl.h"
+#include "platform/gl/gl_state_scope.h"
+#include "platform/gl/render_target.h"
+#include "platform/media/video_encoder.h"
 #include "tile_export/progress_bar.h"
 
 namespace nesoria {

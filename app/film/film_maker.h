@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/bitmap.h"
+#include "platform/image/bitmap.h"
 
 namespace nesoria {
 

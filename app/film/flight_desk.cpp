@@ -6,8 +6,8 @@
 #include "app/places/bookmarks.h"
 #include "app/world/world.h"
 #include "archipelago/archipelago_configuration.h"
-#include "platform/atomic_file.h"
-#include "platform/camera.h"
+#include "platform/files/atomic_file.h"
+#include "platform/scene/camera.h"
 
 namespace nesoria {
 

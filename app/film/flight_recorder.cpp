@@ -1,6 +1,6 @@
 #include "app/film/flight_recorder.h"
 
-#include "platform/camera.h"
+#include "platform/scene/camera.h"
 
 namespace nesoria {
 

@@ -9,8 +9,8 @@
 #include "app/flight/level_view.h"
 #include "app/flight/step_ladder.h"
 #include "app/world/status_text.h"
-#include "platform/camera.h"
-#include "platform/clock.h"
+#include "platform/jobs/clock.h"
+#include "platform/scene/camera.h"
 #include "terrain/terrain_renderer.h"
 
 namespace nesoria {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/camera.h"
+#include "platform/scene/camera.h"
 
 namespace nesoria {
 

@@ -5,7 +5,7 @@
 // about the world's up axis, and pitching within a limit.
 #pragma once
 
-#include "platform/vector_types.h"
+#include "platform/math/vector_types.h"
 
 namespace nesoria {
 

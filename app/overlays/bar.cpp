@@ -6,7 +6,7 @@
 
 #include <imgui.h>
 
-#include "platform/format.h"
+#include "platform/base/format.h"
 
 namespace nesoria {
 

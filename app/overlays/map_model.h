@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "archipelago/land_cover_painter.h"
-#include "platform/vector_types.h"
+#include "platform/math/vector_types.h"
 
 namespace nesoria {
 

@@ -10,9 +10,9 @@
 #include "app/flight/level_view.h"
 #include "app/flight/step_ladder.h"
 #include "archipelago/cover_colours.h"
-#include "platform/camera.h"
-#include "platform/format.h"
-#include "platform/gl.h"
+#include "platform/base/format.h"
+#include "platform/gl/gl.h"
+#include "platform/scene/camera.h"
 #include "random_landscape/tiled_landscape.h"
 
 namespace nesoria {

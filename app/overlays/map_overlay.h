@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "app/overlays/map_model.h"
-#include "platform/vector_types.h"
+#include "platform/math/vector_types.h"
 
 struct ImFont;
 

@@ -11,8 +11,8 @@
 #include "app/overlays/help_overlay.h"
 #include "app/overlays/waiting_message.h"
 #include "app/world/world.h"
-#include "platform/gl.h"
-#include "platform/gl_state_scope.h"
+#include "platform/gl/gl.h"
+#include "platform/gl/gl_state_scope.h"
 #include "random_landscape/nesoria_landscape.h"
 
 namespace nesoria {

@@ -9,7 +9,7 @@
 
 #include "app/places/place_keys.h"
 #include "app/world/world.h"
-#include "platform/format.h"
+#include "platform/base/format.h"
 #include "random_landscape/nesoria_landscape.h"
 
 namespace nesoria {

@@ -12,9 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/atomic_file.h"
-#include "platform/format.h"
-#include "platform/scope_exit.h"
+#include "platform/base/format.h"
+#include "platform/base/scope_exit.h"
+#include "platform/files/atomic_file.h"
 
 namespace nesoria {
 

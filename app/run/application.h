@@ -9,7 +9,7 @@
 #include <iosfwd>
 
 #include "app/run/options.h"
-#include "platform/message_pump.h"
+#include "platform/jobs/message_pump.h"
 
 namespace nesoria {
 

@@ -13,8 +13,8 @@
 #include "app/window/frame_paint.h"
 #include "app/window/screenshots.h"
 #include "app/world/world.h"
-#include "platform/gl.h"
-#include "platform/texture.h"
+#include "platform/gl/gl.h"
+#include "platform/gl/texture.h"
 
 namespace nesoria {
 

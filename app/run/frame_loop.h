@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/message_pump.h"
+#include "platform/jobs/message_pump.h"
 
 namespace nesoria {
 

@@ -1,6 +1,6 @@
 #include "app/run/frame_statistics.h"
 
-#include "platform/format.h"
+#include "platform/base/format.h"
 
 #include <algorithm>
 #include <cmath>

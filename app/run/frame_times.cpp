@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <span>
 
-#include "platform/atomic_file.h"
+#include "platform/files/atomic_file.h"
 
 namespace nesoria {
 

@@ -12,8 +12,8 @@
 #include "app/world/far_limit.h"
 #include "archipelago/settings_model.h"
 #include "archipelago/version.h"
-#include "platform/command_line.h"
-#include "platform/format.h"
+#include "platform/base/format.h"
+#include "platform/cli/command_line.h"
 
 namespace nesoria {
 

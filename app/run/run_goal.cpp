@@ -6,7 +6,7 @@
 #include "app/window/screenshots.h"
 #include "app/world/status_text.h"
 #include "app/world/world.h"
-#include "platform/material_library.h"
+#include "platform/gl/material_library.h"
 #include "random_landscape/nesoria_landscape.h"
 
 namespace nesoria {

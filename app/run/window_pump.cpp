@@ -1,6 +1,6 @@
 #include "app/run/window_pump.h"
 
-#include "platform/scope_exit.h"
+#include "platform/base/scope_exit.h"
 #include "random_landscape/random_generator.h"
 
 namespace nesoria {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/atomic_file.h"
+#include "platform/files/atomic_file.h"
 
 namespace nesoria {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/world/world.h"
-#include "platform/gl_context.h"
+#include "platform/gl/gl_context.h"
 
 struct GLFWwindow;
 

@@ -2,7 +2,7 @@
 
 #include "app/window/desktop_window.h"
 #include "app/world/world.h"
-#include "platform/gl.h"
+#include "platform/gl/gl.h"
 
 namespace nesoria {
 

@@ -4,7 +4,7 @@
 // and puts back what it sets itself.
 #pragma once
 
-#include "platform/gl_state_scope.h"
+#include "platform/gl/gl_state_scope.h"
 
 namespace nesoria {
 

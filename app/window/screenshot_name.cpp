@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "platform/format.h"
+#include "platform/base/format.h"
 
 namespace nesoria {
 

@@ -5,9 +5,9 @@
 #include <system_error>
 
 #include "app/window/screenshot_name.h"
-#include "platform/atomic_file.h"
-#include "platform/image_file.h"
-#include "platform/render_target.h"
+#include "platform/files/atomic_file.h"
+#include "platform/gl/render_target.h"
+#include "platform/image/image_file.h"
 
 namespace nesoria {
 

@@ -1,6 +1,6 @@
 #include "app/world/status_text.h"
 
-#include "platform/format.h"
+#include "platform/base/format.h"
 
 namespace nesoria {
 std::string FormatStatusLine(double framesPerSecond, int32_t triangles, const std::string& task,

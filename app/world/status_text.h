@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/vector_types.h"
+#include "platform/math/vector_types.h"
 
 namespace nesoria {
 

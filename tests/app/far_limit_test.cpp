@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/camera.h"
-#include "platform/dummy_cube.h"
-#include "platform/matrix.h"
+#include "platform/math/matrix.h"
+#include "platform/scene/camera.h"
+#include "platform/scene/dummy_cube.h"
 #include "terrain/terrain_renderer.h"
 
 namespace nesoria {

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "app/flight/level_view.h"
-#include "platform/camera.h"
-#include "platform/dummy_cube.h"
-#include "platform/scene.h"
+#include "platform/scene/camera.h"
+#include "platform/scene/dummy_cube.h"
+#include "platform/scene/scene.h"
 #include "terrain/terrain_renderer.h"
 
 namespace nesoria {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/camera.h"
+#include "platform/scene/camera.h"
 
 namespace nesoria {
 namespace {

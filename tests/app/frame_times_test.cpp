@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/atomic_file.h"
+#include "platform/files/atomic_file.h"
 
 namespace nesoria {
 namespace {

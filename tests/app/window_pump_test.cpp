@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/message_pump.h"
+#include "platform/jobs/message_pump.h"
 #include "random_landscape/random_generator.h"
 
 namespace nesoria {

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "app/world/world.h"
-#include "platform/material_library.h"
-#include "platform/render_target.h"
+#include "platform/gl/material_library.h"
+#include "platform/gl/render_target.h"
 #include "random_landscape/nesoria_landscape.h"
 #include "tests/gl/gl_fixture.h"
 

@@ -9,7 +9,7 @@
 
 #include "archipelago/archipelago_configuration.h"
 #include "archipelago/settings_model.h"
-#include "platform/camera.h"
+#include "platform/scene/camera.h"
 #include "random_landscape/nesoria_landscape.h"
 #include "tests/support/file_text.h"
 

@@ -10,11 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "archipelago/archipelago_configuration.h"
-#include "platform/camera.h"
-#include "platform/dummy_cube.h"
-#include "platform/material_library.h"
-#include "platform/render_target.h"
-#include "platform/scene_buffer.h"
+#include "platform/gl/material_library.h"
+#include "platform/gl/render_target.h"
+#include "platform/scene/camera.h"
+#include "platform/scene/dummy_cube.h"
+#include "platform/scene/scene_buffer.h"
 #include "random_landscape/nesoria_landscape.h"
 #include "terrain/terrain_renderer.h"
 #include "tests/gl/gl_fixture.h"

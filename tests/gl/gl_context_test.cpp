@@ -1,14 +1,14 @@
-#include "platform/gl_context.h"
+#include "platform/gl/gl_context.h"
 
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
-#include "platform/assertion.h"
-#include "platform/list_handle.h"
-#include "platform/render_target.h"
-#include "platform/texcoord_routing.h"
-#include "platform/texture.h"
+#include "platform/base/assertion.h"
+#include "platform/gl/list_handle.h"
+#include "platform/gl/render_target.h"
+#include "platform/gl/texcoord_routing.h"
+#include "platform/gl/texture.h"
 #include "tests/gl/gl_fixture.h"
 
 namespace nesoria {

@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/bitmap.h"
-#include "platform/gl.h"
-#include "platform/gl_context.h"
+#include "platform/gl/gl.h"
+#include "platform/gl/gl_context.h"
+#include "platform/image/bitmap.h"
 
 namespace nesoria {
 

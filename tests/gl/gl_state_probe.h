@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gl.h"
+#include "platform/gl/gl.h"
 
 namespace nesoria {
 

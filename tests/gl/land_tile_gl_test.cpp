@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/material_library.h"
-#include "platform/render_context.h"
+#include "platform/gl/material_library.h"
+#include "platform/scene/render_context.h"
 #include "random_landscape/fractal_hds.h"
 #include "terrain/terrain_renderer.h"
 #include "tests/gl/gl_fixture.h"

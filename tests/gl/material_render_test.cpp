@@ -1,15 +1,15 @@
-#include "platform/material_library.h"
+#include "platform/gl/material_library.h"
 
 #include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "platform/camera.h"
-#include "platform/image_file.h"
-#include "platform/render_target.h"
-#include "platform/scene.h"
-#include "platform/scene_buffer.h"
+#include "platform/gl/render_target.h"
+#include "platform/image/image_file.h"
+#include "platform/scene/camera.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/scene_buffer.h"
 #include "tests/gl/gl_fixture.h"
 #include "tests/gl/test_quad.h"
 #include "tests/support/artefacts.h"

@@ -1,4 +1,4 @@
-#include "platform/scene_buffer.h"
+#include "platform/scene/scene_buffer.h"
 
 #include <cmath>
 #include <limits>
@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dummy_cube.h"
-#include "platform/material_library.h"
-#include "platform/render_target.h"
+#include "platform/gl/material_library.h"
+#include "platform/gl/render_target.h"
+#include "platform/scene/dummy_cube.h"
 #include "tests/gl/gl_fixture.h"
 #include "tests/gl/test_quad.h"
 

@@ -12,13 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/camera.h"
-#include "platform/dummy_cube.h"
-#include "platform/image_file.h"
-#include "platform/list_handle.h"
-#include "platform/material_library.h"
-#include "platform/render_target.h"
-#include "platform/scene_buffer.h"
+#include "platform/gl/list_handle.h"
+#include "platform/gl/material_library.h"
+#include "platform/gl/render_target.h"
+#include "platform/image/image_file.h"
+#include "platform/scene/camera.h"
+#include "platform/scene/dummy_cube.h"
+#include "platform/scene/scene_buffer.h"
 #include "terrain/roam_patch.h"
 #include "terrain/terrain_draw_target.h"
 #include "tests/gl/gl_fixture.h"

@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "platform/gl.h"
-#include "platform/render_context.h"
-#include "platform/scene_object.h"
+#include "platform/gl/gl.h"
+#include "platform/scene/render_context.h"
+#include "platform/scene/scene_object.h"
 
 namespace nesoria {
 

@@ -1,4 +1,4 @@
-#include "platform/camera.h"
+#include "platform/scene/camera.h"
 
 #include <cmath>
 #include <functional>
@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/assertion.h"
-#include "platform/dummy_cube.h"
+#include "platform/base/assertion.h"
+#include "platform/scene/dummy_cube.h"
 #include "tests/support/vector_expect.h"
 
 namespace nesoria {

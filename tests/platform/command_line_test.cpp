@@ -1,4 +1,4 @@
-#include "platform/command_line.h"
+#include "platform/cli/command_line.h"
 
 #include <gtest/gtest.h>
 #include <CLI/CLI.hpp>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/format.h"
+#include "platform/base/format.h"
 
 namespace nesoria {
 namespace {

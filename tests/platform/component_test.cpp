@@ -1,4 +1,4 @@
-#include "platform/component.h"
+#include "platform/base/component.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "platform/file_batch.h"
+#include "platform/files/file_batch.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/atomic_file.h"
-#include "platform/parallel_tasks.h"
+#include "platform/files/atomic_file.h"
+#include "platform/jobs/parallel_tasks.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/scratch_dir_test.h"
 

@@ -1,4 +1,4 @@
-#include "platform/frame_rate_monitor.h"
+#include "platform/scene/frame_rate_monitor.h"
 
 #include <gtest/gtest.h>
 

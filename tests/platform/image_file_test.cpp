@@ -1,4 +1,4 @@
-#include "platform/image_file.h"
+#include "platform/image/image_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/atomic_file.h"
+#include "platform/files/atomic_file.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/scratch_dir_test.h"
 

@@ -1,4 +1,4 @@
-#include "platform/job_pool.h"
+#include "platform/jobs/job_pool.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/message_pump.h"
+#include "platform/jobs/message_pump.h"
 
 namespace nesoria {
 namespace {

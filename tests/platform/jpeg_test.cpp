@@ -1,4 +1,4 @@
-#include "platform/jpeg.h"
+#include "platform/image/jpeg.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -76,7 +76,7 @@ Bitmap24 Gradient(int w, int h) {
 TEST_F(JpegTest, SavedImageLoadsBackAlike) {
   const std::string path = (dir_ / "g.jpg").string();
   SaveJpegFile(path, Gradient(32, 16), 100);
-  const Bitmap24 b = LoadJpegFile(path);
+  const Bitmap24 b = LoadJPGtexture(path);
   ASSERT_EQ(b.Width(), 32);
   ASSERT_EQ(b.Height(), 16);
   for (int y = 0; y < 16; y += 5)
@@ -89,7 +89,7 @@ TEST_F(JpegTest, SavedImageLoadsBackAlike) {
 
 TEST_F(JpegTest, GreyscaleBecomesEqualColourChannels) {
   std::vector<unsigned char> grey(16 * 16, 200);
-  const Bitmap24 b = LoadJpegFile(Write("grey.jpg", Encode(16, 16, 1, JCS_GRAYSCALE, grey)));
+  const Bitmap24 b = LoadJPGtexture(Write("grey.jpg", Encode(16, 16, 1, JCS_GRAYSCALE, grey)));
   const Color32 c = b.Pixel(5, 5);
   EXPECT_NEAR(GetRValue(c), 200, 2);
   EXPECT_EQ(GetRValue(c), GetGValue(c));
@@ -101,7 +101,7 @@ TEST_F(JpegTest, CmykBecomesColour) {
   std::vector<unsigned char> cmyk;
   for (int i = 0; i < 16 * 16; ++i)
     cmyk.insert(cmyk.end(), {255, 0, 0, 0});
-  const Bitmap24 b = LoadJpegFile(Write("cmyk.jpg", Encode(16, 16, 4, JCS_CMYK, cmyk)));
+  const Bitmap24 b = LoadJPGtexture(Write("cmyk.jpg", Encode(16, 16, 4, JCS_CMYK, cmyk)));
   const Color32 c = b.Pixel(8, 8);
   // libjpeg writes an Adobe marker with CMYK, meaning inverted samples: 255 cyan reads as none.
   EXPECT_EQ(b.Width(), 16);
@@ -136,7 +136,7 @@ TEST_F(JpegTest, BadFilesRaiseAnErrorNamingTheFileAndCause) {
     SCOPED_TRACE(c.label);
     const std::string path = Write(std::string(c.label) + ".jpg", c.make(good));
     try {
-      LoadJpegFile(path);
+      LoadJPGtexture(path);
       ADD_FAILURE() << "no error";
     } catch (const ImageError& e) {
       EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
@@ -148,7 +148,7 @@ TEST_F(JpegTest, BadFilesRaiseAnErrorNamingTheFileAndCause) {
 TEST_F(JpegTest, MissingFileNamesTheFile) {
   const std::string path = (dir_ / "nope.jpg").string();
   try {
-    LoadJpegFile(path);
+    LoadJPGtexture(path);
     FAIL();
   } catch (const ImageError& e) {
     EXPECT_NE(std::string(e.what()).find(path), std::string::npos);
@@ -162,7 +162,7 @@ TEST_F(JpegTest, ADirectoryInPlaceOfTheFileNamesTheFile) {
   const std::string path = (dir_ / "folder.jpg").string();
   fs::create_directory(path);
   try {
-    LoadJpegFile(path);
+    LoadJPGtexture(path);
     FAIL();
   } catch (const ImageError& e) {
     EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
@@ -177,7 +177,7 @@ TEST_F(JpegTest, AFileTooLargeForAnyAcceptedImageIsRefusedUnread) {
   SaveJpegFile(path, Gradient(64, 64));
   fs::resize_file(path, uintmax_t(1) << 30);
   try {
-    LoadJpegFile(path);
+    LoadJPGtexture(path);
     FAIL();
   } catch (const ImageError& e) {
     EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();

@@ -1,4 +1,4 @@
-#include "platform/material_library.h"
+#include "platform/gl/material_library.h"
 
 #include <filesystem>
 #include <limits>
@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/assertion.h"
-#include "platform/gl.h"
-#include "platform/jpeg.h"
-#include "platform/render_context.h"
+#include "platform/base/assertion.h"
+#include "platform/gl/gl.h"
+#include "platform/image/jpeg.h"
+#include "platform/scene/render_context.h"
 #include "tests/support/bitmaps.h"
 
 // These tests run without any OpenGL context: everything but Apply must work without one, and

@@ -1,4 +1,4 @@
-#include "platform/matrix.h"
+#include "platform/math/matrix.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/assertion.h"
+#include "platform/base/assertion.h"
 #include "tests/support/vector_expect.h"
 
 namespace nesoria {

@@ -1,4 +1,4 @@
-#include "platform/message_pump.h"
+#include "platform/jobs/message_pump.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/path_math.h"
+#include "platform/math/path_math.h"
 
 #include <gtest/gtest.h>
 

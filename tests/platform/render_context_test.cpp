@@ -1,4 +1,4 @@
-#include "platform/render_context.h"
+#include "platform/scene/render_context.h"
 
 #include <cmath>
 #include <numbers>
@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/camera.h"
-#include "platform/dummy_cube.h"
+#include "platform/scene/camera.h"
+#include "platform/scene/dummy_cube.h"
 #include "tests/support/vector_expect.h"
 
 namespace nesoria {

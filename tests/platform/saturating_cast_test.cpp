@@ -1,4 +1,4 @@
-#include "platform/saturating_cast.h"
+#include "platform/base/saturating_cast.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "platform/scene_object.h"
+#include "platform/scene/scene_object.h"
 
 #include <cmath>
 #include <functional>
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dummy_cube.h"
+#include "platform/scene/dummy_cube.h"
 #include "tests/support/vector_expect.h"
 
 namespace nesoria {

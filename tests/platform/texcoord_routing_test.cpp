@@ -1,8 +1,8 @@
-#include "platform/texcoord_routing.h"
+#include "platform/gl/texcoord_routing.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/assertion.h"
+#include "platform/base/assertion.h"
 
 namespace nesoria {
 namespace {

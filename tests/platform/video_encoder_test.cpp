@@ -1,4 +1,4 @@
-#include "platform/video_encoder.h"
+#include "platform/media/video_encoder.h"
 
 #include <gtest/gtest.h>
 

@@ -15,12 +15,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/bitmap.h"
-#include "platform/camera.h"
-#include "platform/dummy_cube.h"
-#include "platform/material_library.h"
-#include "platform/message_pump.h"
-#include "platform/render_context.h"
+#include "platform/gl/material_library.h"
+#include "platform/image/bitmap.h"
+#include "platform/jobs/message_pump.h"
+#include "platform/scene/camera.h"
+#include "platform/scene/dummy_cube.h"
+#include "platform/scene/render_context.h"
 #include "random_landscape/land_tile_schedule.h"
 #include "random_landscape/tiled_landscape.h"
 #include "terrain/roam_patch.h"

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/camera.h"
-#include "platform/dummy_cube.h"
-#include "platform/material_library.h"
+#include "platform/gl/material_library.h"
+#include "platform/scene/camera.h"
+#include "platform/scene/dummy_cube.h"
 #include "terrain/terrain_renderer.h"
 
 namespace nesoria {

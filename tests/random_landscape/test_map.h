@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/material_library.h"
+#include "platform/gl/material_library.h"
 #include "random_landscape/custom_random_hds.h"
 #include "terrain/terrain_renderer.h"
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/jpeg.h"
+#include "platform/image/jpeg.h"
 #include "random_landscape/random_generator.h"
 #include "tests/random_landscape/test_map.h"
 

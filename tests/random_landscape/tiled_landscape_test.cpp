@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/assertion.h"
-#include "platform/camera.h"
-#include "platform/dummy_cube.h"
-#include "platform/saturating_cast.h"
+#include "platform/base/assertion.h"
+#include "platform/base/saturating_cast.h"
+#include "platform/scene/camera.h"
+#include "platform/scene/dummy_cube.h"
 #include "terrain/terrain_renderer.h"
 #include "tests/support/flat_tile.h"
 

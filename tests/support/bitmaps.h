@@ -1,7 +1,7 @@
 // Bitmaps made for tests.
 #pragma once
 
-#include "platform/bitmap.h"
+#include "platform/image/bitmap.h"
 
 namespace nesoria {
 

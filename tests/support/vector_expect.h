@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/matrix.h"
-#include "platform/vector_types.h"
+#include "platform/math/matrix.h"
+#include "platform/math/vector_types.h"
 
 namespace nesoria {
 

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/assertion.h"
+#include "platform/base/assertion.h"
 #include "terrain/height_data.h"
 
 namespace nesoria {

@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/material_library.h"
-#include "platform/render_context.h"
+#include "platform/gl/material_library.h"
+#include "platform/scene/render_context.h"
 #include "terrain/terrain_draw_target.h"
 #include "tests/support/hill_source.h"
 

@@ -9,7 +9,7 @@
 
 #include "archipelago/generator_version.h"
 #include "archipelago/land_cover_painter.h"
-#include "random_landscape/texture_synthesis.h"
+#include "platform/image/jpeg.h"
 #include "tile_export/tile_maker.h"
 
 namespace nesoria {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "archipelago/archipelago_configuration.h"
-#include "platform/material_library.h"
+#include "platform/gl/material_library.h"
 #include "random_landscape/nesoria_landscape.h"
 #include "terrain/terrain_renderer.h"
 

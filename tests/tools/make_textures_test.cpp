@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/jpeg.h"
+#include "platform/image/jpeg.h"
 #include "tools/texture_images.h"
 
 namespace nesoria {
@@ -62,7 +62,7 @@ TEST_F(MakeTexturesTest, WritesTheSevenImagesUnderTheirNames) {
   EXPECT_EQ(err_, "");
   for (const TextureImageFile& file : kTextureImageFiles) {
     SCOPED_TRACE(file.fileName);
-    const Bitmap24 loaded = LoadJpegFile((out / file.fileName).string());
+    const Bitmap24 loaded = LoadJPGtexture((out / file.fileName).string());
     const Bitmap24 painted = MakeTextureImage(file.image);
     ASSERT_EQ(loaded.Width(), kTextureImageSize);
     ASSERT_EQ(loaded.Height(), kTextureImageSize);

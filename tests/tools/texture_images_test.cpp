@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/jpeg.h"
+#include "platform/image/jpeg.h"
 
 namespace nesoria {
 
@@ -124,7 +124,7 @@ TEST_P(TextureImageTest, StaysSeamlessAfterJpegCompression) {
       ("nesoria_seam_" + Name(GetParam().image) + "_" +
        std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".jpg");
   SaveJpegFile(path.string(), MakeTextureImage(GetParam().image), kTextureJpegQuality);
-  const Bitmap24 loaded = LoadJpegFile(path.string());
+  const Bitmap24 loaded = LoadJPGtexture(path.string());
   fs::remove(path);
   ExpectSeamless(loaded, 4.0);
 }

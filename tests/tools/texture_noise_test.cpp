@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/assertion.h"
+#include "platform/base/assertion.h"
 
 namespace nesoria {
 namespace {

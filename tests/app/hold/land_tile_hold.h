@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <iosfwd>
 
-#include "platform/message_pump.h"
+#include "platform/jobs/message_pump.h"
 
 namespace nesoria {
 

@@ -1,9 +1,0 @@
-#include "platform/assertion.h"
-
-namespace nesoria {
-
-void RaiseAssertion(const char* message, const char* file, int line) {
-  throw AssertionFailure(message, file, line);
-}
-
-}  // namespace nesoria

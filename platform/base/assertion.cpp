@@ -1,0 +1,9 @@
+#include "platform/base/assertion.h"
+
+namespace nesoria {
+
+void RaiseAssertion(const char* message, const char* file, int line) {
+  throw AssertionFailure(message, file, line);
+}
+
+}  // namespace nesoria

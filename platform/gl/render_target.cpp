@@ -1,0 +1,167 @@
+#include "platform/gl/render_target.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/base/assertion.h"
+
+namespace nesoria {
+
+namespace {
+
+// Framebuffer-object entry points: the OpenGL 3.0 ones, or the EXT ones, which have the same
+// signatures and tokens (libepoxy loads either on its first call).
+struct FramebufferFunctions {
+  PFNGLGENFRAMEBUFFERSPROC genFramebuffers;
+  PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers;
+  PFNGLBINDFRAMEBUFFERPROC bindFramebuffer;
+  PFNGLGENRENDERBUFFERSPROC genRenderbuffers;
+  PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers;
+  PFNGLBINDRENDERBUFFERPROC bindRenderbuffer;
+  PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage;
+  PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer;
+  PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus;
+};
+
+// Module state: the entry points chosen for the context whose serial is recorded.
+FramebufferFunctions gFbo;
+uint64_t gFboSerial = 0;
+
+const FramebufferFunctions& Framebuffers() {
+  if (gFboSerial == CurrentGLContextSerial()) return gFbo;
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  const bool core =
+      (version && std::atoi(version) >= 3) || GLExtensionSupported("GL_ARB_framebuffer_object");
+  const bool ext = GLExtensionSupported("GL_EXT_framebuffer_object") &&
+                   GLExtensionSupported("GL_EXT_packed_depth_stencil");
+  if (!core && !ext) throw GLError("RenderTarget: the OpenGL context has no framebuffer objects");
+  gFbo = core ? FramebufferFunctions{glGenFramebuffers,       glDeleteFramebuffers,
+                                     glBindFramebuffer,       glGenRenderbuffers,
+                                     glDeleteRenderbuffers,   glBindRenderbuffer,
+                                     glRenderbufferStorage,   glFramebufferRenderbuffer,
+                                     glCheckFramebufferStatus}
+              : FramebufferFunctions{glGenFramebuffersEXT,       glDeleteFramebuffersEXT,
+                                     glBindFramebufferEXT,       glGenRenderbuffersEXT,
+                                     glDeleteRenderbuffersEXT,   glBindRenderbufferEXT,
+                                     glRenderbufferStorageEXT,   glFramebufferRenderbufferEXT,
+                                     glCheckFramebufferStatusEXT};
+  gFboSerial = CurrentGLContextSerial();
+  return gFbo;
+}
+
+// Reads the lower-left width x height pixels of the current read buffer, top row first.
+Bitmap24 ReadPixelsTopDown(int width, int height) {
+  Bitmap24 bitmap(width, height);
+  std::vector<uint8_t> rows(bitmap.Bytes().size());
+  GLint savedAlignment = 4;
+  glGetIntegerv(GL_PACK_ALIGNMENT, &savedAlignment);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);  // rows of 3-byte pixels are not padded
+  glReadPixels(0, 0, width, height, GL_BGR, GL_UNSIGNED_BYTE, rows.data());
+  glPixelStorei(GL_PACK_ALIGNMENT, savedAlignment);
+  // OpenGL returns the bottom row first.
+  for (int y = 0; y < height; ++y)
+    std::memcpy(bitmap.ScanLine(y), rows.data() + size_t(height - 1 - y) * bitmap.RowBytes(),
+                bitmap.RowBytes());
+  return bitmap;
+}
+
+}  // namespace
+
+RenderTarget::RenderTarget(int width, int height) : width_(width), height_(height) {
+  if (width <= 0 || height <= 0)
+    throw std::invalid_argument("RenderTarget: size must be positive, got " +
+                                std::to_string(width) + " x " + std::to_string(height));
+  NESORIA_ASSERT_MSG(HasCurrentGLContext(), "RenderTarget: no current OpenGL context");
+  const FramebufferFunctions& f = Framebuffers();
+  contextSerial_ = CurrentGLContextSerial();
+
+  GLint savedFramebuffer = 0, savedRenderbuffer = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &savedFramebuffer);
+  glGetIntegerv(GL_RENDERBUFFER_BINDING, &savedRenderbuffer);
+
+  f.genRenderbuffers(1, &colourBuffer_);
+  f.bindRenderbuffer(GL_RENDERBUFFER, colourBuffer_);
+  f.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  f.genRenderbuffers(1, &depthStencilBuffer_);
+  f.bindRenderbuffer(GL_RENDERBUFFER, depthStencilBuffer_);
+  f.renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+
+  f.genFramebuffers(1, &framebuffer_);
+  f.bindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  f.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colourBuffer_);
+  // Attached twice rather than as GL_DEPTH_STENCIL_ATTACHMENT, which the EXT path lacks.
+  f.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                            depthStencilBuffer_);
+  f.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                            depthStencilBuffer_);
+  const GLenum status = f.checkFramebufferStatus(GL_FRAMEBUFFER);
+
+  f.bindFramebuffer(GL_FRAMEBUFFER, GLuint(savedFramebuffer));
+  f.bindRenderbuffer(GL_RENDERBUFFER, GLuint(savedRenderbuffer));
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    f.deleteFramebuffers(1, &framebuffer_);
+    f.deleteRenderbuffers(1, &colourBuffer_);
+    f.deleteRenderbuffers(1, &depthStencilBuffer_);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%04X", unsigned(status));
+    throw GLError(std::string("RenderTarget: framebuffer incomplete, status ") + hex);
+  }
+}
+
+RenderTarget::~RenderTarget() {
+  if (contextSerial_ != CurrentGLContextSerial()) return;  // died with its context
+  const FramebufferFunctions& f = gFbo;
+  f.deleteFramebuffers(1, &framebuffer_);
+  f.deleteRenderbuffers(1, &colourBuffer_);
+  f.deleteRenderbuffers(1, &depthStencilBuffer_);
+}
+
+void RenderTarget::Bind() {
+  NESORIA_ASSERT_MSG(contextSerial_ == CurrentGLContextSerial(),
+                     "RenderTarget::Bind: its context is not current");
+  gFbo.bindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glViewport(0, 0, width_, height_);
+}
+
+void RenderTarget::Unbind() {
+  NESORIA_ASSERT_MSG(contextSerial_ == CurrentGLContextSerial(),
+                     "RenderTarget::Unbind: its context is not current");
+  gFbo.bindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+Bitmap24 RenderTarget::ReadPixels() const {
+  NESORIA_ASSERT_MSG(contextSerial_ == CurrentGLContextSerial(),
+                     "RenderTarget::ReadPixels: its context is not current");
+  GLint savedFramebuffer = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &savedFramebuffer);
+  gFbo.bindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  GLint savedReadBuffer = GL_COLOR_ATTACHMENT0;
+  glGetIntegerv(GL_READ_BUFFER, &savedReadBuffer);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  Bitmap24 bitmap = ReadPixelsTopDown(width_, height_);
+  glReadBuffer(GLenum(savedReadBuffer));
+  gFbo.bindFramebuffer(GL_FRAMEBUFFER, GLuint(savedFramebuffer));
+  return bitmap;
+}
+
+Bitmap24 ReadBackBuffer(int width, int height) {
+  if (width <= 0 || height <= 0)
+    throw std::invalid_argument("ReadBackBuffer: size must be positive, got " +
+                                std::to_string(width) + " x " + std::to_string(height));
+  NESORIA_ASSERT_MSG(HasCurrentGLContext(), "ReadBackBuffer: no current OpenGL context");
+  GLint framebuffer = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+  NESORIA_ASSERT_MSG(framebuffer == 0, "ReadBackBuffer: a render target is bound");
+  GLint savedReadBuffer = GL_BACK;
+  glGetIntegerv(GL_READ_BUFFER, &savedReadBuffer);
+  glReadBuffer(GL_BACK);
+  Bitmap24 bitmap = ReadPixelsTopDown(width, height);
+  glReadBuffer(GLenum(savedReadBuffer));
+  return bitmap;
+}
+
+}  // namespace nesoria

@@ -1,0 +1,48 @@
+// Reading back what was drawn: an off-screen render target (a framebuffer object with RGBA8
+// colour and a 24-bit depth / 8-bit stencil buffer) for tests and tools that draw without a
+// visible window, and a read of the current back buffer for screenshots. Both deliver a
+// Bitmap24 with the top row first.
+#pragma once
+
+#include "platform/gl/gl.h"
+#include "platform/image/bitmap.h"
+
+namespace nesoria {
+
+class RenderTarget {
+public:
+  // Creates the framebuffer on the current context. Throws std::invalid_argument for a size
+  // that is not positive, GLError when the context has no framebuffer objects (OpenGL 3.0,
+  // GL_ARB_framebuffer_object or GL_EXT_framebuffer_object with packed depth-stencil) or the
+  // framebuffer is incomplete. Requires a current context (AssertionFailure otherwise).
+  RenderTarget(int width, int height);
+  // Frees the framebuffer (only forgotten if its context is no longer current).
+  ~RenderTarget();
+  RenderTarget(const RenderTarget&) = delete;
+  RenderTarget& operator=(const RenderTarget&) = delete;
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+  // Directs drawing into the target and sets the viewport to cover it.
+  void Bind();
+  // Directs drawing to the window's default framebuffer again.
+  void Unbind();
+  // The target's colour buffer, top row first. Leaves the framebuffer binding as it was.
+  Bitmap24 ReadPixels() const;
+
+private:
+  int width_;
+  int height_;
+  uint64_t contextSerial_ = 0;
+  GLuint framebuffer_ = 0;
+  GLuint colourBuffer_ = 0;
+  GLuint depthStencilBuffer_ = 0;
+};
+
+// The current context's back buffer (lower-left width x height pixels), top row first.
+// Width and height must be positive (std::invalid_argument); no render target may be bound
+// (AssertionFailure).
+Bitmap24 ReadBackBuffer(int width, int height);
+
+}  // namespace nesoria
