@@ -208,9 +208,13 @@ TEST(PacedFrames, AnIdleWindowIsPacedToTheDisplayAndAMinimisedOneDrawsNothing) {
       x, window, [](const Status& s) { return s.idle && s.fps > 0; }, cStartTimeout))
       << "the view never started: " << x.Caption(window) << " " << program.Err();
 
+  // `make idle` measures the processor time, which wants long windows; the frame-rate ceiling
+  // and the minimised window's zero frames are seen within two seconds of captions.
+  const bool measuring = std::getenv("NESORIA_IDLE_CPU_LIMIT") != nullptr;
+  const std::chrono::seconds span = measuring ? 10s : 2s;
   // Standing still: no more frames than the display shows (60 a second: Xvfb tells no rate).
-  const Watch idle = WatchFor(x, window, program.Pid(), 10s);
-  ASSERT_GE(idle.fps.size(), 10u);
+  const Watch idle = WatchFor(x, window, program.Pid(), span);
+  ASSERT_GE(idle.fps.size(), 3u);
   const double mean =
       std::accumulate(idle.fps.begin(), idle.fps.end(), 0.0) / double(idle.fps.size());
   EXPECT_LE(mean, 61.0) << List(idle.fps);
@@ -226,7 +230,7 @@ TEST(PacedFrames, AnIdleWindowIsPacedToTheDisplayAndAMinimisedOneDrawsNothing) {
   ASSERT_TRUE(WaitForStatus(
       x, window, [](const Status& s) { return s.fps == 0; }, cChangeTimeout))
       << "frames are still drawn while minimised: " << x.Caption(window);
-  const Watch minimised = WatchFor(x, window, program.Pid(), 10s);
+  const Watch minimised = WatchFor(x, window, program.Pid(), span);
   std::printf("minimised: %.1f %% of a core (%s)\n", 100 * minimised.cpuShare,
               List(minimised.fps).c_str());
   if (std::getenv("NESORIA_IDLE_CPU_LIMIT")) {

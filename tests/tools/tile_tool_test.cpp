@@ -877,7 +877,7 @@ TEST_F(TileToolTest, APlaceExportsWhatAtAndRegionExportOfItsWorld) {
     SCOPED_TRACE(c.place.back());
     const auto run = [&](std::vector<std::string> args, const fs::path& out) {
       fs::create_directories(out);
-      for (const std::string& o : {"--png16", "--raw"})
+      for (const std::string o : {"--png16", "--raw"})
         args.insert(args.end(), {o, (out / ("h" + o.substr(2))).string()});
       args.insert(args.end(), {"--painter", "default"});
       EXPECT_EQ(Run(args), 0) << err_;
