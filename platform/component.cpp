@@ -1,3 +1,4 @@
+// Named components, told when another component they depend on is destroyed.
 #include "platform/component.h"
 
 #include <algorithm>

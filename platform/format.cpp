@@ -1,3 +1,4 @@
+// printf-style formatting into a std::string of any length.
 #include "platform/format.h"
 
 #include <cstdarg>

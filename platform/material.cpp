@@ -1,3 +1,4 @@
+// A material: front emission colour, texture and blending, applied and put back exactly.
 #include "platform/material.h"
 
 #include <cmath>
