@@ -1,3 +1,4 @@
+// Tests of materials drawn: textures, emission, blending, passes, wrap, filters, UnApply.
 #include "platform/material_library.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// Tests of the camera: its verbs, its view in world units, and its projection.
 #include "platform/camera.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests of matrices: layout, products, inverses, look-at and frustum.
 #include "platform/matrix.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of texture-coordinate routing without a context.
 #include "platform/texcoord_routing.h"
 
 #include <gtest/gtest.h>
