@@ -1,3 +1,4 @@
+// The archipelago flown over: the landscape's start-up settings and the land-cover thresholds.
 #include "archipelago/archipelago_configuration.h"
 
 #include <cmath>

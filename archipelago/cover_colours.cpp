@@ -1,3 +1,4 @@
+// Flat colours of the land covers, and the sea's colour by depth, for the map and the tile tool.
 #include "archipelago/cover_colours.h"
 
 #include <algorithm>

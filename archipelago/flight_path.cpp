@@ -1,3 +1,4 @@
+// A recorded flight: its keys read from and written to JSON, and sampled smoothly in between.
 #include "archipelago/flight_path.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The land-cover painter: sand, soil, grass, forest, rock or snow for each texel of a tile.
 #include "archipelago/land_cover_painter.h"
 
 #include <cmath>

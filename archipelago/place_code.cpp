@@ -1,3 +1,4 @@
+// Place codes: a short text naming a place exactly, encoded and decoded with its checks.
 #include "archipelago/place_code.h"
 
 #include <array>

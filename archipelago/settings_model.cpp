@@ -1,3 +1,4 @@
+// The F1 panel's settings as plain values: their ranges, and whether a change alters generation.
 #include "archipelago/settings_model.h"
 
 #include <algorithm>

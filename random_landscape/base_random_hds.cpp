@@ -1,3 +1,4 @@
+// The base of every random landscape: the settings all share, and the renderer it watches.
 #include "random_landscape/base_random_hds.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The order land tiles are made in: the one under the camera first, then the rest by distance.
 #include "random_landscape/land_tile_schedule.h"
 
 #include <algorithm>

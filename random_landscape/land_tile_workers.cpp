@@ -1,3 +1,4 @@
+// Land tiles made on worker threads as pure jobs: position, seed and recipe in, the tile out.
 #include "random_landscape/land_tile_workers.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Module-wide state of land generation: the landscape counter and the sea clock's start.
 #include "random_landscape/landscape_module.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The program's endless archipelago: a tiled landscape whose land tiles are fractal islands.
 #include "random_landscape/nesoria_landscape.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The random generator of land generation: a 32-bit linear congruential generator per thread.
 #include "random_landscape/random_generator.h"
 
 namespace nesoria {

@@ -1,3 +1,4 @@
+// The sea surface: a triangle fan over every terrain tile that reaches down to the sea.
 #include "random_landscape/sea_surface.h"
 
 #include <cmath>

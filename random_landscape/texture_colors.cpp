@@ -1,3 +1,4 @@
+// Ready-made colours for land-cover painters: a fixed colour with random brightening.
 #include "random_landscape/texture_colors.h"
 
 #include "random_landscape/random_generator.h"

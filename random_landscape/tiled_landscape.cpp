@@ -1,3 +1,4 @@
+// The tiled landscape: an endless grid of land tiles, each made on demand from its seed.
 #include "random_landscape/tiled_landscape.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// One square tile of terrain heights: its samples in each type, and its life in the cache.
 #include "terrain/height_data.h"
 
 #include <algorithm>

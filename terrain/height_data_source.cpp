@@ -1,3 +1,4 @@
+// The height data source: tiles handed out from its cache or made by its provider.
 #include "terrain/height_data_source.h"
 
 #include <algorithm>

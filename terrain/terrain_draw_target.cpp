@@ -1,3 +1,4 @@
+// Where a terrain frame's graphics work goes: the OpenGL draw target.
 #include "terrain/terrain_draw_target.h"
 
 #include "platform/gl/gl.h"

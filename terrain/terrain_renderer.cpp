@@ -1,3 +1,4 @@
+// The terrain renderer: the tiles around the camera, tessellated by ROAM and drawn each frame.
 #include "terrain/terrain_renderer.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// What an export for one engine consists of (--for): samples, tiles, formats and layers.
 #include "tile_export/engine_preset.h"
 
 #include <algorithm>

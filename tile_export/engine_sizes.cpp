@@ -1,3 +1,4 @@
+// The height map sizes game engines take, and the one chosen for an export.
 #include "tile_export/engine_sizes.h"
 
 #include <algorithm>

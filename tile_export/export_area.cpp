@@ -1,3 +1,4 @@
+// What one export holds: a rectangle of land tiles, its heights, texture and facts.
 #include "tile_export/export_area.h"
 
 #include <cstring>

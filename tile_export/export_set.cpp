@@ -1,3 +1,4 @@
+// Writing the files asked for from one exported area, each with its JSON sidecar.
 #include "tile_export/export_set.h"
 
 #include <nlohmann/json.hpp>

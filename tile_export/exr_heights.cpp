@@ -1,3 +1,4 @@
+// Heights as a 32-bit float OpenEXR image, one channel, in world units.
 #include "tile_export/exr_heights.h"
 
 #include <ImfChannelList.h>

@@ -1,3 +1,4 @@
+// A binary glTF file of an exported area's terrain, its texture and sea, written with tinygltf.
 #include "tile_export/glb_export.h"
 
 #include <meshoptimizer.h>

@@ -1,3 +1,4 @@
+// Heights of an exported area in internal units, and their 16-bit form.
 #include "tile_export/height_grid.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Height map files for other tools: 16-bit greyscale PNG, raw 16-bit (R16) and PGM.
 #include "tile_export/heightmap_files.h"
 
 #include <bit>

@@ -1,3 +1,4 @@
+// Terrain layer weights: the share of each land cover around every sample of a height grid.
 #include "tile_export/layer_weights.h"
 
 #include <algorithm>

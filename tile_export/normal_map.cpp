@@ -1,3 +1,4 @@
+// Tangent-space normal maps of a height grid, green up or green down.
 #include "tile_export/normal_map.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Writing an engine's export into its folder, tile by tile, with terrain.json and IMPORT.txt.
 #include "tile_export/preset_export.h"
 
 #include <nlohmann/json.hpp>

@@ -1,3 +1,4 @@
+// The program's E key: the land tile under the camera exported to a folder.
 #include "tile_export/program_export.h"
 
 #include <exception>

@@ -1,3 +1,4 @@
+// The progress display of long exports: tiles done, tiles per second and time left.
 #include "tile_export/progress_bar.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// A rectangle of land tiles made into one export, open sea filled at the islands' border depth.
 #include "tile_export/region_export.h"
 
 #include <malloc.h>

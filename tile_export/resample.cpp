@@ -1,3 +1,4 @@
+// Resampling a height grid to another number of samples a side, corners kept.
 #include "tile_export/resample.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Shards: a tiled export's tiles dealt out in turn, so that many machines each write some.
 #include "tile_export/shard.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// The tile maker: land tiles made exactly as the program makes them, without a window.
 #include "tile_export/tile_maker.h"
 
 #include "archipelago/archipelago_configuration.h"

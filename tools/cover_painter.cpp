@@ -1,3 +1,4 @@
+// A simple land-cover painter for looking at tiles: sea floor, sand, rock, snow and grass.
 #include "tools/cover_painter.h"
 
 #include <algorithm>

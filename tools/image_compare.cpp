@@ -1,3 +1,4 @@
+// How far apart two pictures of one view are, as peak signal-to-noise ratio in decibels.
 #include "tools/image_compare.h"
 
 #include <cmath>

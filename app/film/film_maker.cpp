@@ -1,3 +1,4 @@
+// The film maker: draws a flight offline, frame by frame, with every tile in reach made.
 #include "app/film/film_maker.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// The flight desk: records flights (R, --record) and flies recorded ones back (--replay).
 #include "app/film/flight_desk.h"
 
 #include <ctime>

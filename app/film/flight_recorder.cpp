@@ -1,3 +1,4 @@
+// The flight recorder: a key per frame flown, and the camera's pose in a flight's terms.
 #include "app/film/flight_recorder.h"
 
 #include "platform/scene/camera.h"

@@ -1,3 +1,4 @@
+// One frame of flight: the time step, the landscape's growth, the keys and the camera's height.
 #include "app/flight/flight_control.h"
 
 #include <algorithm>

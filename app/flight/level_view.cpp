@@ -1,3 +1,4 @@
+// Keeping the horizon level: turns and pitches in the frame of the world's up.
 #include "app/flight/level_view.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The bar's line: position, heading, speed, tile, seed and detail, dropped in turn when narrow.
 #include "app/overlays/bar.h"
 
 #include <algorithm>

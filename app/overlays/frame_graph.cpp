@@ -1,3 +1,4 @@
+// The frame-time graph (G): recent frames as a line against the display's refresh period.
 #include "app/overlays/frame_graph.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The help overlay (H): the list of keys and mouse actions, and its panel over the view.
 #include "app/overlays/help_overlay.h"
 
 #include <algorithm>

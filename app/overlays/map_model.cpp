@@ -1,3 +1,4 @@
+// What the map shows: the grid around the camera, held tiles, islands to come, open sea.
 #include "app/overlays/map_model.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The map (M): the archipelago from above as a texture, the camera's marker, zoom and clicks.
 #include "app/overlays/map_overlay.h"
 
 #include <algorithm>

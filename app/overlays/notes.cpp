@@ -1,3 +1,4 @@
+// Notes: one short message above the bar for some seconds, wrapped to the window's width.
 #include "app/overlays/notes.h"
 
 #include <algorithm>

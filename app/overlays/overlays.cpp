@@ -1,3 +1,4 @@
+// The overlay pass: ImGui's context and every overlay drawn over the 3D view, in order.
 #include "app/overlays/overlays.h"
 
 #include <imgui.h>

@@ -1,3 +1,4 @@
+// The F1 settings panel: each section's controls and tooltips, Reset, tile and ring progress.
 #include "app/overlays/settings_panel.h"
 
 #include <algorithm>

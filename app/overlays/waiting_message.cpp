@@ -1,3 +1,4 @@
+// The waiting message: lime on a black strip while the 3D view is hidden.
 #include "app/overlays/waiting_message.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Bookmarks: named places kept in a JSON file between runs, and the program's data folder.
 #include "app/places/bookmarks.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The place keys: C copies the place code, V flies to one, B saves a bookmark; the panel's list.
 #include "app/places/place_keys.h"
 
 #include <exception>

@@ -1,3 +1,4 @@
+// The program's run: images, window, world, message pump, frame loop, and teardown in order.
 #include "app/run/application.h"
 
 #include <signal.h>

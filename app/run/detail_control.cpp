@@ -1,3 +1,4 @@
+// The terrain's detail each frame: pinned by --detail, or set by the frame governor.
 #include "app/run/detail_control.h"
 
 #include "app/world/world.h"

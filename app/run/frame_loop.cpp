@@ -1,3 +1,4 @@
+// The frame loop: timer ticks, events, pacing and the paint of each frame, in one place.
 #include "app/run/frame_loop.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Figures of a timed flight: mean, 99th percentile, longest and missed frames, page faults.
 #include "app/run/frame_statistics.h"
 
 #include "platform/base/format.h"

@@ -1,3 +1,4 @@
+// The command line: parsing and checking the program's options, and their help text.
 #include "app/run/options.h"
 
 #include <CLI/CLI.hpp>

@@ -1,3 +1,4 @@
+// Where saved files go: --output-dir, or a Nesoria folder in the user's pictures folder.
 #include "app/run/output_folder.h"
 
 #include <fstream>

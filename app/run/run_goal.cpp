@@ -1,3 +1,4 @@
+// The measurement harness: --screenshot's picture and --autopilot's timed flight, watched.
 #include "app/run/run_goal.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// The message pump's work, run with the process-wide random generator's state kept.
 #include "app/run/window_pump.h"
 
 #include "platform/base/scope_exit.h"

@@ -1,3 +1,4 @@
+// The asynchronous timer: a worker thread's ticks, each run on the main thread in turn.
 #include "app/timing/async_timer.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// The frame governor: the detail that keeps frames within budget, from recent frame times.
 #include "app/timing/frame_governor.h"
 
 #include <algorithm>

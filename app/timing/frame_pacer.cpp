@@ -1,3 +1,4 @@
+// The frame pacer: holds frames to the display's refresh rate where the swap does not.
 #include "app/timing/frame_pacer.h"
 
 #include <algorithm>

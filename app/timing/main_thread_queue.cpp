@@ -1,3 +1,4 @@
+// The main thread's queue: calls handed over by workers, each run and waited for.
 #include "app/timing/main_thread_queue.h"
 
 namespace nesoria {

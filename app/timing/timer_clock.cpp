@@ -1,3 +1,4 @@
+// The timer's clock: the steady clock the program reads and waits on.
 #include "app/timing/timer_clock.h"
 
 namespace nesoria {

@@ -1,3 +1,4 @@
+// The desktop window: the GLFW window, its context, and the key and mouse events it takes.
 #include "app/window/desktop_window.h"
 
 #include <cmath>

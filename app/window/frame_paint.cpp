@@ -1,3 +1,4 @@
+// One picture of the window: the frame's GL scope, the clear, the 3D view and the wireframe.
 #include "app/window/frame_paint.h"
 
 #include "app/window/desktop_window.h"

@@ -1,3 +1,4 @@
+// Which monitor a window is on: the one holding the largest part of it.
 #include "app/window/monitor_choice.h"
 
 #include <algorithm>

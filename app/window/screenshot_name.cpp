@@ -1,3 +1,4 @@
+// Names of F12's screenshots: local date and time to the millisecond.
 #include "app/window/screenshot_name.h"
 
 #include <ctime>

@@ -1,3 +1,4 @@
+// Screenshots: the painted window read back and saved as a PNG, whole or not at all.
 #include "app/window/screenshots.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// The caption's status line and the bar's camera position, formatted as always.
 #include "app/world/status_text.h"
 
 #include "platform/base/format.h"

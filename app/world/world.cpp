@@ -1,3 +1,4 @@
+// The world on show: its scene, materials, timers, land-cover painter and landscape.
 #include "app/world/world.h"
 
 #include <algorithm>

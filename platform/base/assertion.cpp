@@ -1,3 +1,4 @@
+// Always-on precondition checks: a failed one throws AssertionFailure.
 #include "platform/base/assertion.h"
 
 namespace nesoria {

@@ -1,3 +1,4 @@
+// Named components, told when another component they depend on is destroyed.
 #include "platform/base/component.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// printf-style formatting into a std::string of any length.
 #include "platform/base/format.h"
 
 #include <cstdarg>

@@ -1,3 +1,4 @@
+// Large buffers left uninitialised until written, advised onto huge pages.
 #include "platform/base/uninitialised_vector.h"
 
 #include <sys/mman.h>

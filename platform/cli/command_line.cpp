@@ -1,3 +1,4 @@
+// Command lines parsed with CLI11 under one set of conventions, with sorted help.
 #include "platform/cli/command_line.h"
 
 #include <CLI/CLI.hpp>

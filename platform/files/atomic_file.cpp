@@ -1,3 +1,4 @@
+// Files written whole: a temporary name in the same folder, then a rename over the final name.
 #include "platform/files/atomic_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Files that belong together written all or none: hidden names first, then renames.
 #include "platform/files/file_batch.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// An OpenGL compatibility context with its GLFW window, visible or hidden.
 #include "platform/gl/gl_context.h"
 
 #include <chrono>

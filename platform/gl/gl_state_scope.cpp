@@ -1,3 +1,4 @@
+// Saving OpenGL state as a scope opens and putting it back as it closes.
 #include "platform/gl/gl_state_scope.h"
 
 #include "platform/base/assertion.h"

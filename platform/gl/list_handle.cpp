@@ -1,3 +1,4 @@
+// A display-list name owned by an object, made when asked for and freed with it.
 #include "platform/gl/list_handle.h"
 
 #include "platform/base/assertion.h"

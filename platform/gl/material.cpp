@@ -1,3 +1,4 @@
+// A material: front emission colour, texture and blending, applied and put back exactly.
 #include "platform/gl/material.h"
 
 #include <cmath>

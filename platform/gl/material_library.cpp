@@ -1,3 +1,4 @@
+// The material library: named materials from JPEG files or images, looked up by name.
 #include "platform/gl/material_library.h"
 
 #include <stdexcept>

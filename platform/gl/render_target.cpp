@@ -1,3 +1,4 @@
+// Reading back what was drawn: an off-screen framebuffer object and the pixels read from it.
 #include "platform/gl/render_target.h"
 
 #include <cstdio>

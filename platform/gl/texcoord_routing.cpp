@@ -1,3 +1,4 @@
+// Texture-coordinate routing: which texture units receive the coordinates draw code supplies.
 #include "platform/gl/texcoord_routing.h"
 
 #include "platform/base/assertion.h"

@@ -1,3 +1,4 @@
+// A 2D texture that keeps its image and makes its OpenGL texture when first bound.
 #include "platform/gl/texture.h"
 
 #include <cstring>

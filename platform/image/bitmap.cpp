@@ -1,3 +1,4 @@
+// A 24-bit bitmap: rows of blue, green, red triples, scan lines and single pixels.
 #include "platform/image/bitmap.h"
 
 #include "platform/base/assertion.h"

@@ -1,3 +1,4 @@
+// Writing images: 8-bit colour PNG, 16-bit greyscale PNG and PGM, to a file or to memory.
 #include "platform/image/image_file.h"
 
 #include <png.h>

@@ -1,3 +1,4 @@
+// Clocks: the wrapping millisecond tick counter and the high-resolution counter.
 #include "platform/jobs/clock.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// The job pool: worker threads that run queued jobs by priority, cancelled before they start.
 #include "platform/jobs/job_pool.h"
 
 #include <sys/resource.h>

@@ -1,3 +1,4 @@
+// The message pump: the one hook through which long work on the main thread yields.
 #include "platform/jobs/message_pump.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Running many independent tasks on a few threads, in index order: the exports' one pool.
 #include "platform/jobs/parallel_tasks.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// 4x4 matrices in OpenGL's column-major layout, with the builders scene frames and camera need.
 #include "platform/math/matrix.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Smooth paths through keys: quaternions with slerp, and splines through positions.
 #include "platform/math/path_math.h"
 
 #include <algorithm>

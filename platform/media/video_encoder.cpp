@@ -1,3 +1,4 @@
+// The video encoder: frames into an H.264 MP4 through FFmpeg's libraries.
 #include "platform/media/video_encoder.h"
 
 #include <fcntl.h>

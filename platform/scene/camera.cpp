@@ -1,3 +1,4 @@
+// The camera: a scene object with the flight verbs, its view and projection matrices.
 #include "platform/scene/camera.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The dummy cube: an invisible scene object whose frame carries its children.
 #include "platform/scene/dummy_cube.h"
 
 #include <cmath>

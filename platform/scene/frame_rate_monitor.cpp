@@ -1,3 +1,4 @@
+// Frames per second: frames counted since the last reset over the time since then.
 #include "platform/scene/frame_rate_monitor.h"
 
 #include "platform/jobs/clock.h"

@@ -1,3 +1,4 @@
+// What a scene object learns of the frame being drawn: camera, viewport, matrices, view cone.
 #include "platform/scene/render_context.h"
 
 #include <cmath>

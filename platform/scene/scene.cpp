@@ -1,3 +1,4 @@
+// A scene: the root of a tree of scene objects, holding children, not drawn itself.
 #include "platform/scene/scene.h"
 
 namespace nesoria {

@@ -1,3 +1,4 @@
+// The scene buffer: draws a scene through a camera into the framebuffer, one frame per call.
 #include "platform/scene/scene_buffer.h"
 
 #include <cmath>

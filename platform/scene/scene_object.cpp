@@ -1,3 +1,4 @@
+// The scene frame: a scene object's position, orientation, scale, matrices and children.
 #include "platform/scene/scene_object.h"
 
 #include <algorithm>

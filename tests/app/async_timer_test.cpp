@@ -1,3 +1,4 @@
+// Tests of the main thread's queue and the asynchronous timer, on a clock the test moves.
 #include "app/timing/async_timer.h"
 
 #include <algorithm>

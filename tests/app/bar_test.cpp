@@ -1,3 +1,4 @@
+// Tests of the bar's line: its fields, their labels and the order they go in when narrow.
 #include "app/overlays/bar.h"
 
 #include <string>

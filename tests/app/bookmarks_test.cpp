@@ -1,3 +1,4 @@
+// Tests of bookmarks: the data folder, saving whole, and damaged or misplaced files.
 #include "app/places/bookmarks.h"
 
 #include <gtest/gtest.h>

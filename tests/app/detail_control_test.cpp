@@ -1,3 +1,4 @@
+// Tests of the detail control: the governor's detail reaches the world; a pinned one stays.
 #include "app/run/detail_control.h"
 
 #include <optional>

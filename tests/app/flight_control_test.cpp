@@ -1,3 +1,4 @@
+// Tests of flight: height above ground and sea, the keys, the mouse, timing and a level view.
 #include "app/flight/flight_control.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests of the flight recorder and of the camera's pose in a flight's terms.
 #include "app/film/flight_recorder.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the frame governor: when it cuts the detail, how far, and when it raises it again.
 #include "app/timing/frame_governor.h"
 
 #include <cmath>

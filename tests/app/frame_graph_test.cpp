@@ -1,3 +1,4 @@
+// Tests of the frame-time graph: where frames lie, and its title shown whole.
 #include "app/overlays/frame_graph.h"
 
 #include <gtest/gtest.h>

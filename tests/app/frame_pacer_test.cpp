@@ -1,3 +1,4 @@
+// Tests of the frame pacer on a fake clock, with and without working vertical sync.
 #include "app/timing/frame_pacer.h"
 
 #include <algorithm>

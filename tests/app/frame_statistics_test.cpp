@@ -1,3 +1,4 @@
+// Tests of a timed flight's figures: frame times, missed refreshes, page faults, the report.
 #include "app/run/frame_statistics.h"
 
 #include <vector>

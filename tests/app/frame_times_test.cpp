@@ -1,3 +1,4 @@
+// Tests of the frames' record: the CSV file and the graph's latest frames.
 #include "app/run/frame_times.h"
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// Tests of the key poll and of GLFW keys mapped to the flight controls' codes.
 #include "app/window/keyboard.h"
 
 #include <GLFW/glfw3.h>

@@ -1,3 +1,4 @@
+// Tests of the map's model: what each position shows, its picture, and points both ways.
 #include "app/overlays/map_model.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of which monitor a window is on.
 #include "app/window/monitor_choice.h"
 
 #include <gtest/gtest.h>

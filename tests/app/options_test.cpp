@@ -1,3 +1,4 @@
+// Tests of the command line: each option, its errors, --help and the README's table.
 #include "app/run/options.h"
 
 #include "app/overlays/help_overlay.h"

@@ -1,3 +1,4 @@
+// Tests of where saved files go, for each way the user's settings may say it.
 #include "app/run/output_folder.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// Tests of screenshot names: two presses in one second get two names.
 #include "app/window/screenshot_name.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Tests of the window pump: work during yields leaves the generator's state as it was.
 #include "app/run/window_pump.h"
 
 #include <vector>

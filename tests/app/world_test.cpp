@@ -1,3 +1,4 @@
+// Tests of the world: its scene, images, rings, detail, caption, painter and E's export.
 #include "app/world/world.h"
 
 #include <algorithm>

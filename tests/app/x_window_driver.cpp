@@ -1,3 +1,4 @@
+// The end-to-end tests' X client: finds the program's window and sends it events.
 #include "tests/app/x_window_driver.h"
 
 #include <thread>

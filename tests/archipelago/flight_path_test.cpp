@@ -1,3 +1,4 @@
+// Tests of flight files: written and read back, refused when bad, and sampled smoothly.
 #include "archipelago/flight_path.h"
 
 #include <gtest/gtest.h>

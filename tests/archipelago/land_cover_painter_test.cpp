@@ -1,3 +1,4 @@
+// Tests of the land-cover painter: cover by height and slope, images repeated, bad images.
 #include "archipelago/land_cover_painter.h"
 
 #include <cmath>

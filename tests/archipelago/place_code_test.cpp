@@ -1,3 +1,4 @@
+// Tests of place codes: places given back exactly, bad codes refused, the README's codes.
 #include "archipelago/place_code.h"
 
 #include <gtest/gtest.h>

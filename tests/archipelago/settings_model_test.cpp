@@ -1,3 +1,4 @@
+// Tests of the settings model: start, ranges, generation or view changes, Reset, seeds.
 #include "archipelago/settings_model.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests of the OpenGL context: its buffers, extensions, errors, display lists and read-back.
 #include "platform/gl/gl_context.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// Tests of materials drawn: textures, emission, blending, passes, wrap, filters, UnApply.
 #include "platform/gl/material_library.h"
 
 #include <stdexcept>

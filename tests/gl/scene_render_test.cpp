@@ -1,3 +1,4 @@
+// Tests of the scene buffer drawing: viewport, frames, turns, depth, fog, frame rate.
 #include "platform/scene/scene_buffer.h"
 
 #include <cmath>

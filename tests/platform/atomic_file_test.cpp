@@ -1,3 +1,4 @@
+// Tests of files written whole: replacement, failures, the umask left alone, claimed names.
 #include "platform/files/atomic_file.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the camera: its verbs, its view in world units, and its projection.
 #include "platform/scene/camera.h"
 
 #include <cmath>

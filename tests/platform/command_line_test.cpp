@@ -1,3 +1,4 @@
+// Tests of the command-line conventions and of Format.
 #include "platform/cli/command_line.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of components told when a watched one is destroyed.
 #include "platform/base/component.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// Tests of file batches written all or none, and of parallel tasks.
 #include "platform/files/file_batch.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the frame rate monitor: frames since the reset over the time since.
 #include "platform/scene/frame_rate_monitor.h"
 
 #include <gtest/gtest.h>

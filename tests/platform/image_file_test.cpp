@@ -1,3 +1,4 @@
+// Tests of image files: a full disk leaves the earlier file whole; PGM's layout.
 #include "platform/image/image_file.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the job pool: priorities, cancelling, failures, closing, worker indices, niceness.
 #include "platform/jobs/job_pool.h"
 
 #include <sys/resource.h>

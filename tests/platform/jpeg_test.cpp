@@ -1,3 +1,4 @@
+// Tests of JPEG files: loaded back alike, greyscale and CMYK, and errors naming the file.
 #include "platform/image/jpeg.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Tests of the material library without an OpenGL context.
 #include "platform/gl/material_library.h"
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// Tests of matrices: layout, products, inverses, look-at and frustum.
 #include "platform/math/matrix.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of the message pump: counting, stride, interval, reentry and exceptions.
 #include "platform/jobs/message_pump.h"
 
 #include <gtest/gtest.h>

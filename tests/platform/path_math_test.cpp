@@ -1,3 +1,4 @@
+// Tests of path maths: slerp, orientation from axes, centripetal Catmull-Rom.
 #include "platform/math/path_math.h"
 
 #include <gtest/gtest.h>

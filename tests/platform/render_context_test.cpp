@@ -1,3 +1,4 @@
+// Tests of the render context: the camera in world coordinates, and volume clipping.
 #include "platform/scene/render_context.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests of the saturating cast: the plain conversion in range, the limit beyond it.
 #include "platform/base/saturating_cast.h"
 
 #include <cstdint>

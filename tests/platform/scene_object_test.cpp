@@ -1,3 +1,4 @@
+// Tests of scene frames: orientation, scale, cached matrices, parents and bad values.
 #include "platform/scene/scene_object.h"
 
 #include <cmath>

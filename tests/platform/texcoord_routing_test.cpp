@@ -1,3 +1,4 @@
+// Tests of texture-coordinate routing without a context.
 #include "platform/gl/texcoord_routing.h"
 
 #include <gtest/gtest.h>

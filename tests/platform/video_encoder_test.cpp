@@ -1,3 +1,4 @@
+// Tests of the video encoder: H.264 MP4 written whole, odd sizes, refusals and errors.
 #include "platform/media/video_encoder.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the random landscapes' base: defaults, names, sea and light settings, the painter.
 #include "random_landscape/base_random_hds.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// Tests of the custom random landscape: its map, constraints, renderer and serving tiles.
 #include "random_landscape/custom_random_hds.h"
 
 #include <cstring>

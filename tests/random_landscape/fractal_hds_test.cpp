@@ -1,3 +1,4 @@
+// Tests of the fractal landscape: the middle-point subdivision's draws, and its map's size.
 #include "random_landscape/fractal_hds.h"
 
 #include <algorithm>

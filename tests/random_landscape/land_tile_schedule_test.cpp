@@ -1,3 +1,4 @@
+// Tests of the land tiles' order: nearest first, cells ahead of the flight before behind.
 #include "random_landscape/land_tile_schedule.h"
 
 #include <algorithm>

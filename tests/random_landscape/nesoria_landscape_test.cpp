@@ -1,3 +1,4 @@
+// Tests of the archipelago: settings, identical tiles, and the materials of live tiles only.
 #include "random_landscape/nesoria_landscape.h"
 
 #include <cmath>

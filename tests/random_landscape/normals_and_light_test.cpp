@@ -1,3 +1,4 @@
+// Tests of normals and the light map: slopes, light direction, smoothing and shadows.
 #include <cmath>
 #include <stdexcept>
 #include <vector>

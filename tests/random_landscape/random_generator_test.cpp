@@ -1,3 +1,4 @@
+// Tests of the random generator: seeding, real and integer draws, repeatable sequences.
 #include "random_landscape/random_generator.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// Tests of the sea surface: which tiles get it, its alpha, its fan, its height and waves.
 #include "random_landscape/sea_surface.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests of texture synthesis: materials per tile, the painter's calls, seams and errors.
 #include "random_landscape/texture_synthesis.h"
 
 #include <filesystem>

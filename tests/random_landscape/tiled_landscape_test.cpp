@@ -1,3 +1,4 @@
+// Tests of the tiled landscape: seeds, tile positions, rings, relocation and serving tiles.
 #include "random_landscape/tiled_landscape.h"
 
 #include <algorithm>

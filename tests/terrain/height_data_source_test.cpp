@@ -1,3 +1,4 @@
+// Tests of the height data source: its cache, budget, dirty tiles and background thread.
 #include "terrain/height_data_source.h"
 
 #include <algorithm>

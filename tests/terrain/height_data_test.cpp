@@ -1,3 +1,4 @@
+// Tests of height tiles: allocation, sample types and conversions, heights and normals.
 #include "terrain/height_data.h"
 
 #include <cmath>

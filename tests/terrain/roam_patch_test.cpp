@@ -1,3 +1,4 @@
+// Tests of ROAM patches: variances, splits, precision, shared borders and full coverage.
 #include "terrain/roam_patch.h"
 
 #include <cmath>

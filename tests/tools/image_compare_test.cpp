@@ -1,3 +1,4 @@
+// Tests of picture comparison: known differences, rows left out, refusals.
 #include "tools/image_compare.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests of the seven texture images: size, mean colours, and no seam, also after JPEG.
 #include "tools/texture_images.h"
 
 #include <cmath>

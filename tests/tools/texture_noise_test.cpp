@@ -1,3 +1,4 @@
+// Tests of texture noise: tiling, range, seeds, cellular distances and refusals.
 #include "tools/texture_noise.h"
 
 #include <cmath>

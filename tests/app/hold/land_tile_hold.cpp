@@ -1,3 +1,4 @@
+// The land tile hold: stops one tile's generation at a yield until the test lets it go.
 #include "tests/app/hold/land_tile_hold.h"
 
 #include <chrono>
