@@ -5,35 +5,9 @@
 
 #include <imgui.h>
 
-namespace nesoria {
+#include "app/keys/key_table.h"
 
-const std::vector<HelpEntry>& HelpEntries() {
-  static const std::vector<HelpEntry> entries = {
-      {"Up / Down arrow", "fly forward / back"},
-      {"Left / Right arrow", "turn"},
-      {"Page Up / Page Down", "rise / sink above ground or sea"},
-      {"Shift (held)", "everything five times faster"},
-      {"Left mouse button, drag", "sideways turns, up and down pitches"},
-      {"Mouse wheel", "flight speed: 1.25 times a step"},
-      {"F1", "settings: world, islands, sea, view, flight"},
-      {"H", "this help; any key closes it"},
-      {"M", "map of the islands around you"},
-      {"  Mouse wheel on the map", "zoom the map"},
-      {"  Click on the map", "fly there (its islands are made first)"},
-      {"L", "level the view, heading kept"},
-      {"W", "wireframe: triangles of land and sea"},
-      {"G", "frame-time graph: the last seconds against the refresh"},
-      {"E", "export the island under the camera into the output folder"},
-      {"C", "copy the place code to the clipboard"},
-      {"V", "fly to the place code on the clipboard"},
-      {"B", "bookmark the place (F1 lists bookmarks)"},
-      {"R", "record the flight / stop and save it"},
-      {"F11", "full screen on / off"},
-      {"F12", "screenshot into the output folder (--output-dir, or ~/Pictures/Nesoria)"},
-      {"Escape, or closing the window", "quit"},
-  };
-  return entries;
-}
+namespace nesoria {
 
 void DrawHelpOverlay(float width, float height, float barHeight, ImFont* font) {
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs |
@@ -49,7 +23,7 @@ void DrawHelpOverlay(float width, float height, float barHeight, ImFont* font) {
   const float viewHeight = std::max(height - barHeight, 1.0f);
   // As wide as the list, but no wider than the window: a narrow window wraps the actions.
   float column = 0, actions = 0;
-  for (const HelpEntry& e : HelpEntries()) {
+  for (const KeyEntry& e : KeyEntries()) {
     column = std::max(column, ImGui::CalcTextSize(e.input).x);
     actions = std::max(actions, ImGui::CalcTextSize(e.action).x);
   }
@@ -62,7 +36,7 @@ void DrawHelpOverlay(float width, float height, float barHeight, ImFont* font) {
   ImGui::TextUnformatted("Keys and mouse");
   ImGui::Separator();
   ImGui::PushTextWrapPos(panelWidth - cPadX);
-  for (const HelpEntry& e : HelpEntries()) {
+  for (const KeyEntry& e : KeyEntries()) {
     ImGui::TextUnformatted(e.input);
     ImGui::SameLine(cPadX + column + cColumnGap);
     ImGui::TextWrapped("%s", e.action);

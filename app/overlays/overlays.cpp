@@ -1,12 +1,14 @@
 // The overlay pass: ImGui's context and every overlay drawn over the 3D view, in order.
 #include "app/overlays/overlays.h"
 
+#include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl2.h>
 #include <imgui_internal.h>
 
 #include "app/flight/level_view.h"
+#include "app/keys/key_table.h"
 #include "app/overlays/bar.h"
 #include "app/overlays/frame_graph.h"
 #include "app/overlays/help_overlay.h"
@@ -58,19 +60,19 @@ Overlays::~Overlays() {
   ImGui::DestroyContext();
 }
 
-bool Overlays::CloseTopmost() {
-  if (helpShown_) {
-    helpShown_ = false;
-  } else if (map_.Shown()) {
-    map_.SetShown(false);
-  } else if (panel_.Open()) {
-    panel_.Toggle();
-  } else if (graphShown_) {
-    graphShown_ = false;
-  } else {
-    return false;
-  }
-  return true;
+void Overlays::BindKeys(KeyBindings& keys) {
+  keys.Bind(GLFW_KEY_F1, [this] { panel_.Toggle(); });
+  keys.Bind(GLFW_KEY_H, [this] { ToggleHelp(); });
+  keys.Bind(GLFW_KEY_M, [this] { map_.SetShown(!map_.Shown()); });
+  keys.Bind(GLFW_KEY_G, [this] { ToggleFrameGraph(); });
+  keys.BindOverlay(
+      toHelp, [this] { return helpShown_; }, [this] { helpShown_ = false; });
+  keys.BindOverlay(
+      toMap, [this] { return map_.Shown(); }, [this] { map_.SetShown(false); });
+  keys.BindOverlay(
+      toPanel, [this] { return panel_.Open(); }, [this] { panel_.Toggle(); });
+  keys.BindOverlay(
+      toGraph, [this] { return graphShown_; }, [this] { graphShown_ = false; });
 }
 
 bool Overlays::WantsKeyboard() const { return ImGui::GetIO().WantCaptureKeyboard; }

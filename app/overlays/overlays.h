@@ -15,6 +15,7 @@ struct ImFont;
 namespace nesoria {
 
 class FrameTimes;
+class KeyBindings;
 class World;
 
 class Overlays {
@@ -49,9 +50,9 @@ public:
   // The bar's recording marker.
   void SetRecording(bool on) { recording_ = on; }
 
-  // Escape: closes the topmost open overlay (help, then map, then panel, then the graph) and
-  // returns true; false when none is open.
-  bool CloseTopmost();
+  // Binds the overlays' keys (F1, H, M, G) and the four overlays Escape closes. The overlays
+  // must outlive the key events routed through `keys`.
+  void BindKeys(KeyBindings& keys);
 
   // ImGui wants the keyboard (a field of the panel is being typed in).
   bool WantsKeyboard() const;

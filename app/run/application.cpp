@@ -15,11 +15,15 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <GLFW/glfw3.h>
 
 #include "app/film/film_maker.h"
 #include "app/film/flight_desk.h"
+#include "app/keys/key_table.h"
 #include "app/overlays/overlays.h"
 #include "app/places/bookmarks.h"
 #include "app/places/place_keys.h"
@@ -286,25 +290,25 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
         return h > 0 ? double(window.FramebufferWidth()) / h : 4.0 / 3.0;
       });
   overlays.Panel().SetPlaces(&places);
-  window.SetOnOtherKey([&](int key) {
-    switch (key) {
-      case GLFW_KEY_C:
-        places.CopyCode();
-        break;
-      case GLFW_KEY_V:
-        places.PasteCode();
-        break;
-      case GLFW_KEY_B:
-        places.SaveBookmark();
-        break;
-      case GLFW_KEY_R:
-        flights.ToggleRecording();
-        overlays.SetRecording(flights.Recording());
-        break;
-      default:
-        break;
-    }
+  // The keys of the world, its flight, the places and the flights; the window and the
+  // overlays bind their own. A key left without its handler is a fault of this wiring.
+  KeyBindings& keys = window.Keys();
+  keys.Bind(GLFW_KEY_L, [&world] { world.Flight().LevelView(); });
+  keys.Bind(GLFW_KEY_W, [&world] { world.SetWireframe(!world.Wireframe()); });
+  keys.Bind(GLFW_KEY_E, [&world, &notify] {
+    const World::ExportNote note = world.ExportLandTile();
+    notify(note.text, note.failed);
   });
+  keys.Bind(GLFW_KEY_C, [&places] { places.CopyCode(); });
+  keys.Bind(GLFW_KEY_V, [&places] { places.PasteCode(); });
+  keys.Bind(GLFW_KEY_B, [&places] { places.SaveBookmark(); });
+  keys.Bind(GLFW_KEY_R, [&flights, &overlays] {
+    flights.ToggleRecording();
+    overlays.SetRecording(flights.Recording());
+  });
+  overlays.BindKeys(keys);
+  if (const std::vector<const KeyEntry*> unbound = keys.Unbound(); !unbound.empty())
+    throw std::logic_error(std::string("no handler for the key ") + unbound.front()->input);
   loop.SetOnFlown([&flights] { flights.FrameFlown(); });
   if (interactive) {
     const std::string problem = bookmarks.Load();

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "app/overlays/help_overlay.h"
+#include "app/keys/key_table.h"
 #include "app/world/far_limit.h"
 #include "archipelago/settings_model.h"
 #include "archipelago/version.h"
@@ -97,14 +97,15 @@ std::optional<Detail> ParseDetail(const std::string& text) {
   return Detail{.radius = *share};
 }
 
-// The keys and mouse actions, as the help overlay lists them, for the end of --help.
+// The keys and mouse actions, as the table lists them for the help overlay, for the end of
+// --help.
 std::string KeysText() {
   std::ostringstream text;
   text << "Keys and mouse (H lists them in the window):\n";
   size_t column = 0;
-  for (const HelpEntry& e : HelpEntries())
+  for (const KeyEntry& e : KeyEntries())
     column = std::max(column, std::string(e.input).size());
-  for (const HelpEntry& e : HelpEntries()) {
+  for (const KeyEntry& e : KeyEntries()) {
     const std::string input = e.input;
     text << "  " << input << std::string(column + 2 - input.size(), ' ') << e.action << "\n";
   }

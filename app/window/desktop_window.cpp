@@ -39,6 +39,9 @@ DesktopWindow::DesktopWindow(const DesktopWindowOptions& options)
   glfwSwapInterval(options.vsync ? 1 : 0);
   glfwGetFramebufferSize(w, &framebufferWidth_, &framebufferHeight_);
   InstallCallbacks();
+  keys_.SetPoll(KeyboardInput);
+  keys_.Bind(GLFW_KEY_F11, [this] { ToggleFullScreen(); });
+  keys_.Bind(GLFW_KEY_F12, [this] { RequestScreenshot(); });
 }
 
 DesktopWindow::~DesktopWindow() {
@@ -165,65 +168,16 @@ bool DesktopWindow::CloseRequested() const { return glfwWindowShouldClose(contex
 
 void DesktopWindow::OnKey(int key, int action) {
   damaged_ = true;
-  if (overlays_ && action == GLFW_PRESS) {
-    // Any key closes the help, and does nothing else.
-    if (overlays_->HelpShown()) {
-      overlays_->ToggleHelp();
-      return;
-    }
-    // Escape closes the topmost overlay first; it quits only when none is open.
-    if (key == GLFW_KEY_ESCAPE && !overlays_->WantsKeyboard() && overlays_->CloseTopmost()) return;
-  }
-  // A key typed into the panel (the seed field) neither flies nor works a hotkey; a release
-  // always goes through, so no key stays held.
-  if (overlays_ && action != GLFW_RELEASE && overlays_->WantsKeyboard() && key != GLFW_KEY_F1)
-    return;
-  KeyboardInput(key, action);
-  if (action != GLFW_PRESS) return;
-  const bool flying = Flying();
-  switch (key) {
-    case GLFW_KEY_F1:
-      if (overlays_) overlays_->Panel().Toggle();
-      break;
-    case GLFW_KEY_H:
-      if (overlays_) overlays_->ToggleHelp();
-      break;
-    case GLFW_KEY_M:
-      if (flying && overlays_) overlays_->Map().SetShown(!overlays_->Map().Shown());
-      break;
-    case GLFW_KEY_L:
-      if (flying) world_->Flight().LevelView();
-      break;
-    case GLFW_KEY_W:
-      if (flying) world_->SetWireframe(!world_->Wireframe());
-      break;
-    case GLFW_KEY_G:
-      if (overlays_) overlays_->ToggleFrameGraph();
-      break;
-    case GLFW_KEY_E:
-      if (flying) {
-        const World::ExportNote note = world_->ExportLandTile();
-        if (overlays_) overlays_->Notices().Show(note.text, note.failed ? 15.0 : 8.0);
-        // A failure also goes to standard error, where it can be read after the window has
-        // gone.
-        if (note.failed) std::cerr << "nesoria: " << note.text << std::endl;
-      }
-      break;
-    case GLFW_KEY_F11:
-      ToggleFullScreen();
-      break;
-    case GLFW_KEY_F12:
-      if (screenshots_)
-        screenshots_->RequestInFolder([this](bool ok, const std::string& message) {
-          if (overlays_) overlays_->Notices().Show(message, ok ? 5.0 : 15.0);
-          if (!ok) std::cerr << "nesoria: " << message << std::endl;
-          damaged_ = true;
-        });
-      break;
-    default:
-      if (flying && onOtherKey_) onOtherKey_(key);
-      break;
-  }
+  keys_.KeyEvent(key, action, overlays_ && overlays_->WantsKeyboard(), Flying());
+}
+
+void DesktopWindow::RequestScreenshot() {
+  if (!screenshots_) return;
+  screenshots_->RequestInFolder([this](bool ok, const std::string& message) {
+    if (overlays_) overlays_->Notices().Show(message, ok ? 5.0 : 15.0);
+    if (!ok) std::cerr << "nesoria: " << message << std::endl;
+    damaged_ = true;
+  });
 }
 
 bool DesktopWindow::InView(double x, double y) const {

@@ -1,17 +1,16 @@
 // The desktop window: a GLFW window with an OpenGL compatibility context (with stencil) and
-// what comes in through it. Its area is the 3D view above a bar of 25 pixels. Key events feed
-// the key poll and work the window's own keys; mouse events over the view go to the world
-// while it renders, or to the overlay under the mouse. Keys of the window itself: F1 settings,
-// H help, M map, L level view, W wireframe, G frame-time graph, E export, F11 full screen,
-// F12 screenshot; the mouse wheel sets the flight speed (or zooms the map under it). Keys
-// typed into the panel and the mouse over it stay there. Escape closes the topmost overlay,
-// and quits when none is open. What is drawn in it is the frame loop's (app/run/frame_loop.h). Main
-// thread only.
+// what comes in through it. Its area is the 3D view above a bar of 25 pixels. Key events go
+// through the table of keys (app/keys/key_table.h), whose owners bind their handlers into the
+// window's bindings; the window binds its own (F11 full screen, F12 screenshot) and feeds the
+// key poll. Mouse events over the view go to the world while it renders, or to the overlay
+// under the mouse; the mouse wheel sets the flight speed (or zooms the map under it). The
+// mouse over the panel stays there. What is drawn in it is the frame loop's
+// (app/run/frame_loop.h). Main thread only.
 #pragma once
 
-#include <functional>
 #include <string>
 
+#include "app/keys/key_table.h"
 #include "app/world/world.h"
 #include "platform/gl/gl_context.h"
 
@@ -51,9 +50,9 @@ public:
     overlays_ = overlays;
     screenshots_ = screenshots;
   }
-  // Keys the window has no use for itself, pressed while the world flies (GLFW key codes): the
-  // places' and flights' keys (C, V, B, R).
-  void SetOnOtherKey(std::function<void(int key)> handler) { onOtherKey_ = std::move(handler); }
+  // The key bindings that key events are routed through: the owners of the keys bind theirs
+  // at start-up.
+  KeyBindings& Keys() { return keys_; }
   // Places the window and shows it (in full screen when the options ask for it).
   void Show();
 
@@ -92,6 +91,7 @@ private:
   static DesktopWindow* From(GLFWwindow* window);
   void InstallCallbacks();
   void OnKey(int key, int action);
+  void RequestScreenshot();
   void OnMouseButton(int button, int action, int mods);
   void OnCursorPos(double x, double y);
   void OnScroll(double yOffset);
@@ -109,7 +109,7 @@ private:
   World* world_ = nullptr;
   Overlays* overlays_ = nullptr;
   Screenshots* screenshots_ = nullptr;
-  std::function<void(int key)> onOtherKey_;
+  KeyBindings keys_;
   bool terminated_ = false;
   bool damaged_ = true;
   bool dragFromView_ = false;

@@ -1,7 +1,8 @@
 // The key poll: IsKeyDown(vk) answers whether a key is down now or was pressed since the
 // previous query of that key, so a key tapped between two polls still counts, once. The
-// program's own table of keys is fed by the window's key events (GLFW keys mapped to the
-// virtual-key codes the flight controls poll). Main thread only.
+// program's own table of pressed keys is fed by the window's key events, as the key bindings
+// (app/keys/key_table.h) pass them on (GLFW keys mapped to the virtual-key codes the flight
+// controls poll). Main thread only.
 #pragma once
 
 #include <array>

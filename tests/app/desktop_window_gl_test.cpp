@@ -76,6 +76,7 @@ TEST(DesktopWindowGL, EscapeClosesTheTopmostOverlayAndQuitsOnlyWhenNoneIsOpen) {
   KeepOpenGLDriverLoaded();
   Overlays overlays(window->Window());
   window->Attach(nullptr, &overlays, nullptr);
+  overlays.BindKeys(window->Keys());
   // The key callback as GLFW calls it (ImGui's, which hands the key on to the window's).
   GLFWkeyfun keyCallback = glfwSetKeyCallback(window->Window(), nullptr);
   glfwSetKeyCallback(window->Window(), keyCallback);

@@ -1,7 +1,7 @@
 // Tests of the command line: each option, its errors, --help and the README's table.
 #include "app/run/options.h"
 
-#include "app/overlays/help_overlay.h"
+#include "app/keys/key_table.h"
 
 #include <cctype>
 #include <cstdint>
@@ -145,14 +145,14 @@ TEST(Options, HelpListsEveryOptionAndKeyWithTheirRanges) {
   for (const char* o : {"--screenshot", "--frames", "--autopilot", "--turn", "--seed", "--start",
                         "--output-dir", "--help", "--version"})
     EXPECT_NE(help.find(o), std::string::npos) << o;
-  for (const HelpEntry& e : HelpEntries())  // every key, E among them
+  for (const KeyEntry& e : KeyEntries())  // every key, E among them
     EXPECT_NE(help.find(e.input), std::string::npos) << e.input;
   for (const char* range : {"-2147483648 to 2147483647", "32 to 16384", "at most 86400"})
     EXPECT_NE(help.find(range), std::string::npos) << range;
   EXPECT_EQ(help.find("--test"), std::string::npos);  // the tests' hooks stay out of it
   // F12 and E write where --output-dir says (the pictures folder by default), not into the
   // working directory.
-  for (const HelpEntry& e : HelpEntries()) {
+  for (const KeyEntry& e : KeyEntries()) {
     if (std::string(e.input) == "F12" || std::string(e.input) == "E") {
       EXPECT_NE(std::string(e.action).find("output folder"), std::string::npos) << e.action;
     }
@@ -268,6 +268,28 @@ TEST(Options, TheReadmesTableNamesTheOptionsTheHelpLists) {
   const std::set<std::string> inHelp = LongOptionsIn(listed);
   EXPECT_GE(inHelp.size(), 25u) << listed;
   EXPECT_EQ(inHelp, LongOptionsIn(table)) << "help:\n" << listed << "README:\n" << table;
+}
+
+// The README's table of keys names the keys of the table (their README column), no more and
+// no fewer; closing the window is its one row that is no key.
+TEST(Options, TheReadmesKeysTableNamesTheTablesKeys) {
+  const std::string readme = ReadFile(README_PATH);
+  const size_t from = readme.find("\n| Key or mouse ");
+  ASSERT_NE(from, std::string::npos);
+  std::set<std::string> rows;
+  std::istringstream lines(readme.substr(from + 1));
+  std::string line;
+  std::getline(lines, line);  // the header
+  std::getline(lines, line);  // its rule
+  while (std::getline(lines, line) && line.rfind("| ", 0) == 0) {
+    std::string key = line.substr(2, line.find(" |", 2) - 2);
+    key.erase(key.find_last_not_of(' ') + 1);
+    rows.insert(key);
+  }
+  std::set<std::string> table = {"Closing the window"};
+  for (const KeyEntry& e : KeyEntries())
+    if (*e.readme) table.insert(e.readme);
+  EXPECT_EQ(rows, table);
 }
 
 }  // namespace

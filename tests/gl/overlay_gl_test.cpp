@@ -13,6 +13,7 @@
 #include <imgui_impl_opengl2.h>
 
 #include "app/flight/level_view.h"
+#include "app/keys/key_table.h"
 #include "app/overlays/help_overlay.h"
 #include "app/overlays/map_overlay.h"
 #include "app/timing/main_thread_queue.h"
@@ -170,7 +171,7 @@ TEST_F(OverlayGLTest, TheHelpPanelListsEveryKeyOverTheView) {
       if (top < 0) top = y;
       bottom = y;
     }
-  EXPECT_GT(bottom - top, int(HelpEntries().size()) * 13);
+  EXPECT_GT(bottom - top, int(KeyEntries().size()) * 13);
 }
 
 TEST_F(OverlayGLTest, TheMapShowsTheIslandsTheIslandsToComeTheSeaAndTheCamera) {
