@@ -6,8 +6,23 @@
 
 namespace nesoria {
 
-FrameGovernor::FrameGovernor(double budgetMs)
-    : budgetMs_(budgetMs > 0 && std::isfinite(budgetMs) ? budgetMs : 1000.0 / 60) {}
+FrameGovernor::FrameGovernor(double budgetMs, std::span<const Lever> levers, const Detail& top)
+    : budgetMs_(budgetMs > 0 && std::isfinite(budgetMs) ? budgetMs : 1000.0 / 60),
+      ladder_(Ladder(levers, top)),
+      raiseCost_(ladder_.size(), cAssumedRaiseCost) {}
+
+std::vector<Detail> FrameGovernor::Ladder(std::span<const Lever> levers, const Detail& top) {
+  Detail rung = top;
+  for (const Lever& lever : levers)
+    if (!lever.steps.empty()) rung.*lever.member = lever.steps.front();
+  std::vector<Detail> ladder{rung};
+  for (const Lever& lever : levers)
+    for (size_t i = 1; i < lever.steps.size(); ++i) {
+      rung.*lever.member = lever.steps[i];
+      ladder.push_back(rung);
+    }
+  return ladder;
+}
 
 namespace {
 
@@ -97,7 +112,7 @@ bool FrameGovernor::JudgeWindow() {
 }
 
 bool FrameGovernor::Step(int steps) {
-  const int target = std::clamp(level_ + steps, 0, cFloorLevel);
+  const int target = std::clamp(level_ + steps, 0, FloorLevel());
   tightWindows_ = goodWindows_ = 0;
   if (target == level_) return false;
   // The frames seen here so far, however few, are all there is to learn from when a move
