@@ -186,7 +186,7 @@ void AddOptions(CLI::App& app, Options& o) {
          },
          "write one line a frame to FILE (CSV) when the program ends: the frame's number, its "
          "time in ms, the detail (share of the full-resolution radius), land tiles arrived, "
-         "textures uploaded and the bintrees' precision factor")
+         "textures uploaded, the bintrees' precision factor and the view's render scale")
       ->type_name("FILE")
       ->group(measurements);
   app.add_option_function<std::string>(
