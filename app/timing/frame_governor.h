@@ -41,7 +41,7 @@ struct Detail {
   double radius = 1;
   // Multiplies the bintrees' precision divisor (>= 1): 1 as specified, larger is coarser.
   double precision = 1;
-  // Share of the window's pixels, in each direction, the 3D view is drawn with (0..1]: below
+  // Share of the window's resolution, in each direction, the 3D view is drawn at (0..1]: below
   // 1 the view is drawn smaller and scaled up to the window; the overlays are never scaled.
   double renderScale = 1;
 
