@@ -18,7 +18,7 @@
 #include "app/window/frame_paint.h"
 #include "app/window/screenshots.h"
 #include "app/world/world.h"
-#include "platform/render_target.h"
+#include "platform/gl/render_target.h"
 #include "random_landscape/nesoria_landscape.h"
 #include "tests/gl/gl_fixture.h"
 #include "tests/support/scratch_dir_test.h"
