@@ -22,6 +22,9 @@
 // - a raise cut again within cProbationWindows also doubles the good windows the next raise
 //   needs (up to cMaxGoodWindows), which fall back once the level has held for
 //   cSettledWindows.
+// - a lever for slow frames only (the render scale) is lowered only while a window of frames
+//   at the current level has its median above cTightShare of the budget: stray misses of a
+//   busy machine lower the cheaper levers, never the whole picture's resolution.
 // So where every frame fits the budget with some room, nothing ever changes: the full detail
 // is what is seen whenever the frames fit. Below the ladder's last rung (the floor) nothing
 // goes. The levers are raised in the reverse order: the last lowered comes back first.
@@ -51,10 +54,14 @@ struct Detail {
 };
 
 // One lever of the governor's ladder: a member of Detail and the values it takes, from the
-// full detail's (the first) down to its floor (the last), one rung each.
+// full detail's (the first) down to its floor (the last), one rung each. A lever for slow
+// frames only is lowered only while frames are slow as a rule (the median of those at the
+// current level above the tight share), not for misses now and then: it costs the whole
+// picture, and a busy machine's stray misses are not what it helps with.
 struct Lever {
   double Detail::*member;
   std::span<const double> steps;
+  bool forSlowFramesOnly = false;
 };
 
 // The radius in eighths down to a quarter. A tile leaving the radius is drawn as a bintree,
@@ -72,7 +79,7 @@ inline constexpr double cRenderScaleSteps[] = {1.0, 0.875, 0.75, 0.625, 0.5};
 // them. A lever that should give before another is put before it.
 inline constexpr std::array<Lever, 3> cLevers{{{&Detail::radius, cRadiusSteps},
                                                {&Detail::precision, cPrecisionSteps},
-                                               {&Detail::renderScale, cRenderScaleSteps}}};
+                                               {&Detail::renderScale, cRenderScaleSteps, true}}};
 
 class FrameGovernor {
 public:
@@ -128,8 +135,9 @@ public:
   double RaiseCost(int level) const { return raiseCost_[size_t(level)]; }
 
 private:
-  // Moves `steps` down (positive) or up the ladder within its ends; true if it moved.
-  bool Step(int steps);
+  // Moves `steps` down (positive) or up the ladder within its ends; true if it moved. Down,
+  // it goes onto a rung of a lever for slow frames only when `slow`.
+  bool Step(int steps, bool slow = false);
   // Median of the latest `n` frames (1..cWindowFrames).
   double Median(int n) const;
   // The window that has just been completed, judged; true if the level changed.
@@ -138,6 +146,7 @@ private:
 
   double budgetMs_;
   std::vector<Detail> ladder_;
+  std::vector<bool> forSlowFramesOnly_;  // a rung each: its lever's
   int level_ = 0;
   std::array<double, cWindowFrames> history_{};  // the latest window, a ring
   int next_ = 0;                                 // where the next frame goes

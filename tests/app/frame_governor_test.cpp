@@ -116,7 +116,8 @@ TEST(FrameGovernor, NeverGoesBelowTheFloor) {
   EXPECT_EQ(g.Level(), g.FloorLevel());
   EXPECT_EQ(g.Current(), (Detail{.radius = 0.25, .precision = 1.5, .renderScale = 0.5}));
   EXPECT_LE(run.changes.size(), size_t(g.FloorLevel()));
-  EXPECT_LT(run.changes.back(), 20);  // cut quickly, then held
+  // Cut quickly (onto the render scale once a window at the terrain's floor is slow), then held.
+  EXPECT_LT(run.changes.back(), 40);
 }
 
 TEST(FrameGovernor, StepsBackUpOneRungAtATimeAfterSustainedHeadroom) {
@@ -232,6 +233,18 @@ TEST(FrameGovernor, AFrameBoundByFillIsHeldByTheRenderScale) {
             FrameGovernor::cGoodWindowsForRaise * FrameGovernor::cWindowFrames - 1);
   EXPECT_EQ(g.Rungs()[size_t(back.levels[size_t(back.changes[3])])].renderScale, 1);
   EXPECT_EQ(g.Rungs()[size_t(back.levels[size_t(back.changes[3])])].precision, 1.5);
+}
+
+// A busy machine: frames with room, and now and then two that miss. The terrain's detail
+// gives way (it is cheap to lower), the render scale never: the frames are not slow as a rule.
+TEST(FrameGovernor, StrayMissesNeverLowerTheRenderScale) {
+  for (const int every : {16, 24, 40}) {
+    SCOPED_TRACE(every);
+    FrameGovernor g(cBudget);
+    const Flight run = Fly(g, 20000, [every](int n, int) { return n % every < 2 ? 40.0 : 8.0; });
+    for (int level : run.levels)
+      ASSERT_EQ(g.Rungs()[size_t(level)].renderScale, 1);
+  }
 }
 
 // A pinned render scale: the governor moves the terrain's levers only.
