@@ -1,4 +1,4 @@
-// The terrain's detail each frame: pinned by --detail, or set by the frame governor.
+// The frame's detail each frame: pinned by --detail and --render-scale, or the governor's.
 #include "app/run/detail_control.h"
 
 #include <vector>
