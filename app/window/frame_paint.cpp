@@ -1,5 +1,4 @@
-// One picture of the window: the frame's GL scope, the clear, the 3D view (scaled up from a
-// lower resolution below a render scale of 1) and the wireframe.
+// One picture of the window: the frame's GL scope, the clear, the 3D view at its render scale.
 #include "app/window/frame_paint.h"
 
 #include "app/window/desktop_window.h"
