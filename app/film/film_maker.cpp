@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "app/window/scaled_view.h"
 #include "app/world/world.h"
 #include "platform/gl/gl.h"
 #include "platform/gl/gl_state_scope.h"
@@ -14,7 +15,7 @@
 namespace nesoria {
 
 FilmMaker::FilmMaker(World& world, Director director)
-    : world_(world), director_(std::move(director)) {
+    : world_(world), director_(std::move(director)), scaled_(std::make_unique<ScaledView>()) {
   world_.FrameTimer().SetEnabled(false);
 }
 
@@ -39,7 +40,14 @@ Bitmap24 FilmMaker::Frame(double seconds, double step, int width, int height) {
   glDepthMask(GL_TRUE);
   glStencilMask(0xFF);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  world_.Buffer().Render(world_.Scene(), world_.Camera(), width, height, 0, 0);
+  const double scale = world_.CurrentDetail().renderScale;
+  if (scale < 1 && scaled_->Begin(width, height, scale)) {
+    world_.Buffer().Render(world_.Scene(), world_.Camera(), scaled_->Width(), scaled_->Height(), 0,
+                           0);
+    scaled_->End(0, 0, width, height, target_.get());
+  } else {
+    world_.Buffer().Render(world_.Scene(), world_.Camera(), width, height, 0, 0);
+  }
   Bitmap24 picture = target_->ReadPixels();
   target_->Unbind();
   return picture;

@@ -2,7 +2,8 @@
 // for its moment, waits until every land tile in reach is made, sets the sea to the frame's
 // own time and draws into an off-screen target of the video's size, which may be larger than
 // the screen. Nothing depends on how fast the machine is, so two films of one flight have the
-// same frames. The same frame on its own serves --replay FILE --at SECONDS --screenshot.
+// same frames. The same frame on its own serves --replay FILE --at SECONDS --screenshot. A
+// render scale below 1 (only ever a pinned one) draws the view smaller and scales it up.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@ namespace nesoria {
 
 class ProgressBar;
 class RenderTarget;
+class ScaledView;
 class VideoEncoder;
 class World;
 
@@ -46,6 +48,7 @@ private:
   World& world_;
   Director director_;
   std::unique_ptr<RenderTarget> target_;
+  std::unique_ptr<ScaledView> scaled_;
 };
 
 }  // namespace nesoria

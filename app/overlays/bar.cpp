@@ -21,6 +21,10 @@ std::vector<std::string> BarExtraTexts(const BarFields& f) {
     detail = Format("detail %d%%", int(std::floor(std::clamp(f.detailRadius, 0.0, 1.0) * 100)));
     if (f.detailPrecision > 1) detail += Format(" coarse x%.3g", f.detailPrecision);
   }
+  if (f.renderScale < 1) {
+    if (!detail.empty()) detail += ' ';
+    detail += Format("scale %d%%", int(std::floor(std::clamp(f.renderScale, 0.0, 1.0) * 100)));
+  }
   return {Format("heading %ld\xC2\xB0", heading), Format("speed %.1f", f.speed),
           Format("tile %d, %d", int(f.tileX), int(f.tileZ)), Format("seed %d", int(f.seed)),
           detail};

@@ -1,6 +1,7 @@
 // The bar's line: the camera position first, exactly as the bar has always shown it, then the
 // heading, the flight speed, the land tile under the camera and the world seed, each with a
-// short label, and, only while the terrain is drawn below its full detail, that detail. When
+// short label, and, only while the terrain is drawn below its full detail or the view below
+// the window's resolution, that detail and the render scale. When
 // the window is too narrow for all of them, the seed, which names the world, is the last to go,
 // the detail the last but one, and of the others the rightmost goes first; the position is
 // never dropped (only cut by the window's edge once it alone is too wide). The layout is a function
@@ -26,11 +27,14 @@ struct BarFields {
   // bintrees' precision (1 and 1: the full detail).
   double detailRadius = 1;
   double detailPrecision = 1;
+  // The 3D view's render scale: the share of the window's resolution it is drawn at.
+  double renderScale = 1;
   bool recording = false;  // a flight is being recorded: a red marker at the bar's right end
 };
 
 // The extra fields' texts in their order: "heading 90°", "speed 12.5", "tile -1, 0", "seed 0"
-// and "detail 62%" ("detail 25% coarse x1.5" with coarser bintrees; empty at the full detail).
+// and "detail 62%" ("detail 25% coarse x1.5" with coarser bintrees, "detail 25% coarse x1.5
+// scale 75%" with the view drawn smaller, "scale 50%" alone; empty at the full detail).
 std::vector<std::string> BarExtraTexts(const BarFields& fields);
 
 struct BarItem {

@@ -31,6 +31,7 @@ BarFields BarFieldsOf(World& world) {
   fields.seed = world.WorldSeed();
   fields.detailRadius = world.CurrentDetail().radius;
   fields.detailPrecision = world.CurrentDetail().precision;
+  fields.renderScale = world.CurrentDetail().renderScale;
   const NesoriaLandscape* land = world.Landscape();
   if (land && land->Camera() && land->LandTileSize() > 0)
     land->CameraPosition(fields.tileX, fields.tileZ);

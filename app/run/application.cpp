@@ -258,7 +258,8 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
   // A film's frames are made at the full detail unless --detail says otherwise: a video is the
   // same however slow the machine.
   DetailControl detail(world, film && !options.pinnedDetail ? Detail{} : options.pinnedDetail,
-                       1000 / refreshHz);
+                       options.pinnedRenderScale, 1000 / refreshHz);
+  loop.SetScreenshotRenderScale(options.pinnedRenderScale.value_or(1));
   overlays.SetFrameTimes(&frameTimes, 1000 / refreshHz);
   loop.SetOnFrameDone([&](const FrameReport& frame) {
     const std::chrono::duration<double> since = std::chrono::steady_clock::now() - processStart;

@@ -1,12 +1,31 @@
-// The terrain's detail each frame: pinned by --detail, or set by the frame governor.
+// The frame's detail each frame: pinned by --detail and --render-scale, or the governor's.
 #include "app/run/detail_control.h"
+
+#include <vector>
 
 #include "app/world/world.h"
 
 namespace nesoria {
 
-DetailControl::DetailControl(World& world, std::optional<Detail> pinned, double budgetMs)
-    : world_(world), pinned_(pinned.has_value()), governor_(budgetMs) {
+namespace {
+
+// The governor's levers: all of them, but the render scale's when it is pinned.
+std::vector<Lever> FreeLevers(bool scalePinned) {
+  std::vector<Lever> levers;
+  for (const Lever& lever : cLevers)
+    if (!(scalePinned && lever.member == &Detail::renderScale)) levers.push_back(lever);
+  return levers;
+}
+
+}  // namespace
+
+DetailControl::DetailControl(World& world, std::optional<Detail> pinned,
+                             std::optional<double> pinnedScale, double budgetMs)
+    : world_(world),
+      pinned_(pinned.has_value()),
+      governor_(budgetMs, FreeLevers(pinnedScale.has_value()),
+                Detail{.renderScale = pinnedScale.value_or(1)}) {
+  if (pinned) pinned->renderScale = pinnedScale.value_or(1);
   world_.SetDetail(pinned ? *pinned : governor_.Current());
 }
 

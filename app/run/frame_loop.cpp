@@ -103,7 +103,10 @@ void FrameLoop::Paint() {
   {
     FramePaint frame(window_);  // 3. the frame's scope, the window cleared
     if (!frame.Drawable()) return;
-    viewDrawn = frame.DrawView(world_);  //    the 3D view
+    //    the 3D view, a picture to be saved at its own scale
+    viewDrawn = frame.DrawView(
+        world_, scaledView_,
+        screenshots_.Requested() ? screenshotScale_ : world_.CurrentDetail().renderScale);
     frame.WholeWindow();
     overlays_.Draw(&world_, window_.BarPixels());                 // 4. the overlays
     screenshots_.TakeIfRequested(frame.Width(), frame.Height());  // 5. the picture, then

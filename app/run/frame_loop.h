@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/window/scaled_view.h"
 #include "platform/jobs/message_pump.h"
 
 namespace nesoria {
@@ -60,6 +61,10 @@ public:
     onFrameDone_ = std::move(handler);
   }
 
+  // The render scale a picture that is saved is drawn at, whatever the world's: 1 (the
+  // default) unless a scale is pinned.
+  void SetScreenshotRenderScale(double scale) { screenshotScale_ = scale; }
+
   // Runs until the window is terminated (Escape, the measurements) or asked to close.
   void Run();
   // One turn of Run: waits for events, the next due frame or the status timer, then serves a
@@ -85,6 +90,8 @@ private:
   std::function<void()> onFlown_;
   std::function<void()> onViewPainted_;
   std::function<void(const FrameReport&)> onFrameDone_;
+  ScaledView scaledView_;  // the view below a render scale of 1
+  double screenshotScale_ = 1;
   // When the last paint's picture was done, and whether it drew the view.
   std::chrono::steady_clock::time_point paintDone_{};
   bool viewDrawn_ = false;

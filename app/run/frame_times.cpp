@@ -32,9 +32,10 @@ void FrameTimes::Add(double endSeconds, const FrameReport& frame, const Detail& 
   if (count_ < cGraphCapacity) ++count_;
   if (csvFile_) {
     char line[160];
-    const int n = std::snprintf(
-        line, sizeof line, "%" PRId64 ",%.3f,%.3f,%" PRId64 ",%" PRId64 ",%.3f\n", frames_,
-        frame.ms, detail.radius, frame.landTilesMade, frame.texturesUploaded, detail.precision);
+    const int n = std::snprintf(line, sizeof line,
+                                "%" PRId64 ",%.3f,%.3f,%" PRId64 ",%" PRId64 ",%.3f,%.3f\n",
+                                frames_, frame.ms, detail.radius, frame.landTilesMade,
+                                frame.texturesUploaded, detail.precision, detail.renderScale);
     if (n > 0) csv_.append(line, std::min(size_t(n), sizeof line - 1));
   }
   ++frames_;

@@ -2,11 +2,12 @@
 // It keeps the last seconds for the frame-time graph (G) and, when a file is named
 // (--frame-times), every frame as one CSV line, written when the run ends:
 //
-//   frame,ms,detail,tiles_adopted,textures_uploaded,precision
-//   0,12.408,1.000,0,0,1.000
+//   frame,ms,detail,tiles_adopted,textures_uploaded,precision,render_scale
+//   0,12.408,1.000,0,0,1.000,1.000
 //
 // `detail` is the share of the full-resolution radius, `precision` the bintrees' precision
-// factor, `tiles_adopted` the land tiles that arrived in the frame. Recording a frame
+// factor, `render_scale` the share of the window's resolution the view was drawn at,
+// `tiles_adopted` the land tiles that arrived in the frame. Recording a frame
 // allocates nothing once the record's room is reserved; times are passed in, so a test
 // needs no clock.
 #pragma once
@@ -30,7 +31,7 @@ public:
   static constexpr double cGraphSeconds = 5;
   static constexpr size_t cGraphCapacity = 2048;
   static constexpr const char* cCsvHeader =
-      "frame,ms,detail,tiles_adopted,textures_uploaded,precision\n";
+      "frame,ms,detail,tiles_adopted,textures_uploaded,precision,render_scale\n";
 
   struct Sample {
     double endSeconds = 0;  // when the frame was done, on the caller's clock

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 
 #include "app/keys/key_table.h"
@@ -25,6 +26,8 @@ constexpr double cLongestAutopilotSeconds = 86400;
 // The window's sides, pixels: it must hold at least the bar and a view.
 constexpr int cMinSide = 32;
 constexpr int cMaxSide = 16384;
+// The lowest render scale --render-scale pins: below a quarter the view is a few blocks.
+constexpr double cLowestRenderScale = 0.25;
 
 [[noreturn]] void Refuse(const std::string& option, const std::string& value,
                          const std::string& why) {
@@ -89,12 +92,25 @@ std::pair<int, int> ParseSize(const std::string& text) {
 std::optional<Detail> ParseDetail(const std::string& text) {
   if (text == "auto") return std::nullopt;
   if (text == "full") return Detail{};
-  if (text == "min") return FrameGovernor::cLadder.back();
+  if (text == "min")
+    return Detail{.radius = cRadiusSteps[std::size(cRadiusSteps) - 1],
+                  .precision = cPrecisionSteps[std::size(cPrecisionSteps) - 1]};
   const std::optional<double> share = Number(text);
   if (!share || *share < 0 || *share > 1)
     Refuse("--detail", text,
            "is not auto, full, min or a share of the full-resolution radius from 0 to 1");
   return Detail{.radius = *share};
+}
+
+// --render-scale: auto or a share of the window's resolution from 0.25 to 1.
+std::optional<double> ParseRenderScale(const std::string& text) {
+  if (text == "auto") return std::nullopt;
+  const std::optional<double> scale = Number(text);
+  if (!scale || *scale < cLowestRenderScale || *scale > 1)
+    Refuse("--render-scale", text,
+           Format("is not auto or a share of the window's resolution from %g to 1",
+                  cLowestRenderScale));
+  return *scale;
 }
 
 // The keys and mouse actions, as the table lists them for the help overlay, for the end of
@@ -171,7 +187,7 @@ void AddOptions(CLI::App& app, Options& o) {
          },
          "write one line a frame to FILE (CSV) when the program ends: the frame's number, its "
          "time in ms, the detail (share of the full-resolution radius), land tiles arrived, "
-         "textures uploaded and the bintrees' precision factor")
+         "textures uploaded, the bintrees' precision factor and the view's render scale")
       ->type_name("FILE")
       ->group(measurements);
   app.add_option_function<std::string>(
@@ -181,6 +197,16 @@ void AddOptions(CLI::App& app, Options& o) {
          "min the lowest auto goes to (a quarter of the full-resolution radius, bintrees 1.5 "
          "times coarser); a number from 0 to 1 keeps that share of the full-resolution radius")
       ->type_name("auto|full|min|F")
+      ->group(measurements);
+  app.add_option_function<std::string>(
+         "--render-scale",
+         [&o](const std::string& v) { o.pinnedRenderScale = ParseRenderScale(v); },
+         "the resolution the 3D view is drawn at, scaled up to the window (the bar and panel "
+         "stay sharp): auto (default) lowers it in eighths down to a half in each direction "
+         "when the detail is at its floor and frames still miss, and draws screenshots and "
+         "videos at full resolution; a number from 0.25 to 1 keeps that share, screenshots "
+         "and videos too. With --detail pinned, auto keeps 1")
+      ->type_name("auto|F")
       ->group(measurements);
 
   const std::string world = "The world";

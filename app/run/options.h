@@ -36,6 +36,9 @@ struct Options {
   // The terrain's detail: the frame governor's (auto, the default), or pinned (--detail full,
   // min or a share of the full-resolution radius).
   std::optional<Detail> pinnedDetail;
+  // The 3D view's render scale: the governor's (auto, the default), or pinned (--render-scale
+  // F). Screenshots and films are drawn at 1 unless it is pinned.
+  std::optional<double> pinnedRenderScale;
   // --frame-times FILE: one line a frame, written when the run ends.
   std::optional<std::string> frameTimesFile;
   // Flights and films.

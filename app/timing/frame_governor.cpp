@@ -6,8 +6,28 @@
 
 namespace nesoria {
 
-FrameGovernor::FrameGovernor(double budgetMs)
-    : budgetMs_(budgetMs > 0 && std::isfinite(budgetMs) ? budgetMs : 1000.0 / 60) {}
+FrameGovernor::FrameGovernor(double budgetMs, std::span<const Lever> levers, const Detail& top)
+    : budgetMs_(budgetMs > 0 && std::isfinite(budgetMs) ? budgetMs : 1000.0 / 60),
+      ladder_(Ladder(levers, top)),
+      forSlowFramesOnly_{false},
+      raiseCost_(ladder_.size(), cAssumedRaiseCost) {
+  for (const Lever& lever : levers)
+    for (size_t i = 1; i < lever.steps.size(); ++i)
+      forSlowFramesOnly_.push_back(lever.forSlowFramesOnly);
+}
+
+std::vector<Detail> FrameGovernor::Ladder(std::span<const Lever> levers, const Detail& top) {
+  Detail rung = top;
+  for (const Lever& lever : levers)
+    if (!lever.steps.empty()) rung.*lever.member = lever.steps.front();
+  std::vector<Detail> ladder{rung};
+  for (const Lever& lever : levers)
+    for (size_t i = 1; i < lever.steps.size(); ++i) {
+      rung.*lever.member = lever.steps[i];
+      ladder.push_back(rung);
+    }
+  return ladder;
+}
 
 namespace {
 
@@ -53,7 +73,10 @@ bool FrameGovernor::AddFrame(double ms) {
     const double mean = (Frame(0) + Frame(1)) / 2;
     const int steps =
         std::min(cMaxCutSteps, 1 + int(mean > 1.5 * budgetMs_) + int(mean > 2 * budgetMs_));
-    if (Step(steps)) return true;
+    // Slow as a rule takes a whole window of frames at this level to tell.
+    const bool slow =
+        framesAtLevel_ >= cWindowFrames && Median(cWindowFrames) > cTightShare * budgetMs_;
+    if (Step(steps, slow)) return true;
   }
   if (framesAtLevel_ >= cWindowFrames && framesAtLevel_ % cWindowFrames == 0) return JudgeWindow();
   return false;
@@ -83,10 +106,10 @@ bool FrameGovernor::JudgeWindow() {
     measuring_ = false;
   }
 
-  if (misses >= cMissesForCut) return Step(1);
+  if (misses >= cMissesForCut) return Step(1, median > cTightShare * budgetMs_);
   if (median > cTightShare * budgetMs_) {
     goodWindows_ = 0;
-    return ++tightWindows_ >= cTightWindowsForCut && Step(1);
+    return ++tightWindows_ >= cTightWindowsForCut && Step(1, true);
   }
   if (secondLongest * raiseCost_[size_t(level_)] <= cTightShare * budgetMs_) {
     tightWindows_ = 0;
@@ -96,8 +119,11 @@ bool FrameGovernor::JudgeWindow() {
   return false;
 }
 
-bool FrameGovernor::Step(int steps) {
-  const int target = std::clamp(level_ + steps, 0, cFloorLevel);
+bool FrameGovernor::Step(int steps, bool slow) {
+  int target = std::clamp(level_ + steps, 0, FloorLevel());
+  if (!slow)
+    while (target > level_ && forSlowFramesOnly_[size_t(target)])
+      --target;
   tightWindows_ = goodWindows_ = 0;
   if (target == level_) return false;
   // The frames seen here so far, however few, are all there is to learn from when a move

@@ -1,11 +1,13 @@
-// Holds the frame within its budget by setting the terrain's detail from the recent frame
-// times: first the radius within which tiles are drawn at full resolution, then, when that is
-// gone, a coarser bintree precision. It is fed the time each frame took and answers the detail
-// to draw the next one with; it knows nothing of the renderer or the clock, so a test drives
-// it with made-up series.
+// Holds the frame within its budget by setting the frame's detail from the recent frame
+// times. The detail moves along a ladder made of levers, lowered in order: first the radius
+// within which tiles are drawn at full resolution, then, when that is gone, a coarser bintree
+// precision, and last, when the geometry can give no more, the resolution the 3D view is drawn
+// at (the render scale). It is fed the time each frame took and answers the detail to draw the
+// next one with; it knows nothing of the renderer or the clock, so a test drives it with
+// made-up series.
 //
 // The rules, after the dynamic-resolution governors of game engines, are made not to pump:
-// - the detail moves along a fixed ladder, one small step at a time, at most once every
+// - the detail moves along the ladder, one small step at a time, at most once every
 //   cWindowFrames frames (a window), except for a cut;
 // - two frames in a row over the budget cut at once, by up to cMaxCutSteps steps as far as
 //   they missed it; a window with cMissesForCut misses cuts one step;
@@ -20,46 +22,67 @@
 // - a raise cut again within cProbationWindows also doubles the good windows the next raise
 //   needs (up to cMaxGoodWindows), which fall back once the level has held for
 //   cSettledWindows.
+// - a lever for slow frames only (the render scale) is lowered only while a window of frames
+//   at the current level has its median above cTightShare of the budget: stray misses of a
+//   busy machine lower the cheaper levers, never the whole picture's resolution.
 // So where every frame fits the budget with some room, nothing ever changes: the full detail
 // is what is seen whenever the frames fit. Below the ladder's last rung (the floor) nothing
-// goes.
+// goes. The levers are raised in the reverse order: the last lowered comes back first.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace nesoria {
 
-// What the terrain is drawn with. Both members are relative to the program's own detail.
+// What a frame is drawn with. Every member is relative to the program's own detail.
 struct Detail {
   // Share of the full-resolution radius (0..1): 1 is the full radius, 0 none at all.
   double radius = 1;
   // Multiplies the bintrees' precision divisor (>= 1): 1 as specified, larger is coarser.
   double precision = 1;
+  // Share of the window's resolution, in each direction, the 3D view is drawn at (0..1]: below
+  // 1 the view is drawn smaller and scaled up to the window; the overlays are never scaled.
+  double renderScale = 1;
 
-  bool Full() const { return radius >= 1 && precision <= 1; }
+  // The terrain at its full detail and the view at the window's resolution.
+  bool Full() const { return radius >= 1 && precision <= 1 && renderScale >= 1; }
   friend bool operator==(const Detail&, const Detail&) = default;
 };
 
+// One lever of the governor's ladder: a member of Detail and the values it takes, from the
+// full detail's (the first) down to its floor (the last), one rung each. A lever for slow
+// frames only is lowered only while frames are slow as a rule (the median of those at the
+// current level above the tight share), not for misses now and then: it costs the whole
+// picture, and a busy machine's stray misses are not what it helps with.
+struct Lever {
+  double Detail::*member;
+  std::span<const double> steps;
+  bool forSlowFramesOnly = false;
+};
+
+// The radius in eighths down to a quarter. A tile leaving the radius is drawn as a bintree,
+// far coarser than at full resolution up close: below a quarter, islands near the camera
+// visibly lose their shape, while the frames get little cheaper.
+inline constexpr double cRadiusSteps[] = {1.0, 0.875, 0.75, 0.625, 0.5, 0.375, 0.25};
+// Bintrees within 1.5 times the specified precision, for the same reason.
+inline constexpr double cPrecisionSteps[] = {1.0, 1.25, 1.5};
+// The view's resolution in eighths down to a half in each direction: below that the picture
+// turns visibly blocky, the bar and panel aside.
+inline constexpr double cRenderScaleSteps[] = {1.0, 0.875, 0.75, 0.625, 0.5};
+
+// The levers in the order they are lowered. Geometry first: where the frame is bound by
+// fill (a large window), the radius and precision give little, and the render scale follows
+// them. A lever that should give before another is put before it.
+inline constexpr std::array<Lever, 3> cLevers{{{&Detail::radius, cRadiusSteps},
+                                               {&Detail::precision, cPrecisionSteps},
+                                               {&Detail::renderScale, cRenderScaleSteps, true}}};
+
 class FrameGovernor {
 public:
-  // The ladder from the full detail down to the floor: the radius in eighths down to a
-  // quarter, then the precision. A tile leaving the radius is drawn as a bintree, far coarser
-  // than at full resolution up close: below a quarter, islands near the camera visibly lose
-  // their shape, while the frames get little cheaper. So the floor keeps a quarter of the
-  // radius, and bintrees within 1.5 times the specified precision.
-  static constexpr std::array<Detail, 9> cLadder{{{1.0, 1.0},
-                                                  {0.875, 1.0},
-                                                  {0.75, 1.0},
-                                                  {0.625, 1.0},
-                                                  {0.5, 1.0},
-                                                  {0.375, 1.0},
-                                                  {0.25, 1.0},
-                                                  {0.25, 1.25},
-                                                  {0.25, 1.5}}};
-  static constexpr int cFloorLevel = int(cLadder.size()) - 1;
-
   // Frames a window holds; the detail changes at most once a window, but for a cut.
   static constexpr int cWindowFrames = 8;
   // Frames over the budget in one window that cut one step at its end.
@@ -80,13 +103,22 @@ public:
   static constexpr int cSettledWindows = 64;
 
   // `budgetMs` is the time a frame may take: the display's refresh period. Not positive and
-  // finite: 1000 / 60.
-  explicit FrameGovernor(double budgetMs);
+  // finite: 1000 / 60. The ladder is made of `levers`, lowered in their order, each from its
+  // first step down to its last; whatever no lever moves stays as in `top` (a pinned render
+  // scale, say). A lever without steps is left out.
+  explicit FrameGovernor(double budgetMs, std::span<const Lever> levers = cLevers,
+                         const Detail& top = {});
+
+  // The rungs from the full detail (0) down to the floor (FloorLevel()): the first lever
+  // lowered one step at a time down to its floor, then the next, and so on.
+  static std::vector<Detail> Ladder(std::span<const Lever> levers, const Detail& top = {});
 
   double BudgetMs() const { return budgetMs_; }
-  // 0 is the full detail, cFloorLevel the floor.
+  // 0 is the full detail, FloorLevel() the floor.
   int Level() const { return level_; }
-  const Detail& Current() const { return cLadder[size_t(level_)]; }
+  int FloorLevel() const { return int(ladder_.size()) - 1; }
+  const Detail& Current() const { return ladder_[size_t(level_)]; }
+  const std::vector<Detail>& Rungs() const { return ladder_; }
 
   // One frame took `ms`; returns true when the detail for the next frame changed.
   // Frames whose time says nothing about the detail (a negative or not finite time) are left
@@ -103,8 +135,9 @@ public:
   double RaiseCost(int level) const { return raiseCost_[size_t(level)]; }
 
 private:
-  // Moves `steps` down (positive) or up the ladder within its ends; true if it moved.
-  bool Step(int steps);
+  // Moves `steps` down (positive) or up the ladder within its ends; true if it moved. Down,
+  // it goes onto a rung of a lever for slow frames only when `slow`.
+  bool Step(int steps, bool slow = false);
   // Median of the latest `n` frames (1..cWindowFrames).
   double Median(int n) const;
   // The window that has just been completed, judged; true if the level changed.
@@ -112,6 +145,8 @@ private:
   double Frame(int back) const;  // 0 is the latest frame
 
   double budgetMs_;
+  std::vector<Detail> ladder_;
+  std::vector<bool> forSlowFramesOnly_;  // a rung each: its lever's
   int level_ = 0;
   std::array<double, cWindowFrames> history_{};  // the latest window, a ring
   int next_ = 0;                                 // where the next frame goes
@@ -127,14 +162,7 @@ private:
   bool measuring_ = false;
   int measuredFrom_ = 0;
   double measuredFromMedian_ = 0;
-  std::array<double, cLadder.size()> raiseCost_ = AssumedCosts();
-
-  static constexpr std::array<double, cLadder.size()> AssumedCosts() {
-    std::array<double, cLadder.size()> a{};
-    for (double& v : a)
-      v = cAssumedRaiseCost;
-    return a;
-  }
+  std::vector<double> raiseCost_;  // a rung each
   // The step between `level` and the rung above, from the median frames at both.
   void LearnCost(int levelA, double medianA, int levelB, double medianB);
 };

@@ -1,7 +1,8 @@
-// One picture of the window: the frame's GL scope, the clear, the 3D view and the wireframe.
+// One picture of the window: the frame's GL scope, the clear, the 3D view at its render scale.
 #include "app/window/frame_paint.h"
 
 #include "app/window/desktop_window.h"
+#include "app/window/scaled_view.h"
 #include "app/world/world.h"
 #include "platform/gl/gl.h"
 
@@ -36,14 +37,23 @@ FramePaint::FramePaint(DesktopWindow& window)
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
-bool FramePaint::DrawView(World& world) {
+bool FramePaint::DrawView(World& world, ScaledView& scaled, double renderScale) {
   const int viewHeight = height_ - barPixels_;
   if (!drawable_ || !world.Rendering() || viewHeight <= 0) return false;
-  world.Buffer().Render(world.Scene(), world.Camera(), width_, viewHeight, 0, barPixels_);
-  // The lines over the shaded view, so both the land and its triangles show.
-  if (world.Wireframe())
-    world.Buffer().RenderWireframe(world.Scene(), world.Camera(), width_, viewHeight, 0,
-                                   barPixels_);
+  // Smaller, the view is drawn off screen and scaled into its place.
+  const bool small = renderScale < 1 && scaled.Begin(width_, viewHeight, renderScale);
+  const int w = small ? scaled.Width() : width_, h = small ? scaled.Height() : viewHeight;
+  const int y = small ? 0 : barPixels_;
+  try {
+    world.Buffer().Render(world.Scene(), world.Camera(), w, h, 0, y);
+    // The lines over the shaded view, so both the land and its triangles show.
+    if (world.Wireframe())
+      world.Buffer().RenderWireframe(world.Scene(), world.Camera(), w, h, 0, y);
+  } catch (...) {
+    if (small) scaled.Abandon();  // the overlays and the next frame go to the window
+    throw;
+  }
+  if (small) scaled.End(0, barPixels_, width_, viewHeight);
   return true;
 }
 

@@ -1,7 +1,8 @@
 // One picture of the window, from its clear to its overlays: the frame's OpenGL scope, which
 // puts back at its end whatever the frame set, the window cleared to black, and the 3D view
-// above the bar (with the wireframe over it when asked for). Every pass nests inside the scope
-// and puts back what it sets itself.
+// above the bar (with the wireframe over it when asked for), drawn at the window's resolution
+// or, at a render scale below 1, smaller and scaled up into its place. Every pass nests inside
+// the scope and puts back what it sets itself.
 #pragma once
 
 #include "platform/gl/gl_state_scope.h"
@@ -9,6 +10,7 @@
 namespace nesoria {
 
 class DesktopWindow;
+class ScaledView;
 class World;
 
 class FramePaint {
@@ -25,9 +27,10 @@ public:
   // The bar's height in framebuffer pixels.
   int BarPixels() const { return barPixels_; }
 
-  // The world's 3D view above the bar, and the wireframe over it when it is on; true when a
-  // view was drawn (the world renders and there is room above the bar).
-  bool DrawView(World& world);
+  // The world's 3D view above the bar, and the wireframe over it when it is on, drawn at
+  // `renderScale` of the window's resolution in each direction (through `scaled` below 1);
+  // true when a view was drawn (the world renders and there is room above the bar).
+  bool DrawView(World& world, ScaledView& scaled, double renderScale);
   // The viewport back to the whole window, for the overlays.
   void WholeWindow();
 

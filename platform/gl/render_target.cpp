@@ -26,6 +26,7 @@ struct FramebufferFunctions {
   PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage;
   PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer;
   PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus;
+  PFNGLBLITFRAMEBUFFERPROC blitFramebuffer;  // null when the context cannot blit
 };
 
 // Module state: the entry points chosen for the context whose serial is recorded.
@@ -40,16 +41,23 @@ const FramebufferFunctions& Framebuffers() {
   const bool ext = GLExtensionSupported("GL_EXT_framebuffer_object") &&
                    GLExtensionSupported("GL_EXT_packed_depth_stencil");
   if (!core && !ext) throw GLError("RenderTarget: the OpenGL context has no framebuffer objects");
-  gFbo = core ? FramebufferFunctions{glGenFramebuffers,       glDeleteFramebuffers,
-                                     glBindFramebuffer,       glGenRenderbuffers,
-                                     glDeleteRenderbuffers,   glBindRenderbuffer,
-                                     glRenderbufferStorage,   glFramebufferRenderbuffer,
-                                     glCheckFramebufferStatus}
-              : FramebufferFunctions{glGenFramebuffersEXT,       glDeleteFramebuffersEXT,
-                                     glBindFramebufferEXT,       glGenRenderbuffersEXT,
-                                     glDeleteRenderbuffersEXT,   glBindRenderbufferEXT,
-                                     glRenderbufferStorageEXT,   glFramebufferRenderbufferEXT,
-                                     glCheckFramebufferStatusEXT};
+  gFbo =
+      core ? FramebufferFunctions{glGenFramebuffers,        glDeleteFramebuffers,
+                                  glBindFramebuffer,        glGenRenderbuffers,
+                                  glDeleteRenderbuffers,    glBindRenderbuffer,
+                                  glRenderbufferStorage,    glFramebufferRenderbuffer,
+                                  glCheckFramebufferStatus, glBlitFramebuffer}
+           : FramebufferFunctions{
+                 glGenFramebuffersEXT,
+                 glDeleteFramebuffersEXT,
+                 glBindFramebufferEXT,
+                 glGenRenderbuffersEXT,
+                 glDeleteRenderbuffersEXT,
+                 glBindRenderbufferEXT,
+                 glRenderbufferStorageEXT,
+                 glFramebufferRenderbufferEXT,
+                 glCheckFramebufferStatusEXT,
+                 GLExtensionSupported("GL_EXT_framebuffer_blit") ? glBlitFramebufferEXT : nullptr};
   gFboSerial = CurrentGLContextSerial();
   return gFbo;
 }
@@ -147,6 +155,26 @@ Bitmap24 RenderTarget::ReadPixels() const {
   glReadBuffer(GLenum(savedReadBuffer));
   gFbo.bindFramebuffer(GL_FRAMEBUFFER, GLuint(savedFramebuffer));
   return bitmap;
+}
+
+void RenderTarget::BlitTo(RenderTarget* destination, int x, int y, int width, int height) const {
+  NESORIA_ASSERT_MSG(contextSerial_ == CurrentGLContextSerial(),
+                     "RenderTarget::BlitTo: its context is not current");
+  if (width <= 0 || height <= 0)
+    throw std::invalid_argument("RenderTarget::BlitTo: size must be positive, got " +
+                                std::to_string(width) + " x " + std::to_string(height));
+  if (!gFbo.blitFramebuffer)
+    throw GLError("RenderTarget: the OpenGL context cannot blit between framebuffers");
+  const GLuint to = destination ? destination->framebuffer_ : 0;
+  gFbo.bindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  gFbo.bindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+  gFbo.blitFramebuffer(0, 0, width_, height_, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT,
+                       GL_LINEAR);
+  gFbo.bindFramebuffer(GL_FRAMEBUFFER, to);
+}
+
+bool RenderTarget::CanBlit() const {
+  return contextSerial_ == CurrentGLContextSerial() && gFbo.blitFramebuffer;
 }
 
 Bitmap24 ReadBackBuffer(int width, int height) {

@@ -1,7 +1,8 @@
 // Reading back what was drawn: an off-screen render target (a framebuffer object with RGBA8
 // colour and a 24-bit depth / 8-bit stencil buffer) for tests and tools that draw without a
 // visible window, and a read of the current back buffer for screenshots. Both deliver a
-// Bitmap24 with the top row first.
+// Bitmap24 with the top row first. A target's picture can also be scaled into another target
+// or the window (a view drawn at a lower resolution).
 #pragma once
 
 #include "platform/gl/gl.h"
@@ -30,6 +31,14 @@ public:
   void Unbind();
   // The target's colour buffer, top row first. Leaves the framebuffer binding as it was.
   Bitmap24 ReadPixels() const;
+  // Scales the whole colour buffer, filtered linearly, into the rectangle at (x, y) of
+  // width x height pixels of `destination` (the window's default framebuffer when null), and
+  // directs drawing there. The scissor test must be off. Throws GLError when the context
+  // cannot blit between framebuffers (OpenGL 3.0, GL_ARB_framebuffer_object or
+  // GL_EXT_framebuffer_blit), std::invalid_argument for a rectangle without area.
+  void BlitTo(RenderTarget* destination, int x, int y, int width, int height) const;
+  // Whether BlitTo works on this context.
+  bool CanBlit() const;
 
 private:
   int width_;

@@ -84,17 +84,23 @@ TEST(BarLayout, HeadingsAreWholeDegreesBelow360AndNoPositionMeansAnEmptyBar) {
 // Below the full detail the bar says so, after the seed; it goes before the seed when narrow.
 TEST(BarLayout, TheDetailShowsOnlyBelowFullAndIsTheLastButOneToGo) {
   const struct {
-    double radius, precision;
+    double radius, precision, scale;
     const char* text;
-  } texts[] = {{1, 1, ""},
-               {0.625, 1, "detail 62%"},
-               {0.999, 1, "detail 99%"},
-               {0, 1, "detail 0%"},
-               {0.25, 1.5, "detail 25% coarse x1.5"},
-               {0.25, 1.25, "detail 25% coarse x1.25"}};
+  } texts[] = {{1, 1, 1, ""},
+               {0.625, 1, 1, "detail 62%"},
+               {0.999, 1, 1, "detail 99%"},
+               {0, 1, 1, "detail 0%"},
+               {0.25, 1.5, 1, "detail 25% coarse x1.5"},
+               {0.25, 1.25, 1, "detail 25% coarse x1.25"},
+               // The render scale, once below 1, after the terrain's detail or alone.
+               {0.25, 1.5, 0.875, "detail 25% coarse x1.5 scale 87%"},
+               {0.25, 1.5, 0.5, "detail 25% coarse x1.5 scale 50%"},
+               {1, 1, 0.75, "scale 75%"}};
   for (const auto& t : texts)
-    EXPECT_EQ(BarExtraTexts(
-                  {.position = "", .detailRadius = t.radius, .detailPrecision = t.precision})[4],
+    EXPECT_EQ(BarExtraTexts({.position = "",
+                             .detailRadius = t.radius,
+                             .detailPrecision = t.precision,
+                             .renderScale = t.scale})[4],
               t.text);
 
   const BarFields f{.position = "16.000,6.000,16.000",  // 133 px

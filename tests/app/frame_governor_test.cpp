@@ -40,7 +40,7 @@ Flight Fly(FrameGovernor& g, int frames, const Series& series) {
     const bool changed = g.AddFrame(series(n, before));
     EXPECT_EQ(changed, g.Level() != before) << "frame " << n;
     EXPECT_GE(g.Level(), 0);
-    EXPECT_LE(g.Level(), FrameGovernor::cFloorLevel);
+    EXPECT_LE(g.Level(), g.FloorLevel());
     if (changed) {
       run.changes.push_back(n);
       const int direction = g.Level() > before ? 1 : -1;
@@ -113,10 +113,11 @@ TEST(FrameGovernor, ShrinkingHeadroomCutsOneStepEveryTwoWindows) {
 TEST(FrameGovernor, NeverGoesBelowTheFloor) {
   FrameGovernor g(cBudget);
   const Flight run = Fly(g, 1000, [](int, int) { return 200.0; });
-  EXPECT_EQ(g.Level(), FrameGovernor::cFloorLevel);
-  EXPECT_EQ(g.Current(), FrameGovernor::cLadder.back());
-  EXPECT_LE(run.changes.size(), size_t(FrameGovernor::cFloorLevel));
-  EXPECT_LT(run.changes.back(), 20);  // cut quickly, then held
+  EXPECT_EQ(g.Level(), g.FloorLevel());
+  EXPECT_EQ(g.Current(), (Detail{.radius = 0.25, .precision = 1.5, .renderScale = 0.5}));
+  EXPECT_LE(run.changes.size(), size_t(g.FloorLevel()));
+  // Cut quickly (onto the render scale once a window at the terrain's floor is slow), then held.
+  EXPECT_LT(run.changes.back(), 40);
 }
 
 TEST(FrameGovernor, StepsBackUpOneRungAtATimeAfterSustainedHeadroom) {
@@ -161,7 +162,100 @@ TEST(FrameGovernor, SettlesWithoutOscillatingOnANoisyLoadThatFallsWithTheDetail)
   ASSERT_FALSE(run.changes.empty());
   EXPECT_LT(run.changes.back(), 2000);
   EXPECT_GT(g.Level(), 3);  // 17 ms and more miss the budget
-  EXPECT_LT(g.Level(), FrameGovernor::cFloorLevel);
+  EXPECT_LT(g.Level(), g.FloorLevel());
+}
+
+// The ladder: each lever lowered in its order, one step a rung, down to its floor, before the
+// next one moves; what no lever moves stays as given.
+TEST(FrameGovernor, TheLadderLowersItsLeversInOrder) {
+  const std::vector<Detail> ladder = FrameGovernor::Ladder(cLevers);
+  ASSERT_EQ(ladder.size(), 13u);
+  EXPECT_TRUE(ladder.front().Full());
+  EXPECT_EQ(ladder[6], (Detail{.radius = 0.25}));
+  EXPECT_EQ(ladder[8], (Detail{.radius = 0.25, .precision = 1.5}));
+  EXPECT_EQ(ladder[9], (Detail{.radius = 0.25, .precision = 1.5, .renderScale = 0.875}));
+  EXPECT_EQ(ladder.back(), (Detail{.radius = 0.25, .precision = 1.5, .renderScale = 0.5}));
+  // The render scale moves only once the geometry is at its floor.
+  for (size_t i = 0; i < 8; ++i)
+    EXPECT_EQ(ladder[i].renderScale, 1) << i;
+
+  // Another order, and a value held by no lever.
+  const Lever scaleFirst[] = {{&Detail::renderScale, cRenderScaleSteps},
+                              {&Detail::precision, cPrecisionSteps}};
+  const std::vector<Detail> other = FrameGovernor::Ladder(scaleFirst, {.radius = 0.5});
+  ASSERT_EQ(other.size(), 7u);
+  EXPECT_EQ(other[0], (Detail{.radius = 0.5}));
+  EXPECT_EQ(other[4], (Detail{.radius = 0.5, .renderScale = 0.5}));
+  EXPECT_EQ(other[6], (Detail{.radius = 0.5, .precision = 1.5, .renderScale = 0.5}));
+  EXPECT_EQ(FrameGovernor::Ladder({}, {.renderScale = 0.75}),
+            (std::vector<Detail>{{.renderScale = 0.75}}));
+}
+
+// A frame bound by fill, as at full screen: the geometry's rungs make it no cheaper, the
+// render scale does (by the pixels drawn). The governor goes through the geometry to the
+// render scale, holds where the frames fit, never below a half, and does not pump; with
+// sustained headroom the scale comes back first, then the geometry.
+TEST(FrameGovernor, AFrameBoundByFillIsHeldByTheRenderScale) {
+  Noise noise;
+  const std::vector<Detail> ladder = FrameGovernor::Ladder(cLevers);
+  const auto fill = [&](double fullMs) {
+    return [&noise, &ladder, fullMs](int, int level) {
+      const double s = ladder[size_t(level)].renderScale;
+      return 3.0 + fullMs * s * s + 0.8 * noise();
+    };
+  };
+  struct Case {
+    double fullMs;   // the view's fill at the window's resolution
+    double settled;  // the scale whose frames fit without being tight
+  };
+  for (const Case c : {Case{16, 0.75}, Case{20, 0.625}, Case{30, 0.5}, Case{200, 0.5}}) {
+    SCOPED_TRACE(c.fullMs);
+    FrameGovernor g(cBudget);
+    const Flight run = Fly(g, 20000, fill(c.fullMs));
+    EXPECT_EQ(g.Current().renderScale, c.settled);
+    EXPECT_LE(run.reversals, 2);
+    ASSERT_FALSE(run.changes.empty());
+    EXPECT_LT(run.changes.back(), 2000);  // settled, then held
+    for (int level : run.levels)
+      EXPECT_GE(g.Rungs()[size_t(level)].renderScale, 0.5);
+  }
+
+  // Open sea and a small view: everything comes back, the render scale before the geometry.
+  FrameGovernor g(cBudget);
+  Fly(g, 2000, fill(200));
+  ASSERT_EQ(g.Level(), g.FloorLevel());
+  const Flight back = Fly(g, 20000, [](int, int) { return 4.0; });
+  EXPECT_TRUE(g.Current().Full());
+  EXPECT_EQ(back.reversals, 0);
+  ASSERT_EQ(back.changes.size(), size_t(g.FloorLevel()));
+  // The first raises wait for cGoodWindowsForRaise good windows each: sustained headroom.
+  EXPECT_GE(back.changes[0],
+            FrameGovernor::cGoodWindowsForRaise * FrameGovernor::cWindowFrames - 1);
+  EXPECT_EQ(g.Rungs()[size_t(back.levels[size_t(back.changes[3])])].renderScale, 1);
+  EXPECT_EQ(g.Rungs()[size_t(back.levels[size_t(back.changes[3])])].precision, 1.5);
+}
+
+// A busy machine: frames with room, and now and then two that miss. The terrain's detail
+// gives way (it is cheap to lower), the render scale never: the frames are not slow as a rule.
+TEST(FrameGovernor, StrayMissesNeverLowerTheRenderScale) {
+  for (const int every : {16, 24, 40}) {
+    SCOPED_TRACE(every);
+    FrameGovernor g(cBudget);
+    const Flight run = Fly(g, 20000, [every](int n, int) { return n % every < 2 ? 40.0 : 8.0; });
+    for (int level : run.levels)
+      ASSERT_EQ(g.Rungs()[size_t(level)].renderScale, 1);
+  }
+}
+
+// A pinned render scale: the governor moves the terrain's levers only.
+TEST(FrameGovernor, WithoutTheRenderScalesLeverTheScaleNeverMoves) {
+  const Lever geometry[] = {cLevers[0], cLevers[1]};
+  FrameGovernor g(cBudget, geometry, {.renderScale = 0.75});
+  EXPECT_EQ(g.FloorLevel(), 8);
+  const Flight run = Fly(g, 1000, [](int, int) { return 200.0; });
+  EXPECT_EQ(g.Current(), (Detail{.radius = 0.25, .precision = 1.5, .renderScale = 0.75}));
+  for (int level : run.levels)
+    EXPECT_EQ(g.Rungs()[size_t(level)].renderScale, 0.75);
 }
 
 TEST(FrameGovernor, FramesApartFromDrawingStartAFreshWindow) {

@@ -41,13 +41,13 @@ TEST_F(FrameTimesFile, OneLineAFrameWrittenWhenSaved) {
   EXPECT_EQ(Read(csv), FrameTimes::cCsvHeader);
   times.Add(1.0, {.ms = 12.4081, .landTilesMade = 0, .texturesUploaded = 0}, Detail{});
   times.Add(1.1, {.ms = 31.5, .landTilesMade = 1, .texturesUploaded = 16}, Detail{.radius = 0.375});
-  times.Add(1.2, {.ms = 7}, Detail{.radius = 0, .precision = 1.25});
+  times.Add(1.2, {.ms = 7}, Detail{.radius = 0, .precision = 1.25, .renderScale = 0.625});
   EXPECT_EQ(times.Frames(), 3);
   times.Save();
   EXPECT_EQ(Read(csv), std::string(FrameTimes::cCsvHeader) +
-                           "0,12.408,1.000,0,0,1.000\n"
-                           "1,31.500,0.375,1,16,1.000\n"
-                           "2,7.000,0.000,0,0,1.250\n");
+                           "0,12.408,1.000,0,0,1.000,1.000\n"
+                           "1,31.500,0.375,1,16,1.000,1.000\n"
+                           "2,7.000,0.000,0,0,1.250,0.625\n");
 }
 
 TEST_F(FrameTimesFile, AFileThatCannotBeWrittenIsRefusedAtTheStartNamingIt) {

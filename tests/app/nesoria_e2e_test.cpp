@@ -183,30 +183,32 @@ TEST(NesoriaProgram, AnotherWorldSeedShowsAnotherWorld) {
   EXPECT_GT(differing, int(pictures[0].size() / 20)) << "the two worlds look alike";
 }
 
-// --frame-times: a line a frame, numbered, with the detail it was drawn with (pinned here);
+// --frame-times: a line a frame, numbered, with the detail and render scale it was drawn with
+// (pinned here, the scale below 1 so the view is drawn smaller and scaled up);
 // a file that cannot be written ends the run at once, naming it.
 TEST(NesoriaProgram, FrameTimesAreWrittenALineAFrame) {
   const fs::path csv =
       fs::temp_directory_path() / ("nesoria_frames_" + std::to_string(getpid()) + ".csv");
-  const RunResult r =
-      RunNesoria(DATA_DIR, {"--autopilot", "1", "--detail", "0.5", "--frame-times", csv.string()});
+  const RunResult r = RunNesoria(DATA_DIR, {"--autopilot", "1", "--detail", "0.5", "--render-scale",
+                                            "0.75", "--frame-times", csv.string()});
   ASSERT_EQ(r.status, 0) << r.err;
   std::ifstream in(csv);
   std::string line;
   ASSERT_TRUE(std::getline(in, line));
-  EXPECT_EQ(line, "frame,ms,detail,tiles_adopted,textures_uploaded,precision");
+  EXPECT_EQ(line, "frame,ms,detail,tiles_adopted,textures_uploaded,precision,render_scale");
   long n = 0;
   while (std::getline(in, line)) {
     long index = -1, tiles = -1, textures = -1;
-    double ms = -1, detail = -1, precision = -1;
-    ASSERT_EQ(std::sscanf(line.c_str(), "%ld,%lf,%lf,%ld,%ld,%lf", &index, &ms, &detail, &tiles,
-                          &textures, &precision),
-              6)
+    double ms = -1, detail = -1, precision = -1, scale = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%ld,%lf,%lf,%ld,%ld,%lf,%lf", &index, &ms, &detail, &tiles,
+                          &textures, &precision, &scale),
+              7)
         << line;
     EXPECT_EQ(index, n++);
     EXPECT_GE(ms, 0);
     EXPECT_EQ(detail, 0.5);
     EXPECT_EQ(precision, 1);
+    EXPECT_EQ(scale, 0.75);
   }
   long frames = 0;
   ASSERT_EQ(std::sscanf(r.out.c_str(), "frames %ld", &frames), 1) << r.out;

@@ -195,7 +195,7 @@ TEST(Options, DetailAndFrameTimes) {
   } good[] = {
       {"auto", std::nullopt},
       {"full", Detail{}},
-      {"min", FrameGovernor::cLadder.back()},
+      {"min", Detail{.radius = 0.25, .precision = 1.5}},
       {"0.25", Detail{.radius = 0.25}},
       {"0", Detail{.radius = 0}},
       {"1", Detail{}},
@@ -216,6 +216,26 @@ TEST(Options, DetailAndFrameTimes) {
   EXPECT_EQ(ParseOptions({"--frame-times", "f.csv"}).options.frameTimesFile, "f.csv");
   EXPECT_NE(ParseOptions({"--frame-times", ""}).error.find("--frame-times"), std::string::npos);
   for (const char* o : {"--detail", "--frame-times", "auto|full|min|F"})
+    EXPECT_NE(HelpText().find(o), std::string::npos) << o;
+}
+
+// --render-scale: the governor's by default, or a share from a quarter to 1.
+TEST(Options, RenderScale) {
+  EXPECT_FALSE(ParseOptions({}).options.pinnedRenderScale);
+  const std::pair<const char*, std::optional<double>> good[] = {
+      {"auto", std::nullopt}, {"1", 1.0}, {"0.5", 0.5}, {"0.25", 0.25}, {"0.875", 0.875}};
+  for (const auto& [value, scale] : good) {
+    const ParsedOptions p = ParseOptions({std::string("--render-scale=") + value});
+    EXPECT_EQ(p.error, "") << value;
+    EXPECT_EQ(p.options.pinnedRenderScale, scale) << value;
+  }
+  for (const char* bad : {"0", "0.2", "1.01", "-0.5", "half", "", "nan", "0.5x"}) {
+    const ParsedOptions p = ParseOptions({"--render-scale", bad});
+    EXPECT_EQ(p.exitStatus, 2) << bad;
+    EXPECT_NE(p.error.find("--render-scale"), std::string::npos) << p.error;
+    EXPECT_NE(p.error.find(std::string("'") + bad + "'"), std::string::npos) << p.error;
+  }
+  for (const char* o : {"--render-scale", "auto|F"})
     EXPECT_NE(HelpText().find(o), std::string::npos) << o;
 }
 

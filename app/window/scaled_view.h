@@ -1,0 +1,48 @@
+// The 3D view drawn at a lower resolution than the window's and scaled up to it, as engines
+// hold a frame bound by fill: an off-screen target of the scaled size, kept from frame to
+// frame (made again when that size changes), whose picture is blitted, filtered linearly,
+// into the view's rectangle. What is drawn after it (the bar, the overlays) is at the
+// window's own resolution.
+#pragma once
+
+#include <memory>
+#include <utility>
+
+namespace nesoria {
+
+class RenderTarget;
+
+class ScaledView {
+public:
+  ScaledView();
+  ~ScaledView();
+  ScaledView(const ScaledView&) = delete;
+  ScaledView& operator=(const ScaledView&) = delete;
+
+  // The size of a width x height view drawn at `scale` (0..1]: each side rounded to the
+  // nearest pixel, at least 1 and at most the side itself.
+  static std::pair<int, int> Size(int width, int height, double scale);
+
+  // Directs drawing into a target of Size(width, height, scale), with the viewport over it.
+  // False, with drawing left where it was, when the context cannot give one that blits
+  // (framebuffer objects and their blits: OpenGL 3.0, GL_ARB_framebuffer_object or the EXT
+  // extensions): the view is then drawn at full resolution, which is said once on standard
+  // error. Requires a current context.
+  bool Begin(int width, int height, double scale);
+  // Scales what was drawn since Begin into the rectangle at (x, y) of width x height pixels
+  // of `destination` (the window when null), and directs drawing there. The scissor test
+  // must be off.
+  void End(int x, int y, int width, int height, RenderTarget* destination = nullptr);
+  // Directs drawing back to the window without scaling anything (a view that failed).
+  void Abandon();
+
+  // The target's size (0 x 0 before the first Begin).
+  int Width() const;
+  int Height() const;
+
+private:
+  std::unique_ptr<RenderTarget> target_;
+  bool unavailable_ = false;
+};
+
+}  // namespace nesoria

@@ -1,0 +1,200 @@
+// The view at a render scale below 1 on a real context: drawn at its scaled size and blitted
+// over the whole of its place, the bar and the overlays at the window's own resolution, and
+// pictures that are saved drawn at full resolution unless a scale is pinned.
+#include "app/window/scaled_view.h"
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/overlays/overlays.h"
+#include "app/run/frame_loop.h"
+#include "app/timing/frame_pacer.h"
+#include "app/timing/main_thread_queue.h"
+#include "app/window/desktop_window.h"
+#include "app/window/frame_paint.h"
+#include "app/window/screenshots.h"
+#include "app/world/world.h"
+#include "platform/gl/render_target.h"
+#include "random_landscape/nesoria_landscape.h"
+#include "tests/gl/gl_fixture.h"
+#include "tests/support/scratch_dir_test.h"
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+
+namespace nesoria {
+namespace {
+
+TEST(ScaledView, SizeRoundsEachSideAndKeepsAPixel) {
+  const struct {
+    int width, height;
+    double scale;
+    std::pair<int, int> size;
+  } cases[] = {
+      {1920, 1080, 0.5, {960, 540}}, {626, 493, 0.875, {548, 431}}, {626, 493, 0.625, {391, 308}},
+      {1920, 1080, 1, {1920, 1080}}, {1, 1, 0.5, {1, 1}},           {3, 2, 0.01, {1, 1}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ScaledView::Size(c.width, c.height, c.scale), c.size)
+        << c.width << "x" << c.height << " at " << c.scale;
+}
+
+class ScaledViewGL : public GLFixture {};
+
+// A half-size picture, left half red and right half green, scaled over a view of 200 x 130
+// above a blue bar of 20 rows: the halves fill the view's halves, the bar is untouched.
+TEST_F(ScaledViewGL, TheScaledPictureFillsItsPlaceAndNothingElse) {
+  RenderTarget window(200, 150);
+  window.Bind();
+  glClearColor(0, 0, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ScaledView scaled;
+  ASSERT_TRUE(scaled.Begin(200, 130, 0.5));
+  EXPECT_EQ(scaled.Width(), 100);
+  EXPECT_EQ(scaled.Height(), 65);
+  glEnable(GL_SCISSOR_TEST);
+  for (const auto& [x, red] : {std::pair{0, 1.0f}, std::pair{50, 0.0f}}) {
+    glScissor(x, 0, 50, 65);
+    glClearColor(red, 1 - red, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  glDisable(GL_SCISSOR_TEST);
+  scaled.End(0, 20, 200, 130, &window);
+  const Bitmap24 picture = window.ReadPixels();  // top row first
+  EXPECT_EQ(picture.Pixel(0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(picture.Pixel(95, 129), RGB(255, 0, 0));
+  EXPECT_EQ(picture.Pixel(105, 0), RGB(0, 255, 0));
+  EXPECT_EQ(picture.Pixel(199, 129), RGB(0, 255, 0));
+  for (int x : {0, 100, 199})
+    for (int y : {130, 149})
+      EXPECT_EQ(picture.Pixel(x, y), RGB(0, 0, 255)) << x << "," << y;
+  // Drawing goes to the destination afterwards.
+  GLint bound = -1;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+  EXPECT_NE(bound, 0);
+  window.Unbind();
+}
+
+struct QuietHost : WindowHost {
+  void SetCaption(const std::string&) override {}
+  void Terminate() override {}
+  bool CloseRequested() const override { return false; }
+};
+
+class ScaledFrameGL : public ScratchDirTest {
+protected:
+  ScaledFrameGL() : oldDirectory_(std::filesystem::current_path()) {
+    std::filesystem::current_path(DATA_DIR);  // the program's images
+  }
+  ~ScaledFrameGL() override { std::filesystem::current_path(oldDirectory_); }
+  std::filesystem::path oldDirectory_;
+};
+
+// The program's own frame, through FramePaint and the overlays: at a scale of a half the view
+// is drawn at half its size and fills its place, and the bar is as sharp as at full scale.
+// A picture asked for is drawn at full resolution whatever the world's scale, unless the loop
+// is told to draw pictures at a scale of their own.
+TEST_F(ScaledFrameGL, TheViewIsScaledTheBarIsNotAndPicturesAreAtFullResolution) {
+  std::unique_ptr<DesktopWindow> window;
+  try {
+    window = std::make_unique<DesktopWindow>();
+  } catch (const GLError& e) {
+    GTEST_FAIL() << "no OpenGL window (run under xvfb-run): " << e.what();
+  }
+  KeepOpenGLDriverLoaded();
+  {
+    Overlays overlays(window->Window());
+    MainThreadQueue queue;
+    WorldEnvironment env;
+    env.landTileWorkers = 0;
+    env.makeLandscape = [] {
+      auto land = std::make_unique<NesoriaLandscape>();
+      land->SetGenerationRadius(1);  // a ring of nine positions keeps the test short
+      return land;
+    };
+    World world(*window, queue, env);
+    Screenshots screenshots(dir_);
+    FramePacer pacer(60, false);
+    FrameLoop loop(world, *window, overlays, screenshots, queue, pacer);
+    window->Show();
+    world.Create();
+    world.Activate();
+    ASSERT_TRUE(world.Rendering());
+    world.SetSeaClock([] { return 0u; });  // the same sea in every picture
+
+    const int width = window->FramebufferWidth(), height = window->FramebufferHeight();
+    const int bar = window->BarPixels();
+    ASSERT_GT(height, bar);
+    // One frame as the loop paints it, read back before it is shown.
+    ScaledView scaled;
+    const auto paint = [&](double scale) {
+      world.SetDetail({.renderScale = scale});
+      Bitmap24 picture;
+      {
+        FramePaint frame(*window);
+        EXPECT_TRUE(frame.DrawView(world, scaled, scale));
+        frame.WholeWindow();
+        overlays.Draw(&world, bar);
+        picture = ReadBackBuffer(width, height);
+      }
+      window->Swap();
+      EXPECT_EQ(TakeGLErrors(), "");
+      return picture;
+    };
+    paint(1);  // the first frame after new tiles asks again for the areas they marked
+    const Bitmap24 full = paint(1);
+    const Bitmap24 half = paint(0.5);
+    EXPECT_EQ(scaled.Width(), (width + 1) / 2);
+    EXPECT_EQ(scaled.Height(), (height - bar + 1) / 2);
+    // The view's corners are drawn (not the window's black): the picture fills its place.
+    for (const auto& [x, y] :
+         {std::pair{0, 0}, std::pair{width - 1, 0}, std::pair{width - 1, height - bar - 1},
+          std::pair{0, height - bar - 1}})
+      EXPECT_NE(half.Pixel(x, y), RGB(0, 0, 0)) << x << "," << y;
+    int viewDiffers = 0;
+    for (int y = 0; y < height - bar; ++y)
+      viewDiffers += std::memcmp(full.ScanLine(y), half.ScanLine(y), full.RowBytes()) != 0;
+    EXPECT_GT(viewDiffers, (height - bar) / 4);  // the sky's plain rows may be alike
+    // The bar's position, at its left, is the same pixel for pixel (the scale shows at its
+    // right end).
+    for (int y = height - bar; y < height; ++y)
+      EXPECT_EQ(std::memcmp(full.ScanLine(y), half.ScanLine(y), 150 * 3), 0) << "bar row " << y;
+
+    // Pictures saved through the loop: their views, as RGB rows top first (the bar shows the
+    // world's scale, which differs).
+    const auto shot = [&](double worldScale, const std::string& name) {
+      world.SetDetail({.renderScale = worldScale});
+      bool saved = false;
+      screenshots.Request(dir_ / name, [&saved](bool ok, const std::string&) { saved = ok; });
+      loop.Paint();
+      EXPECT_TRUE(saved) << name;
+      int w = 0, h = 0;
+      unsigned char* rgb = stbi_load((dir_ / name).c_str(), &w, &h, nullptr, 3);
+      EXPECT_NE(rgb, nullptr) << name;
+      EXPECT_EQ(w, width);
+      EXPECT_EQ(h, height);
+      std::string view;
+      if (rgb && w == width && h == height)
+        view.assign(reinterpret_cast<const char*>(rgb), size_t(width) * (height - bar) * 3);
+      stbi_image_free(rgb);
+      return view;
+    };
+    const std::string atFull = shot(1, "full.png");
+    ASSERT_FALSE(atFull.empty());
+    EXPECT_TRUE(shot(0.5, "auto.png") == atFull);  // drawn at 1 however low the world's scale
+    loop.SetScreenshotRenderScale(0.5);
+    EXPECT_FALSE(shot(1, "pinned.png") == atFull);  // a pinned scale is what pictures show
+    world.Close();
+    world.DestroyHandles();
+    world.Destroy();
+  }
+}
+
+}  // namespace
+}  // namespace nesoria
