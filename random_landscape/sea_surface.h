@@ -14,7 +14,9 @@
 namespace nesoria {
 
 struct SeaVertex {
-  Vector3f position;  // terrain drawing frame: samples + half a tile, height in internal units
+  // Terrain drawing frame, relative to the render origin: samples + half a tile, height in
+  // internal units.
+  Vector3f position;
   TexPoint texCoord;
   Vector4f colour;  // (r, g, b, alpha)
 };
@@ -25,6 +27,9 @@ struct SeaSettings {
   float seaTransparency = 0;
   float waveAmplitude = 2;
   float waveSpeed = 20;
+  // The renderer's origin, samples: positions are relative to it, and the texture and the
+  // waves take its share in double, so that they neither jump nor coarsen far out.
+  int32_t originX = 0, originY = 0;
 };
 
 // The fan of a tile with last sample index s: centre, then the corners and edge mid-points

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/world/far_limit.h"
 #include "archipelago/generator_version.h"
 
 namespace nesoria {
@@ -15,12 +16,14 @@ namespace nesoria {
 namespace {
 
 constexpr char cAlphabet[] = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
-// The farthest and highest a camera may be carried, frame units: far beyond anything the
-// program flies to (it brings a camera sent farther back to cFarthestPosition).
+// The farthest a layout-1 code carries the camera, frame units; layout 2 carries it to the
+// world's edge. The highest it may be, frame units.
 constexpr float cMaxDistance = 1e7f;
-constexpr float cMaxHeight = 1e6f;
+constexpr float cMaxHeight = float(cHighestCamera);
 // Seed varint (at least 1 byte), five float32s, the checksum.
 constexpr size_t cShortestPayload = 1 + 5 * 4 + 4;
+// The layout of positions in double.
+constexpr int cDoubleLayout = 2;
 
 // The settings a code may carry, each with a tag that never changes meaning. Wireframe and
 // speed are not places.
@@ -62,7 +65,9 @@ uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
   return ~crc;
 }
 
-std::string Prefix(int32_t version) { return "N" + std::to_string(version) + "-"; }
+std::string Prefix(int32_t version, int layout = 1) {
+  return "N" + std::to_string(version) + (layout == 1 ? "" : "." + std::to_string(layout)) + "-";
+}
 
 // --- Writing --------------------------------------------------------------------------------
 
@@ -82,6 +87,11 @@ struct Writer {
       Byte(uint8_t(w >> (8 * i)));
   }
   void Float(float f) { Word(std::bit_cast<uint32_t>(f)); }
+  void Double(double d) {
+    const uint64_t w = std::bit_cast<uint64_t>(d);
+    Word(uint32_t(w));
+    Word(uint32_t(w >> 32));
+  }
 };
 
 bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
@@ -150,14 +160,35 @@ struct Reader {
       w |= uint32_t(Byte()) << (8 * i);
     return std::bit_cast<float>(w);
   }
+  double Double() {
+    uint64_t w = 0;
+    for (int i = 0; i < 8; ++i)
+      w |= uint64_t(Byte()) << (8 * i);
+    return std::bit_cast<double>(w);
+  }
 };
 
 }  // namespace
 
 std::string EncodePlace(const Place& place, const WorldSettings& defaults) {
+  if (!(std::abs(place.x) <= cWorldEdge && std::abs(place.z) <= cWorldEdge))
+    throw PlaceCodeError(PlaceCodeFault::Malformed,
+                         "No place code: the position lies beyond the edge of the world (" +
+                             std::to_string(int64_t(cWorldEdge)) + " units out on either axis)");
+  const auto carriedAsFloat = [](double v) {
+    return std::abs(v) <= double(cMaxDistance) && double(float(v)) == v;
+  };
+  const int layout = carriedAsFloat(place.x) && carriedAsFloat(place.z) ? 1 : cDoubleLayout;
   Writer w;
   w.Varint(place.settings.worldSeed);
-  for (float f : {place.x, place.z, place.height, place.heading, place.pitch})
+  if (layout == 1) {
+    w.Float(float(place.x));
+    w.Float(float(place.z));
+  } else {
+    w.Double(place.x);
+    w.Double(place.z);
+  }
+  for (float f : {place.height, place.heading, place.pitch})
     w.Float(f);
   for (const Carried& c : cCarried) {
     std::visit(
@@ -188,7 +219,7 @@ std::string EncodePlace(const Place& place, const WorldSettings& defaults) {
         },
         c.member);
   }
-  const std::string prefix = Prefix(cGeneratorVersion);
+  const std::string prefix = Prefix(cGeneratorVersion, layout);
   const uint32_t crc = Crc32(w.bytes.data(), w.bytes.size(),
                              Crc32(reinterpret_cast<const uint8_t*>(prefix.data()), prefix.size()));
   w.Word(crc);
@@ -208,15 +239,28 @@ Place DecodePlace(const std::string& code, const WorldSettings& defaults) {
   while (digits < text.size() && digits < 10 &&
          std::isdigit(static_cast<unsigned char>(text[digits])))
     ++digits;
-  if (text[0] != 'N' || digits == 1 || digits >= text.size() || text[digits] != '-')
+  // Then ".<layout>" for any layout but the first.
+  size_t end = digits;
+  int layout = 1;
+  if (digits > 1 && end < text.size() && text[end] == '.') {
+    size_t d = end + 1;
+    while (d < text.size() && d < end + 4 && std::isdigit(static_cast<unsigned char>(text[d])))
+      ++d;
+    if (d == end + 1) Malformed("a place code begins with " + Prefix(cGeneratorVersion));
+    layout = std::stoi(text.substr(end + 1, d - end - 1));
+    end = d;
+  }
+  if (text[0] != 'N' || digits == 1 || end >= text.size() || text[end] != '-')
     Malformed("a place code begins with " + Prefix(cGeneratorVersion));
   const int64_t version = std::stoll(text.substr(1, digits - 1));
   if (version != cGeneratorVersion)
     Refuse(PlaceCodeFault::OtherVersion,
            "it is from generator version " + std::to_string(version) + " and this program's is " +
                std::to_string(cGeneratorVersion) + ": its islands would not be the same");
-  const std::string prefix = text.substr(0, digits + 1);
-  const std::string payload = text.substr(digits + 1);
+  if (layout != 1 && layout != cDoubleLayout)
+    Malformed("its layout " + std::to_string(layout) + " is not one this program reads");
+  const std::string prefix = text.substr(0, end + 1);
+  const std::string payload = text.substr(end + 1);
 
   std::vector<uint8_t> bytes;
   uint32_t buffer = 0;
@@ -231,7 +275,7 @@ Place DecodePlace(const std::string& code, const WorldSettings& defaults) {
       bits -= 8;
     }
   }
-  if (bytes.size() < cShortestPayload) Malformed("it is too short");
+  if (bytes.size() < cShortestPayload + (layout == 1 ? 0 : 8)) Malformed("it is too short");
   // Bits left over past the last byte are zero in any code written: others are a wrong last
   // character, as a checksum would find.
   const bool leftoverClean = (buffer & ((1u << bits) - 1)) == 0;
@@ -249,13 +293,20 @@ Place DecodePlace(const std::string& code, const WorldSettings& defaults) {
   Place place;
   place.settings = defaults;
   place.settings.worldSeed = r.Varint();
-  place.x = r.Float();
-  place.z = r.Float();
+  if (layout == 1) {
+    place.x = r.Float();
+    place.z = r.Float();
+  } else {
+    place.x = r.Double();
+    place.z = r.Double();
+  }
   place.height = r.Float();
   place.heading = r.Float();
   place.pitch = r.Float();
-  if (!(std::abs(place.x) <= cMaxDistance && std::abs(place.z) <= cMaxDistance))
-    Malformed("the position is out of range");
+  const double farthest = layout == 1 ? double(cMaxDistance) : cWorldEdge;
+  if (!(std::abs(place.x) <= farthest && std::abs(place.z) <= farthest))
+    Malformed(layout == 1 ? "the position is out of range"
+                          : "the position lies beyond the edge of the world");
   if (!(place.height >= 1 && place.height <= cMaxHeight)) Malformed("the height is out of range");
   if (!(place.heading >= 0 && place.heading < 360)) Malformed("the heading is out of range");
   if (!(place.pitch >= -90 && place.pitch <= 90)) Malformed("the pitch is out of range");

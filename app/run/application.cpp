@@ -79,8 +79,8 @@ Plan PlanRun(const Options& options, const WorldSettings& defaults) {
       }
     }
     // The first ring around the flight's first key.
-    start.x = float(first.position.x / cFrameScale);
-    start.z = float(first.position.z / cFrameScale);
+    start.x = first.position.x / cFrameScale;
+    start.z = first.position.z / cFrameScale;
     plan.start = start;
   }
   return plan;
@@ -98,6 +98,7 @@ int MakeFilm(const Options& options, const Plan& plan, World& world, DesktopWind
   const FilmMaker::Director director = [&](double seconds, double step) {
     if (plan.replay) {
       SetCameraPose(world.Camera(), SampleFlightPath(*plan.replay, seconds), cFrameScale);
+      world.FollowOrigin();
     } else if (step > 0) {
       // The straight flight of --autopilot: the keys it holds, for one frame's time; the
       // height above the ground again once the islands there are made.

@@ -110,9 +110,9 @@ public:
   // with the waiting message: the land tiles still in reach stay, the others go, and no
   // grid position ever holds two. Before Activate it sets where the first ring is made
   // (instead of 16, 16); later the move is made at the start of the next frame, so any
-  // handler may ask for it. Coordinates beyond cFarthestPosition are brought back to it;
-  // they must be finite (AssertionFailure).
-  void MoveCameraTo(float frameX, float frameZ);
+  // handler may ask for it. Coordinates beyond the world's edge (cWorldEdge) are brought
+  // back to it; they must be finite (AssertionFailure).
+  void MoveCameraTo(double frameX, double frameZ);
 
   // The settings the program starts with when no option changes them, as Activate will
   // specify them: what place codes carry their differences from.
@@ -123,7 +123,7 @@ public:
   // Goes to `place`: its settings (the wireframe switch and the speed kept as they are), the
   // ring made around it with the waiting message as for a move, then the camera's height,
   // heading and pitch. Before Activate, the first ring is made there, in its world. The
-  // position is brought within cFarthestPosition, as MoveCameraTo does.
+  // position is brought within the world's edge, as MoveCameraTo does.
   void GoToPlace(const Place& place);
   // Makes every land tile within reach of the camera now, keeping those there and freeing the
   // others: a film's frame waits for the islands it shows. Only after Activate.
@@ -223,6 +223,12 @@ public:
   FlightControl& Flight() { return flight_; }
   // The bar's position: the camera's as the last frame found it.
   const std::string& PositionText() const { return flight_.PositionText(); }
+  // Told when the flight meets the world's edge (the program shows a note).
+  void SetOnWorldEdge(std::function<void()> handler) { onWorldEdge_ = std::move(handler); }
+  // Moves the render origin after the camera when it has left the origin's reach, and gives
+  // the renderer the same origin: between frames, so that a frame sees one origin throughout.
+  void FollowOrigin();
+
   // Land tiles generated since Create.
   int64_t LandTilesGenerated() const { return landTilesGenerated_; }
 
@@ -235,7 +241,7 @@ private:
   // discarded and Relocate at the camera). The waiting message stays up for the start and
   // for moves; new settings keep the view. A close or Escape ends it after the tile in hand
   // and terminates the window; a new request ends the ring and is carried out next.
-  void MakeRings(std::optional<std::pair<float, float>> startUp);
+  void MakeRings(std::optional<std::pair<double, double>> startUp);
   // The view settings applied to the sea, camera, renderer, fog and flight.
   void ApplyViewSettings();
   // Depth of view; quality distance and fog follow from it, and so does how far around the
@@ -253,7 +259,8 @@ private:
   bool activated_ = false;
   bool quitAsked_ = false;
   int64_t landTilesGenerated_ = 0;
-  std::pair<float, float> start_{cStartFrameX, cStartFrameZ};
+  std::pair<double, double> start_{cStartFrameX, cStartFrameZ};
+  std::function<void()> onWorldEdge_;
   std::optional<Place> startPlace_;  // where GoToPlace before Activate asked to start
   std::filesystem::path exportFolder_ = ".";
   int32_t startWorld_ = 0;
@@ -264,7 +271,7 @@ private:
   bool regenerationRequested_ = false;
   TickReport lastTick_;
   Detail detail_;
-  std::optional<std::pair<float, float>> moveRequested_;
+  std::optional<std::pair<double, double>> moveRequested_;
 
   // Destroyed in reverse order: the landscape goes before the renderer and the material
   // library it refers to, and the frame-loop timer goes first of all.
