@@ -241,6 +241,11 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
         return h > 0 ? double(window.FramebufferWidth()) / h : 4.0 / 3.0;
       });
   overlays.Panel().SetPlaces(&places);
+  world.SetOnWorldEdge([&notify] {
+    notify("The edge of the world: the flight goes no farther than " +
+               std::to_string(int64_t(cWorldEdge)) + " units out on either axis",
+           false);
+  });
   window.SetOnOtherKey([&](int key) {
     switch (key) {
       case GLFW_KEY_C:
