@@ -79,6 +79,7 @@ void TerrainRenderer::SetTileSize(int32_t value) {
     t *= 2;
   tileSize_ = t;
   invTileSize_ = 1.0f / float(t);
+  tileLimit_ = cCoordinateLimit / t;
   ReleaseAllTiles();
   StructureChanged();
 }
@@ -117,12 +118,12 @@ void TerrainRenderer::SetMaterialLibrary(nesoria::MaterialLibrary* library) {
 // ---------------------------------------------------------------------------------------
 // Held tiles
 
-int32_t TerrainRenderer::TileOrigin(float centre, int32_t origin) const {
-  // Saturated so that the origin stays within +-cCoordinateLimit whatever the centre.
-  const int32_t tiles = cCoordinateLimit / tileSize_;
+int32_t TerrainRenderer::TileOrigin(float centre, int32_t originTiles) const {
+  // Saturated so that the origin stays within +-cCoordinateLimit whatever the centre; the
+  // frame's square asks thousands of times, so the divisions are made once (tileLimit_).
   const int64_t v =
-      int64_t(SaturatingRound(centre * invTileSize_ - 0.5f, tiles)) + origin / tileSize_;
-  return int32_t(std::clamp<int64_t>(v, -tiles, tiles)) * tileSize_;
+      int64_t(SaturatingRound(centre * invTileSize_ - 0.5f, tileLimit_)) + originTiles;
+  return int32_t(std::clamp<int64_t>(v, -tileLimit_, tileLimit_)) * tileSize_;
 }
 
 void TerrainRenderer::SetOrigin(GridPoint origin) {
@@ -195,7 +196,7 @@ HeightData* TerrainRenderer::HashedTile(int32_t xLeft, int32_t yTop, bool canAll
 }
 
 HeightData* TerrainRenderer::HashedTile(const Vector3f& tilePos, bool canAllocate) {
-  return HashedTile(TileOrigin(tilePos.x, origin_.x), TileOrigin(tilePos.y, origin_.y),
+  return HashedTile(TileOrigin(tilePos.x, originTiles_.x), TileOrigin(tilePos.y, originTiles_.y),
                     canAllocate);
 }
 
@@ -347,7 +348,8 @@ ROAMPatch* TerrainRenderer::GetPreparedPatch(const Vector3f& tilePos, const Vect
 
 void TerrainRenderer::BuildList(RenderContextInfo& rci) {
   if (!heightDataSource_) return;
-  Origin();  // one origin for the whole frame
+  const GridPoint frameOrigin = Origin();  // one origin for the whole frame
+  originTiles_ = {frameOrigin.x / tileSize_, frameOrigin.y / tileSize_};
   currentMaterialName_.clear();
   const float t = float(tileSize_);
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/saturating_cast.h"
 #include "platform/scene_object.h"
 #include "platform/vector_lists.h"
 #include "terrain/height_data_source.h"
@@ -160,8 +161,8 @@ private:
   // Switches to the material of `name` (empty: the renderer's own) unless it is current.
   void ApplyTileMaterial(const std::string& name, RenderContextInfo& rci);
   // Origin of the tile whose centre is tilePos (local units), in samples of the height
-  // data: the render origin's `origin` added.
-  int32_t TileOrigin(float centre, int32_t origin) const;
+  // data: the render origin's `originTiles` (whole tiles) added.
+  int32_t TileOrigin(float centre, int32_t originTiles) const;
   // The list of tilesHash_ that holds the tile at this origin. A frame looks up every tile
   // of its square, thousands of them; HashKey would put those (multiples of the tile size)
   // into a sixth of the lists, each scanned tile by tile.
@@ -171,9 +172,11 @@ private:
   int32_t tileSize_ = 16;
   float qualityDistance_ = 0;
   float invTileSize_ = 1.0f / 16;
+  int32_t tileLimit_ = cCoordinateLimit / 16;  // the grid's end in whole tiles
   // Refreshed from the origin camera, when there is one, before each use.
   mutable GridPoint origin_;
   Camera* originCamera_ = nullptr;
+  GridPoint originTiles_;  // the frame's origin in whole tiles
   int32_t lastTriangleCount_ = 0;
   float tilesPerTexture_ = 1;
   int32_t maxCLODTriangles_ = 65536;
