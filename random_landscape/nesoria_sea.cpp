@@ -56,11 +56,9 @@ void DrawSea(nesoria::TerrainRenderer* renderer, const std::string& materialName
 
 // The sea's settings with the renderer's origin.
 SeaSettings SeaOf(const nesoria::TerrainRenderer* renderer, SeaSettings sea) {
-  if (renderer) {
-    sea.originX = renderer->Origin().x;
-    sea.originY = renderer->Origin().y;
-  }
-  return sea;
+  if (!renderer) return sea;
+  const nesoria::TerrainRenderer::GridPoint o = renderer->Origin();
+  return SeaAtOrigin(sea, o.x, o.y);
 }
 
 }  // namespace

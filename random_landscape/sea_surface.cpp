@@ -41,25 +41,25 @@ SeaVertex Common(const HeightData& tile, int32_t rx, int32_t ry, const SeaSettin
   return v;
 }
 
-// The origin's share of a texture coordinate, 0.01 a sample: modulo one repeat, exact
-// enough however far out; 0 at the zero origin.
-float OriginTexCoord(int32_t origin) { return float(std::fmod(double(0.01f) * origin, 1.0)); }
-
-// The origin's share of the waves' phase, modulo a full turn.
-float OriginPhase(const SeaSettings& sea) {
-  if (sea.originX == 0 && sea.originY == 0) return 0;
-  const double phase = (double(0.16f) * sea.originX + double(0.09f) * sea.originY) * sea.waveSpeed;
-  return float(std::fmod(phase, 2 * 3.14159265358979323846));
-}
-
 }  // namespace
+
+SeaSettings SeaAtOrigin(SeaSettings sea, int32_t originX, int32_t originY) {
+  sea.originX = originX;
+  sea.originY = originY;
+  // 0.01 a sample, modulo one repeat; the waves' phase modulo a full turn. The float factors
+  // the vertices use, so that the shares join up with them exactly enough.
+  sea.originTexS = float(std::fmod(double(0.01f) * originX, 1.0));
+  sea.originTexT = float(std::fmod(double(0.01f) * originY, 1.0));
+  const double phase = (double(0.16f) * originX + double(0.09f) * originY) * sea.waveSpeed;
+  sea.originPhase = float(std::fmod(phase, 2 * 3.14159265358979323846));
+  return sea;
+}
 
 SeaVertex StaticSeaVertex(const HeightData& tile, int32_t rx, int32_t ry, float t,
                           const SeaSettings& sea) {
   SeaVertex v = Common(tile, rx, ry, sea);
   // The origin's shares come last, so that at the zero origin nothing is rounded otherwise.
-  v.texCoord = {0.01f * v.position.x + OriginTexCoord(sea.originX),
-                0.01f * v.position.y + t + OriginTexCoord(sea.originY)};
+  v.texCoord = {0.01f * v.position.x + sea.originTexS, 0.01f * v.position.y + t + sea.originTexT};
   return v;
 }
 
@@ -68,10 +68,10 @@ SeaVertex DynamicSeaVertex(const HeightData& tile, int32_t rx, int32_t ry, float
   SeaVertex v = Common(tile, rx, ry, sea);
   const float px = v.position.x, py = v.position.y;
   const float waterPhase = t * 1.0f + 0.16f * px + 0.09f * py;
-  const float phase = waterPhase * sea.waveSpeed + OriginPhase(sea);
+  const float phase = waterPhase * sea.waveSpeed + sea.originPhase;
   const float sa = std::sin(phase), ca = std::cos(phase);
-  v.texCoord = {0.01f * px + 0.002f * sa + OriginTexCoord(sea.originX),
-                0.01f * py + 0.0022f * ca - 0.01f * t + OriginTexCoord(sea.originY)};
+  v.texCoord = {0.01f * px + 0.002f * sa + sea.originTexS,
+                0.01f * py + 0.0022f * ca - 0.01f * t + sea.originTexT};
   v.position.z = sea.seaLevel + sea.waveAmplitude * sa * 128;
   return v;
 }

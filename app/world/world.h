@@ -1,10 +1,10 @@
 // The world on show and everything it is made of: the scene (a scaling dummy cube, scale 7,
-// with the camera and the terrain renderer), the material library, the scene buffer (sky,
-// fog), the frame-loop timer, the 500 ms status timer, the land-cover painter and the one
-// landscape, an endless archipelago. Create builds it and loads the images; Activate
-// configures the landscape, generates the first ring of land tiles and switches rendering on;
-// each frame-loop tick then flies the camera (OnFrameTick); Close and Destroy take it down.
-// Rings of land tiles are made again for a move across the map and for new settings.
+// with the camera and the terrain renderer, which draws around the camera's render origin), the
+// material library, the scene buffer (sky, fog), the frame-loop timer, the 500 ms status timer, the
+// land-cover painter and the one landscape, an endless archipelago. Create builds it and loads the
+// images; Activate configures the landscape, generates the first ring of land tiles and switches
+// rendering on; each frame-loop tick then flies the camera (OnFrameTick); Close and Destroy take it
+// down. Rings of land tiles are made again for a move across the map and for new settings.
 //
 // The desktop window around it is a WindowHost, so the world runs without a display in tests.
 #pragma once
@@ -225,8 +225,9 @@ public:
   const std::string& PositionText() const { return flight_.PositionText(); }
   // Told when the flight meets the world's edge (the program shows a note).
   void SetOnWorldEdge(std::function<void()> handler) { onWorldEdge_ = std::move(handler); }
-  // Moves the render origin after the camera when it has left the origin's reach, and gives
-  // the renderer the same origin: between frames, so that a frame sees one origin throughout.
+  // Moves the camera's render origin after it once it has left the origin's reach (the
+  // renderer reads the camera's origin): between frames, so that the offsets OpenGL sees
+  // stay small. Anything that places the camera itself (a replay) calls it after.
   void FollowOrigin();
 
   // Land tiles generated since Create.
