@@ -118,14 +118,6 @@ void TerrainRenderer::SetMaterialLibrary(nesoria::MaterialLibrary* library) {
 // ---------------------------------------------------------------------------------------
 // Held tiles
 
-int32_t TerrainRenderer::TileOrigin(float centre, int32_t originTiles) const {
-  // Saturated so that the origin stays within +-cCoordinateLimit whatever the centre; the
-  // frame's square asks thousands of times, so the divisions are made once (tileLimit_).
-  const int64_t v =
-      int64_t(SaturatingRound(centre * invTileSize_ - 0.5f, tileLimit_)) + originTiles;
-  return int32_t(std::clamp<int64_t>(v, -tileLimit_, tileLimit_)) * tileSize_;
-}
-
 void TerrainRenderer::SetOrigin(GridPoint origin) {
   NESORIA_ASSERT_MSG(origin.x % tileSize_ == 0 && origin.y % tileSize_ == 0,
                      "TerrainRenderer::SetOrigin: not on the tile grid");

@@ -161,8 +161,14 @@ private:
   // Switches to the material of `name` (empty: the renderer's own) unless it is current.
   void ApplyTileMaterial(const std::string& name, RenderContextInfo& rci);
   // Origin of the tile whose centre is tilePos (local units), in samples of the height
-  // data: the render origin's `originTiles` (whole tiles) added.
-  int32_t TileOrigin(float centre, int32_t originTiles) const;
+  // data: the render origin's `originTiles` (whole tiles) added, saturated so that it stays
+  // within +-cCoordinateLimit whatever the centre. Inline: the frame's square asks thousands
+  // of times, and the divisions are made once (tileLimit_).
+  int32_t TileOrigin(float centre, int32_t originTiles) const {
+    const int64_t v =
+        int64_t(SaturatingRound(centre * invTileSize_ - 0.5f, tileLimit_)) + originTiles;
+    return int32_t(v < -tileLimit_ ? -tileLimit_ : (v > tileLimit_ ? tileLimit_ : v)) * tileSize_;
+  }
   // The list of tilesHash_ that holds the tile at this origin. A frame looks up every tile
   // of its square, thousands of them; HashKey would put those (multiples of the tile size)
   // into a sixth of the lists, each scanned tile by tile.
