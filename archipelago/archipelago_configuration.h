@@ -17,6 +17,13 @@ inline constexpr float cFrameScale = 7;
 // Where start-up places the camera, frame units: over terrain (-16, 16), in land tile (-1, 0).
 inline constexpr float cStartFrameX = 16;
 inline constexpr float cStartFrameZ = 16;
+// The world's edge, frame (bar) units on either ground axis: the grid of 32-bit terrain
+// coordinates that height data tiles address ends 2^31 out, and the edge lies 2^25 inside it,
+// so that a tile, the view's reach and a region of land tiles added to any coordinate within
+// it still fit (cCoordinateLimit, 2^31 - 2^24, is where the conversions saturate).
+inline constexpr double cWorldEdge = 2147483648.0 - 33554432.0;
+// The highest a camera may be above the ground, frame units.
+inline constexpr double cHighestCamera = 1e6;
 
 // Extent, depth 7, wrap-around, island density 0.4, seed, amplitudes 10..50, roughness
 // 0.4..0.7, sea level 0 and transparency 10, the animated sea "Sea" and its waves, rain,

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "archipelago/archipelago_configuration.h"
 #include "platform/base/assertion.h"
 #include "platform/files/atomic_file.h"
 
@@ -91,6 +92,12 @@ FlightPath ParseFlightPath(const std::string& text, const std::string& name) {
     key.time = Number(Field(k, "t", name, where + " "), name, where + " \"t\"");
     const auto p = Numbers(Field(k, "position", name, where + " "), 3, name, where + " position");
     key.position = {p[0], p[1], p[2]};
+    // World units, seven to a frame unit: nothing of the world lies beyond its edge.
+    const double edge = cWorldEdge * cFrameScale, highest = cHighestCamera * cFrameScale;
+    if (!(std::abs(p[0]) <= edge && std::abs(p[2]) <= edge && std::abs(p[1]) <= highest))
+      Refuse(name, where + " position lies outside the world (x and z within " +
+                       std::to_string(int64_t(edge)) + ", y within " +
+                       std::to_string(int64_t(highest)) + " world units)");
     const auto q =
         Numbers(Field(k, "orientation", name, where + " "), 4, name, where + " orientation");
     const Quaternion raw{q[0], q[1], q[2], q[3]};

@@ -9,16 +9,17 @@
 #include <variant>
 #include <vector>
 
+#include "archipelago/archipelago_configuration.h"
 #include "platform/base/saturating_cast.h"
 
 namespace nesoria {
 
 namespace {
 
-// The farthest and highest a camera may be carried, frame units: far beyond anything the
-// program flies to (it brings a camera sent farther back to cFarthestPosition).
+// The farthest a layout-1 code carries the camera, frame units; layout 2 carries it to the
+// world's edge. The highest it may be, frame units.
 constexpr float cMaxDistance = 1e7f;
-constexpr float cMaxHeight = 1e6f;
+constexpr float cMaxHeight = float(cHighestCamera);
 
 // The settings a code may carry, each with a tag that never changes meaning. Wireframe and
 // speed are not places.
@@ -57,9 +58,27 @@ bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_
 }  // namespace
 
 std::string EncodePlace(const Place& place, const WorldSettings& defaults) {
+  if (!(std::abs(place.x) <= cWorldEdge && std::abs(place.z) <= cWorldEdge))
+    throw PlaceCodeError(PlaceCodeFault::Malformed,
+                         "No place code: the position lies beyond the edge of the world (" +
+                             std::to_string(int64_t(cWorldEdge)) + " units out on either axis)");
+  // Layout 1 wherever float32 carries the position exactly: the codes of places near the
+  // start stay as they always were.
+  const auto carriedAsFloat = [](double v) {
+    return std::abs(v) <= double(cMaxDistance) && double(float(v)) == v;
+  };
+  const int layout =
+      carriedAsFloat(place.x) && carriedAsFloat(place.z) ? cFirstPlaceLayout : cDoublePlaceLayout;
   PlaceCodeWriter w;
   w.Varint(place.settings.worldSeed);
-  for (float f : {place.x, place.z, place.height, place.heading, place.pitch})
+  if (layout == cFirstPlaceLayout) {
+    w.Float(float(place.x));
+    w.Float(float(place.z));
+  } else {
+    w.Double(place.x);
+    w.Double(place.z);
+  }
+  for (float f : {place.height, place.heading, place.pitch})
     w.Float(f);
   for (const Carried& c : cCarried) {
     std::visit(
@@ -90,28 +109,37 @@ std::string EncodePlace(const Place& place, const WorldSettings& defaults) {
         },
         c.member);
   }
-  return PlaceCodeText(w.bytes);
+  return PlaceCodeText(w.bytes, layout);
 }
 
 TilePosition PlaceTile(const Place& place, int32_t landTileSize) {
-  const float s = float(landTileSize);
-  // The archipelago wraps around: no bounds to constrain the position to.
+  const double s = double(landTileSize);
+  // As the archipelago finds the tile under its camera; it wraps around, so there are no
+  // bounds to constrain the position to.
   return {SaturatingFloor(-place.x / s), SaturatingFloor(place.z / s)};
 }
 
 Place DecodePlace(const std::string& code, const WorldSettings& defaults) {
-  const std::vector<uint8_t> bytes = PlaceCodePayload(code);
+  int layout = cFirstPlaceLayout;
+  const std::vector<uint8_t> bytes = PlaceCodePayload(code, &layout);
   PlaceCodeReader r{bytes};
   Place place;
   place.settings = defaults;
   place.settings.worldSeed = r.Varint();
-  place.x = r.Float();
-  place.z = r.Float();
+  if (layout == cFirstPlaceLayout) {
+    place.x = r.Float();
+    place.z = r.Float();
+  } else {
+    place.x = r.Double();
+    place.z = r.Double();
+  }
   place.height = r.Float();
   place.heading = r.Float();
   place.pitch = r.Float();
-  if (!(std::abs(place.x) <= cMaxDistance && std::abs(place.z) <= cMaxDistance))
-    Malformed("the position is out of range");
+  const double farthest = layout == cFirstPlaceLayout ? double(cMaxDistance) : cWorldEdge;
+  if (!(std::abs(place.x) <= farthest && std::abs(place.z) <= farthest))
+    Malformed(layout == cFirstPlaceLayout ? "the position is out of range"
+                                          : "the position lies beyond the edge of the world");
   if (!(place.height >= 1 && place.height <= cMaxHeight)) Malformed("the height is out of range");
   if (!(place.heading >= 0 && place.heading < 360)) Malformed("the heading is out of range");
   if (!(place.pitch >= -90 && place.pitch <= 90)) Malformed("the pitch is out of range");

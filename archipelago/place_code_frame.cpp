@@ -23,7 +23,10 @@ uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
   return ~crc;
 }
 
-std::string Prefix(int32_t version) { return "N" + std::to_string(version) + "-"; }
+std::string Prefix(int32_t version, int layout = cFirstPlaceLayout) {
+  return "N" + std::to_string(version) +
+         (layout == cFirstPlaceLayout ? "" : "." + std::to_string(layout)) + "-";
+}
 
 std::string Base32(const std::vector<uint8_t>& bytes) {
   std::string text;
@@ -81,6 +84,12 @@ void PlaceCodeWriter::Word(uint32_t w) {
 
 void PlaceCodeWriter::Float(float f) { Word(std::bit_cast<uint32_t>(f)); }
 
+void PlaceCodeWriter::Double(double d) {
+  const uint64_t w = std::bit_cast<uint64_t>(d);
+  Word(uint32_t(w));
+  Word(uint32_t(w >> 32));
+}
+
 uint8_t PlaceCodeReader::Byte() {
   if (AtEnd()) RefuseMalformedPlaceCode("it ends too soon");
   return bytes[at++];
@@ -104,15 +113,22 @@ float PlaceCodeReader::Float() {
   return std::bit_cast<float>(w);
 }
 
-std::string PlaceCodeText(const std::vector<uint8_t>& payload) {
-  const std::string prefix = Prefix(cGeneratorVersion);
+double PlaceCodeReader::Double() {
+  uint64_t w = 0;
+  for (int i = 0; i < 8; ++i)
+    w |= uint64_t(Byte()) << (8 * i);
+  return std::bit_cast<double>(w);
+}
+
+std::string PlaceCodeText(const std::vector<uint8_t>& payload, int layout) {
+  const std::string prefix = Prefix(cGeneratorVersion, layout);
   PlaceCodeWriter w{payload};
   w.Word(Crc32(payload.data(), payload.size(),
                Crc32(reinterpret_cast<const uint8_t*>(prefix.data()), prefix.size())));
   return prefix + Base32(w.bytes);
 }
 
-std::vector<uint8_t> PlaceCodePayload(const std::string& code) {
+std::vector<uint8_t> PlaceCodePayload(const std::string& code, int* layoutFound) {
   std::string text;
   for (char c : code)
     if (!std::isspace(static_cast<unsigned char>(c)))
@@ -125,15 +141,30 @@ std::vector<uint8_t> PlaceCodePayload(const std::string& code) {
   while (digits < text.size() && digits < 10 &&
          std::isdigit(static_cast<unsigned char>(text[digits])))
     ++digits;
-  if (text[0] != 'N' || digits == 1 || digits >= text.size() || text[digits] != '-')
+  // Then ".<layout>" for any layout but the first.
+  size_t end = digits;
+  int layout = cFirstPlaceLayout;
+  if (digits > 1 && end < text.size() && text[end] == '.') {
+    size_t d = end + 1;
+    while (d < text.size() && d < end + 4 && std::isdigit(static_cast<unsigned char>(text[d])))
+      ++d;
+    if (d == end + 1)
+      RefuseMalformedPlaceCode("a place code begins with " + Prefix(cGeneratorVersion));
+    layout = std::stoi(text.substr(end + 1, d - end - 1));
+    end = d;
+  }
+  if (text[0] != 'N' || digits == 1 || end >= text.size() || text[end] != '-')
     RefuseMalformedPlaceCode("a place code begins with " + Prefix(cGeneratorVersion));
   const int64_t version = std::stoll(text.substr(1, digits - 1));
   if (version != cGeneratorVersion)
     Refuse(PlaceCodeFault::OtherVersion,
            "it is from generator version " + std::to_string(version) + " and this program's is " +
                std::to_string(cGeneratorVersion) + ": its islands would not be the same");
-  const std::string prefix = text.substr(0, digits + 1);
-  const std::string payload = text.substr(digits + 1);
+  if (layout != cFirstPlaceLayout && layout != cDoublePlaceLayout)
+    RefuseMalformedPlaceCode("its layout " + std::to_string(layout) +
+                             " is not one this program reads");
+  const std::string prefix = text.substr(0, end + 1);
+  const std::string payload = text.substr(end + 1);
 
   std::vector<uint8_t> bytes;
   uint32_t buffer = 0;
@@ -148,7 +179,9 @@ std::vector<uint8_t> PlaceCodePayload(const std::string& code) {
       bits -= 8;
     }
   }
-  if (bytes.size() < cShortestPlacePayload) RefuseMalformedPlaceCode("it is too short");
+  // Layout 2 carries x and z in eight bytes each instead of four.
+  if (bytes.size() < cShortestPlacePayload + (layout == cFirstPlaceLayout ? 0 : 8))
+    RefuseMalformedPlaceCode("it is too short");
   // Bits left over past the last byte are zero in any code written: others are a wrong last
   // character, as a checksum would find.
   const bool leftoverClean = (buffer & ((1u << bits) - 1)) == 0;
@@ -161,6 +194,7 @@ std::vector<uint8_t> PlaceCodePayload(const std::string& code) {
   if (crc != stored || !leftoverClean)
     Refuse(PlaceCodeFault::BadChecksum,
            "its checksum does not match (a character is wrong, missing or extra)");
+  if (layoutFound) *layoutFound = layout;
   return bytes;
 }
 

@@ -32,7 +32,11 @@ int main(int argc, char** argv) {
   changed.x = -900.5f;
   changed.heading = 270;
   changed.pitch = -30;
-  const std::string codes[] = {EncodePlace(plain, defaults), EncodePlace(changed, defaults)};
+  Place far = plain;  // the second layout, positions in double
+  far.x = 1000000000.25;
+  far.z = -2113929216;
+  const std::string codes[] = {EncodePlace(plain, defaults), EncodePlace(changed, defaults),
+                               EncodePlace(far, defaults)};
   int i = 0;
   for (const std::string& code : codes) {
     std::ofstream(dir / ("code-" + std::to_string(++i))) << code;

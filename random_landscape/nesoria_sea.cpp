@@ -54,13 +54,21 @@ void DrawSea(nesoria::TerrainRenderer* renderer, const std::string& materialName
   } while (material.NextPass());
 }
 
+// The sea's settings with the renderer's origin.
+SeaSettings SeaOf(const nesoria::TerrainRenderer* renderer, SeaSettings sea) {
+  if (!renderer) return sea;
+  const nesoria::TerrainRenderer::GridPoint o = renderer->Origin();
+  return SeaAtOrigin(sea, o.x, o.y);
+}
+
 }  // namespace
 
 void NesoriaLandscape::fPostRenderSeaStatic(RenderContextInfo& rci,
                                             const std::vector<HeightData*>& heightDatas) {
   const float t = StaticSeaTime(seaClock_ ? seaClock_() : GetTickCount());
   DrawSea(terrainRenderer_, seaMaterialName_, rci, heightDatas, t,
-          {seaLevel_, seaTransparency_, waveAmplitude_, waveSpeed_}, &StaticSeaVertex);
+          SeaOf(terrainRenderer_, {seaLevel_, seaTransparency_, waveAmplitude_, waveSpeed_}),
+          &StaticSeaVertex);
 }
 
 void NesoriaLandscape::fPostRenderSeaDynamic(RenderContextInfo& rci,
@@ -68,7 +76,8 @@ void NesoriaLandscape::fPostRenderSeaDynamic(RenderContextInfo& rci,
   const float t = seaClock_ ? DynamicSeaTime(seaClock_(), 0)
                             : DynamicSeaTime(GetTickCount(), LandscapeStartTime());
   DrawSea(terrainRenderer_, seaMaterialName_, rci, heightDatas, t,
-          {seaLevel_, seaTransparency_, waveAmplitude_, waveSpeed_}, &DynamicSeaVertex);
+          SeaOf(terrainRenderer_, {seaLevel_, seaTransparency_, waveAmplitude_, waveSpeed_}),
+          &DynamicSeaVertex);
 }
 
 }  // namespace nesoria

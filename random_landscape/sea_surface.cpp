@@ -34,7 +34,8 @@ namespace {
 SeaVertex Common(const HeightData& tile, int32_t rx, int32_t ry, const SeaSettings& sea) {
   const int32_t s2 = (tile.Size() - 1) / 2;
   SeaVertex v;
-  v.position = {float(tile.XLeft() + rx + s2), float(tile.YTop() + ry + s2), sea.seaLevel};
+  v.position = {float(int64_t(tile.XLeft()) - sea.originX + rx + s2),
+                float(int64_t(tile.YTop()) - sea.originY + ry + s2), sea.seaLevel};
   const float alpha = SeaDepthAlpha(tile, rx, ry, sea);
   const float colorRatio = 1 - 0.1f * alpha;
   v.colour = {0.75f * colorRatio, 0.75f * colorRatio, 1.0f, alpha};
@@ -43,10 +44,23 @@ SeaVertex Common(const HeightData& tile, int32_t rx, int32_t ry, const SeaSettin
 
 }  // namespace
 
+SeaSettings SeaAtOrigin(SeaSettings sea, int32_t originX, int32_t originY) {
+  sea.originX = originX;
+  sea.originY = originY;
+  // 0.01 a sample, modulo one repeat; the waves' phase modulo a full turn. The float factors
+  // the vertices use, so that the shares join up with them exactly enough.
+  sea.originTexS = float(std::fmod(double(0.01f) * originX, 1.0));
+  sea.originTexT = float(std::fmod(double(0.01f) * originY, 1.0));
+  const double phase = (double(0.16f) * originX + double(0.09f) * originY) * sea.waveSpeed;
+  sea.originPhase = float(std::fmod(phase, 2 * 3.14159265358979323846));
+  return sea;
+}
+
 SeaVertex StaticSeaVertex(const HeightData& tile, int32_t rx, int32_t ry, float t,
                           const SeaSettings& sea) {
   SeaVertex v = Common(tile, rx, ry, sea);
-  v.texCoord = {0.01f * v.position.x, 0.01f * v.position.y + t};
+  // The origin's shares come last, so that at the zero origin nothing is rounded otherwise.
+  v.texCoord = {0.01f * v.position.x + sea.originTexS, 0.01f * v.position.y + t + sea.originTexT};
   return v;
 }
 
@@ -55,9 +69,10 @@ SeaVertex DynamicSeaVertex(const HeightData& tile, int32_t rx, int32_t ry, float
   SeaVertex v = Common(tile, rx, ry, sea);
   const float px = v.position.x, py = v.position.y;
   const float waterPhase = t * 1.0f + 0.16f * px + 0.09f * py;
-  const float phase = waterPhase * sea.waveSpeed;
+  const float phase = waterPhase * sea.waveSpeed + sea.originPhase;
   const float sa = std::sin(phase), ca = std::cos(phase);
-  v.texCoord = {0.01f * px + 0.002f * sa, 0.01f * py + 0.0022f * ca - 0.01f * t};
+  v.texCoord = {0.01f * px + 0.002f * sa + sea.originTexS,
+                0.01f * py + 0.0022f * ca - 0.01f * t + sea.originTexT};
   v.position.z = sea.seaLevel + sea.waveAmplitude * sa * 128;
   return v;
 }

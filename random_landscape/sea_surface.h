@@ -14,7 +14,9 @@
 namespace nesoria {
 
 struct SeaVertex {
-  Vector3f position;  // terrain drawing frame: samples + half a tile, height in internal units
+  // Terrain drawing frame, relative to the render origin: samples + half a tile, height in
+  // internal units.
+  Vector3f position;
   TexPoint texCoord;
   Vector4f colour;  // (r, g, b, alpha)
 };
@@ -25,7 +27,16 @@ struct SeaSettings {
   float seaTransparency = 0;
   float waveAmplitude = 2;
   float waveSpeed = 20;
+  // The renderer's origin, samples: positions are relative to it, and the texture and the
+  // waves take its share, worked out in double once (SeaAtOrigin), so that they neither jump
+  // nor coarsen far out. All zero at the zero origin.
+  int32_t originX = 0, originY = 0;
+  float originTexS = 0, originTexT = 0;  // the origin's texture coordinates, modulo 1
+  float originPhase = 0;                 // the origin's share of the waves' phase, modulo 2 pi
 };
+
+// `sea` with the render origin (originX, originY) and its shares.
+SeaSettings SeaAtOrigin(SeaSettings sea, int32_t originX, int32_t originY);
 
 // The fan of a tile with last sample index s: centre, then the corners and edge mid-points
 // once around, closing on the first corner.

@@ -56,6 +56,19 @@ TiledRndLandscape::~TiledRndLandscape() {
 void TiledRndLandscape::SetTerrainRenderer(nesoria::TerrainRenderer* value) {
   WatchTerrainRenderer(value);
   if (value) value->SetHeightDataSource(this);
+  LinkOrigin();
+}
+
+void TiledRndLandscape::SetCamera(nesoria::Camera* camera) {
+  camera_ = camera;
+  LinkOrigin();
+}
+
+void TiledRndLandscape::LinkOrigin() {
+  // The landscape moves the camera (Initialize, Relocate), and with it the camera's render
+  // origin; the renderer draws around that same origin.
+  if (camera_ && terrainRenderer_ && camera_->Parent() == terrainRenderer_->Parent())
+    terrainRenderer_->SetOriginCamera(camera_);
 }
 
 void TiledRndLandscape::SetCyclic(bool value) {
@@ -121,8 +134,8 @@ void TiledRndLandscape::ConstrainTileIndex(int32_t& x, int32_t& z) const {
   if (z > maxZ) z = int32_t(maxZ);
 }
 
-void TiledRndLandscape::FindLandTile(float x, float z, int32_t& tileX, int32_t& tileZ) const {
-  const float s = float(landTileSize_);
+void TiledRndLandscape::FindLandTile(double x, double z, int32_t& tileX, int32_t& tileZ) const {
+  const double s = double(landTileSize_);
   // Saturated: the camera may be anywhere, and the grid ends at +-2^30 tiles.
   tileX = SaturatingFloor(x / s);
   tileZ = SaturatingFloor(z / s);
@@ -130,7 +143,7 @@ void TiledRndLandscape::FindLandTile(float x, float z, int32_t& tileX, int32_t& 
 }
 
 void TiledRndLandscape::CameraPosition(int32_t& tileX, int32_t& tileZ) const {
-  const Vector3f p = camera_->Position();
+  const Vector3d p = camera_->FramePosition();
   FindLandTile(-p.x, p.z, tileX, tileZ);
 }
 
@@ -224,19 +237,17 @@ void TiledRndLandscape::ComputeLandTile(int32_t aX, int32_t aZ,
   ProcessMessagesNow();
 }
 
-void TiledRndLandscape::Initialize(float ax, float az) {
+void TiledRndLandscape::Initialize(double ax, double az) {
   oldCamX_ = oldCamZ_ = -99999;
-  const Vector3f p = camera_->Position();
-  camera_->SetPosition({ax, p.y, az});
+  camera_->SetFramePosition({ax, camera_->FramePosition().y, az});
   int32_t cx, cz;
   CameraPosition(cx, cz);
   MakeRing(cx, cz, true);
 }
 
-void TiledRndLandscape::Relocate(float ax, float az) {
+void TiledRndLandscape::Relocate(double ax, double az) {
   oldCamX_ = oldCamZ_ = -99999;
-  const Vector3f p = camera_->Position();
-  camera_->SetPosition({ax, p.y, az});
+  camera_->SetFramePosition({ax, camera_->FramePosition().y, az});
   int32_t cx, cz;
   CameraPosition(cx, cz);
   const int32_t keep = (workers_ ? Reach() : generationRadius_) + 1;
@@ -298,8 +309,8 @@ void TiledRndLandscape::MakeRing(int32_t cx, int32_t cz, bool startingTile) {
     if (centre && startingTile) {
       // The first land tile has just set the renderer's ground scale (1 for 128-unit tiles).
       const Coordinates3f scale = terrainRenderer_->Scale();
-      const Vector3f p = camera_->Position();
-      camera_->SetPosition({p.x * scale.x, p.y, p.z * scale.z});
+      const Vector3d p = camera_->FramePosition();
+      camera_->SetFramePosition({p.x * scale.x, p.y, p.z * scale.z});
     }
   }
 }
@@ -347,17 +358,17 @@ void TiledRndLandscape::Update() {
   oldCamZ_ = cz0;
 }
 
-float TiledRndLandscape::InterpolatedHeight(float x, float y, int32_t tileSize) {
+float TiledRndLandscape::InterpolatedHeight(double x, double y, int32_t tileSize) {
   const int32_t t = terrainRenderer_ ? terrainRenderer_->TileSize() : 0;
   if (t <= 0 || tileSize != t + 1 ||
-      !(std::fabs(x) < float(cCoordinateLimit) && std::fabs(y) < float(cCoordinateLimit)))
+      !(std::fabs(x) < double(cCoordinateLimit) && std::fabs(y) < double(cCoordinateLimit)))
     return HeightDataSource::InterpolatedHeight(x, y, tileSize);
   // The tile of the renderer's own grid, with the renderer's keys: usually the one it holds.
-  const int32_t xLeft = SaturatingFloor(double(x) / t) * t;
-  const int32_t yTop = SaturatingFloor(double(y) / t) * t;
+  const int32_t xLeft = SaturatingFloor(x / t) * t;
+  const int32_t yTop = SaturatingFloor(y / t) * t;
   HeightData* tile = GetData(xLeft, yTop, tileSize, hdtSmallInt);
   if (tile->DataState() == hdsNone) return DefaultHeight();
-  return tile->InterpolatedHeight(x - float(xLeft), y - float(yTop));
+  return tile->InterpolatedHeight(float(x - xLeft), float(y - yTop));
 }
 
 void TiledRndLandscape::StartPreparingData(HeightData* heightData) {
@@ -369,7 +380,7 @@ void TiledRndLandscape::StartPreparingData(HeightData* heightData) {
     return;
   }
   int32_t tx, tz;
-  FindLandTile(float(heightData->XLeft()), float(heightData->YTop()), tx, tz);
+  FindLandTile(double(heightData->XLeft()), double(heightData->YTop()), tx, tz);
   if (isDefaultTile_(tx, tz)) {
     if (onCreateDefaultTile_)
       onCreateDefaultTile_(heightData);
@@ -518,9 +529,9 @@ void TiledRndLandscape::UpdateAsynchronously() {
   // camera's order of the moment they were made, and the camera moves on.
   const size_t enough = size_t(workers_->Threads()) + 1;
   if (workers_->Outstanding() >= enough) return;
-  const Vector3f p = camera_->Position();
+  const Vector3d p = camera_->FramePosition();
   const Vector3f d = camera_->Direction();
-  const float s = float(landTileSize_);
+  const double s = double(landTileSize_);
   // Frame (X, Z) lies above terrain (-X, Z): the heading turns the same way.
   const std::vector<GridCell> order = LandTileOrder(-p.x / s, p.z / s, -d.x, d.z, reach);
   double priority = 0;
@@ -567,8 +578,8 @@ void TiledRndLandscape::MakeRingAsynchronously(int32_t cx, int32_t cz, bool star
       // The first land tile has just set the renderer's ground scale (1 for 128-unit tiles).
       centreScaled = true;
       const Coordinates3f scale = terrainRenderer_->Scale();
-      const Vector3f p = camera_->Position();
-      camera_->SetPosition({p.x * scale.x, p.y, p.z * scale.z});
+      const Vector3d p = camera_->FramePosition();
+      camera_->SetFramePosition({p.x * scale.x, p.y, p.z * scale.z});
     }
     if (missing == 0) return;
     for (const Cell& c : cells) {

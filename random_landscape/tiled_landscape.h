@@ -69,7 +69,9 @@ public:
   void SetCyclic(bool value) override;
 
   nesoria::Camera* Camera() const { return camera_; }
-  void SetCamera(nesoria::Camera* camera) { camera_ = camera; }
+  // The camera the rings are made around; the terrain renderer then keeps its render origin
+  // (TerrainRenderer::SetOriginCamera) when the two share a parent.
+  void SetCamera(nesoria::Camera* camera);
   int32_t ExtentX() const { return extentX_; }
   void SetExtentX(int32_t v) {
     extentX_ = v;
@@ -133,7 +135,7 @@ public:
   // The land tile under the camera (frame position (X, Y, Z) lies above terrain (-X, Z)).
   void CameraPosition(int32_t& tileX, int32_t& tileZ) const;
   // The land tile holding terrain point (x, z): floor(x / S), floor(z / S), constrained.
-  void FindLandTile(float x, float z, int32_t& tileX, int32_t& tileZ) const;
+  void FindLandTile(double x, double z, int32_t& tileX, int32_t& tileZ) const;
   // (0, ExtentZ * S, ExtentX * S, 0).
   void GetTerrainBounds(float& l, float& t, float& r, float& b) const;
 
@@ -158,13 +160,13 @@ public:
   // The camera's own tile is made without the density test. Before each tile of the disc it
   // asks OnStopInitialize, and stops when that says so; the tiles left out are made by later
   // Updates, as if the camera had moved there. Tiles already held are not made again.
-  virtual void Initialize(float ax, float az);
+  virtual void Initialize(double ax, double az);
   // Moves the camera to frame (ax, ?, az) and makes the ring there as Initialize does, but
   // keeps the land tiles still within reach of the new camera tile (GenerationRadius + 1,
   // the tiles Update keeps), frees the others first, and makes only the missing ones, so no
   // grid position ever holds two. Default tiles, the camera's own included, stay open sea.
   // OnStopInitialize is asked before every tile.
-  virtual void Relocate(float ax, float az);
+  virtual void Relocate(double ax, double az);
   // Frees every land tile; each takes its materials with it and marks its area dirty.
   // Not while a land tile is being made (AssertionFailure).
   void DiscardLandTiles();
@@ -218,7 +220,7 @@ public:
   // Height at a terrain point for the renderer: where no clean tile of the renderer's grid
   // covers it, the grid tile holding it is asked for (the base would ask for one off the grid,
   // which the landscape does not serve), so the height is the land's wherever there is land.
-  float InterpolatedHeight(float x, float y, int32_t tileSize) override;
+  float InterpolatedHeight(double x, double y, int32_t tileSize) override;
 
   // Serves a renderer tile from the land tile under it; hdsNone off the tile grid, on
   // default tiles, and where no finished land tile exists.
@@ -242,6 +244,7 @@ protected:
   void DefaultOnCreateDefaultTile(HeightData* heightData);
   CustomRandomHDS* FindLandTileAt(int32_t x, int32_t z) const;
   void ConstrainTileIndex(int32_t& x, int32_t& z) const;
+  void LinkOrigin();
   // Makes the land tiles of the disc around (cx, cz) that are neither default tiles nor held,
   // the centre first. `startingTile`: the centre is made even on a default tile, and the
   // camera is scaled by the renderer's ground scale after it (Initialize).

@@ -206,13 +206,14 @@ void HeightDataSource::Clear() {
     FreeTile(data_.begin());
 }
 
-float HeightDataSource::InterpolatedHeight(float x, float y, int32_t tileSize) {
+float HeightDataSource::InterpolatedHeight(double x, double y, int32_t tileSize) {
   // Beyond the addressable grid (and for NaN) there is no terrain to ask for.
-  if (!(std::fabs(x) < float(cCoordinateLimit) && std::fabs(y) < float(cCoordinateLimit)))
+  if (!(std::fabs(x) < double(cCoordinateLimit) && std::fabs(y) < double(cCoordinateLimit)))
     return defaultHeight_;
   const auto covers = [x, y](const HeightData& tile) {
-    return float(tile.XLeft()) <= x && float(tile.YTop()) <= y &&
-           x < float(tile.XLeft() + tile.Size() - 1) && y < float(tile.YTop() + tile.Size() - 1);
+    return double(tile.XLeft()) <= x && double(tile.YTop()) <= y &&
+           x < double(int64_t(tile.XLeft()) + tile.Size() - 1) &&
+           y < double(int64_t(tile.YTop()) + tile.Size() - 1);
   };
   HeightData* found = nullptr;
   {
@@ -234,7 +235,8 @@ float HeightDataSource::InterpolatedHeight(float x, float y, int32_t tileSize) {
   if (!found || found->Dirty())
     found = GetData(SaturatingTrunc(x) - 1, SaturatingTrunc(y) - 1, tileSize, hdtDefault);
   if (found->DataState() == hdsNone) return defaultHeight_;
-  return found->InterpolatedHeight(x - float(found->XLeft()), y - float(found->YTop()));
+  // Exact in double, then rounded once: what a float subtraction gives near the start.
+  return found->InterpolatedHeight(float(x - found->XLeft()), float(y - found->YTop()));
 }
 
 std::vector<HeightData*> HeightDataSource::Data() const {

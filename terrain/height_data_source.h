@@ -75,8 +75,9 @@ public:
   // first tile in list order that covers it (tiles of one source agree where they overlap),
   // or from a tile of `tileSize` requested one sample up and left of the point. DefaultHeight where
   // the provider has no terrain, and beyond
-  // +-cCoordinateLimit (2^30), where no tile can be addressed.
-  virtual float InterpolatedHeight(float x, float y, int32_t tileSize);
+  // +-cCoordinateLimit (2^31 - 2^24), where no tile can be addressed. Double, so that the
+  // point is exact however far out it lies.
+  virtual float InterpolatedHeight(double x, double y, int32_t tileSize);
 
   HeightDataClass GetHeightDataClass() const { return heightDataClass_; }
   void SetHeightDataClass(HeightDataClass c) { heightDataClass_ = c; }

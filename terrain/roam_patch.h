@@ -76,7 +76,8 @@ public:
 
   // Draws the patch with the vertex arrays the caller bound to `vertices` and `texCoords`,
   // which must have room for 2 x (P + 1)^2 items (they are filled without growing).
-  // High-resolution patches compile their strip into a display list once and call it.
+  // High-resolution patches compile their strip into a display list once and call it,
+  // moved by the change of VertexOffset since (the render origin's moves).
   void Render(AffineVectorList& vertices, IntegerList& vertexIndices, TexPointList& texCoords);
 
   // Emits the bintree into the lists (vertices offset and texture points transformed as
@@ -147,6 +148,7 @@ private:
   int32_t tag_ = 0;
   Vector3f vertexScale_{1, 1, 1};
   Vector3f vertexOffset_{0, 0, 0};
+  Vector3f listOffset_{0, 0, 0};  // the vertex offset the display list was compiled with
   Vector3f textureScale_{1, 1, 1};
   Vector3f textureOffset_{0, 0, 0};
   Vector3f observerPosition_{0, 0, 0};

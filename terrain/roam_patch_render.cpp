@@ -2,6 +2,7 @@
 // bintrees through the vertex arrays that the renderer has bound to the shared buffers
 // (locked as compiled vertex arrays when the extension exists).
 #include "platform/gl/gl.h"
+#include "platform/gl/gl_state_scope.h"
 #include "platform/gl/list_handle.h"
 #include "terrain/roam_patch.h"
 
@@ -30,8 +31,18 @@ void ROAMPatch::Render(AffineVectorList& vertices, IntegerList& vertexIndices,
       glDrawElements(GL_TRIANGLE_STRIP, vertexIndices.Count(), GL_UNSIGNED_INT,
                      vertexIndices.Data());
       glEndList();
+      listOffset_ = vertexOffset_;
     }
-    glCallList(listHandle_->Handle());
+    if (vertexOffset_ == listOffset_) {
+      glCallList(listHandle_->Handle());
+    } else {
+      // Compiled before the render origin moved: the list is drawn where the patch now lies,
+      // moved by the difference (whole cells, exact), and costs nothing to make again.
+      const GLMatrixScope moved(GL_MODELVIEW);
+      const Vector3f d = vertexOffset_ - listOffset_;
+      glTranslatef(d.x, d.y, d.z);
+      glCallList(listHandle_->Handle());
+    }
   } else {
     EmitROAM(vertices, vertexIndices, texCoords);
     if (HasCompiledVertexArrays()) {

@@ -7,6 +7,7 @@
 
 #include "platform/base/saturating_cast.h"
 #include "platform/gl/material_library.h"
+#include "platform/scene/camera.h"
 #include "platform/scene/render_context.h"
 #include "terrain/terrain_draw_target.h"
 
@@ -36,12 +37,14 @@ TerrainRenderer::~TerrainRenderer() {
   ReleaseAllTiles();
   if (heightDataSource_) heightDataSource_->RemoveFreeNotification(this);
   if (materialLibrary_) materialLibrary_->RemoveFreeNotification(this);
+  if (originCamera_) originCamera_->RemoveFreeNotification(this);
 }
 
 void TerrainRenderer::Notification(Component* component, Operation operation) {
   if (operation == Operation::opRemove) {
     if (component == heightDataSource_) SetHeightDataSource(nullptr);
     if (component == materialLibrary_) materialLibrary_ = nullptr;
+    if (component == originCamera_) originCamera_ = nullptr;
   }
   SceneObject::Notification(component, operation);
 }
@@ -77,6 +80,7 @@ void TerrainRenderer::SetTileSize(int32_t value) {
     t *= 2;
   tileSize_ = t;
   invTileSize_ = 1.0f / float(t);
+  tileLimit_ = cCoordinateLimit / t;
   ReleaseAllTiles();
   StructureChanged();
 }
@@ -115,9 +119,42 @@ void TerrainRenderer::SetMaterialLibrary(nesoria::MaterialLibrary* library) {
 // ---------------------------------------------------------------------------------------
 // Held tiles
 
-int32_t TerrainRenderer::TileOrigin(float centre) const {
-  // Saturated so that the origin stays within +-2^30 whatever the centre.
-  return SaturatingRound(centre * invTileSize_ - 0.5f, cCoordinateLimit / tileSize_) * tileSize_;
+void TerrainRenderer::SetOrigin(GridPoint origin) {
+  NESORIA_ASSERT_MSG(origin.x % tileSize_ == 0 && origin.y % tileSize_ == 0,
+                     "TerrainRenderer::SetOrigin: not on the tile grid");
+  origin_ = origin;
+}
+
+TerrainRenderer::GridPoint TerrainRenderer::Origin() const {
+  if (!originCamera_) return origin_;
+  // The camera's origin (its parent's frame, which is ours) in our local frame: the local
+  // matrix's columns are the local axes times the scale, so each local coordinate is the
+  // origin's projection on its column over the column's squared length, in double (the
+  // axes are whole numbers, exactly so).
+  const Vector3d o = originCamera_->Origin();
+  const Matrix4f& m = LocalMatrix();
+  const auto local = [&](int col) {
+    const double cx = m(0, col), cy = m(1, col), cz = m(2, col);
+    return ((o.x - m(0, 3)) * cx + (o.y - m(1, 3)) * cy + (o.z - m(2, 3)) * cz) /
+           (cx * cx + cy * cy + cz * cz);
+  };
+  const int32_t t = tileSize_, tiles = cCoordinateLimit / t;
+  const auto grid = [t, tiles](double v) {
+    return int32_t(std::clamp(std::nearbyint(v / t), -double(tiles), double(tiles))) * t;
+  };
+  origin_ = {grid(local(0)), grid(local(1))};
+  return origin_;
+}
+
+void TerrainRenderer::SetOriginCamera(Camera* camera) {
+  if (camera == originCamera_) return;
+  if (originCamera_) originCamera_->RemoveFreeNotification(this);
+  originCamera_ = camera;
+  if (camera) {
+    NESORIA_ASSERT_MSG(camera->Parent() == Parent(),
+                       "TerrainRenderer::SetOriginCamera: the camera has another parent");
+    camera->FreeNotification(this);
+  }
 }
 
 size_t TerrainRenderer::Bucket(int32_t xLeft, int32_t yTop) {
@@ -152,7 +189,8 @@ HeightData* TerrainRenderer::HashedTile(int32_t xLeft, int32_t yTop, bool canAll
 }
 
 HeightData* TerrainRenderer::HashedTile(const Vector3f& tilePos, bool canAllocate) {
-  return HashedTile(TileOrigin(tilePos.x), TileOrigin(tilePos.y), canAllocate);
+  return HashedTile(TileOrigin(tilePos.x, originTiles_.x), TileOrigin(tilePos.y, originTiles_.y),
+                    canAllocate);
 }
 
 HeightData* TerrainRenderer::FindHeldTile(int32_t xLeft, int32_t yTop) const {
@@ -266,12 +304,10 @@ ROAMPatch* TerrainRenderer::GetPreparedPatch(const Vector3f& tilePos, const Vect
     auto created = std::make_unique<ROAMPatch>();
     created->SetHeightData(tile);
     created->SetVertexScale({1, 1, 1});
-    created->SetVertexOffset(tilePos);
     const float tf = texFactor;
     switch (tile->TextureCoordinatesMode()) {
       case tcmWorld:
         created->SetTextureScale({tf, -tf, tf});
-        created->SetTextureOffset({float(tile->XLeft()) * tf, 1 - float(tile->YTop()) * tf, 0});
         break;
       case tcmLocal: {
         const TexPoint s = tile->TextureCoordinatesScale(), o = tile->TextureCoordinatesOffset();
@@ -286,6 +322,17 @@ ROAMPatch* TerrainRenderer::GetPreparedPatch(const Vector3f& tilePos, const Vect
     patch = created.release();
     tile->SetObjectTag(patch);
   }
+  // Placed anew every frame, relative to the origin of the moment: a move of the origin
+  // re-prepares nothing. With the origin at zero these are the tile's own coordinates.
+  patch->SetVertexOffset(tilePos);
+  if (tile->TextureCoordinatesMode() == tcmWorld) {
+    // The texture repeats: the origin's share is taken modulo one repeat, in double.
+    const float tf = texFactor;
+    const float sx = float(std::fmod(double(origin_.x) * tf, 1.0));
+    const float sy = float(std::fmod(double(origin_.y) * tf, 1.0));
+    patch->SetTextureOffset({float(int64_t(tile->XLeft()) - origin_.x) * tf + sx,
+                             1 - float(int64_t(tile->YTop()) - origin_.y) * tf - sy, 0});
+  }
   patch->SetObserverPosition(eyePos - tilePos);
   patch->SetPrecisionFactor(clodPrecisionFactor_);
   patch->ResetTessellation();
@@ -294,6 +341,8 @@ ROAMPatch* TerrainRenderer::GetPreparedPatch(const Vector3f& tilePos, const Vect
 
 void TerrainRenderer::BuildList(RenderContextInfo& rci) {
   if (!heightDataSource_) return;
+  const GridPoint frameOrigin = Origin();  // one origin for the whole frame
+  originTiles_ = {frameOrigin.x / tileSize_, frameOrigin.y / tileSize_};
   currentMaterialName_.clear();
   const float t = float(tileSize_);
 
@@ -343,6 +392,13 @@ void TerrainRenderer::BuildList(RenderContextInfo& rci) {
   if (onGetTerrainBounds_) {
     float l = minTilePosX, tt = maxTilePosY, r = maxTilePosX, b = minTilePosY;
     onGetTerrainBounds_(l, tt, r, b);
+    if (origin_.x != 0 || origin_.y != 0) {
+      // The bounds are the height data's, the square is the origin's.
+      l = float(double(l) - origin_.x);
+      r = float(double(r) - origin_.x);
+      tt = float(double(tt) - origin_.y);
+      b = float(double(b) - origin_.y);
+    }
     l = RoundF(l / t - 0.5f) * t + t / 2;
     b = RoundF(b / t - 0.5f) * t + t / 2;
     tt = RoundF(tt / t - 0.5f) * t - t / 2;
@@ -354,12 +410,17 @@ void TerrainRenderer::BuildList(RenderContextInfo& rci) {
   }
   // Only whole tiles inside the addressable terrain: beyond it the steps below would no
   // longer move from one tile to the next. Both limits are tile centres on the scan's grid.
-  const float lowestCentre = -cMaxTerrainCoordinate + t / 2;
-  const float highestCentre = cMaxTerrainCoordinate - t / 2;
-  minTilePosX = std::max(minTilePosX, lowestCentre);
-  minTilePosY = std::max(minTilePosY, lowestCentre);
-  maxTilePosX = std::min(maxTilePosX, highestCentre);
-  maxTilePosY = std::min(maxTilePosY, highestCentre);
+  // The grid's own end, cCoordinateLimit, lies that far off the render origin.
+  const auto lowestCentre = [&](int32_t origin) {
+    return std::max(-cMaxTerrainCoordinate, float(-int64_t(cCoordinateLimit) - origin)) + t / 2;
+  };
+  const auto highestCentre = [&](int32_t origin) {
+    return std::min(cMaxTerrainCoordinate, float(int64_t(cCoordinateLimit) - origin)) - t / 2;
+  };
+  minTilePosX = std::max(minTilePosX, lowestCentre(origin_.x));
+  minTilePosY = std::max(minTilePosY, lowestCentre(origin_.y));
+  maxTilePosX = std::min(maxTilePosX, highestCentre(origin_.x));
+  maxTilePosY = std::min(maxTilePosY, highestCentre(origin_.y));
 
   auto drawPatch = [&](ROAMPatch* patch) {
     ApplyTileMaterial(patch->HeightData()->MaterialName(), rci);
@@ -435,7 +496,10 @@ void TerrainRenderer::ApplyTileMaterial(const std::string& name, RenderContextIn
 float TerrainRenderer::InterpolatedHeight(const Vector4f& p) {
   if (!heightDataSource_) return 0;
   const Vector3f local = AbsoluteToLocal(XYZ(p));
-  return heightDataSource_->InterpolatedHeight(local.x, local.y, tileSize_ + 1) * Scale().z / 128;
+  const GridPoint o = Origin();
+  return heightDataSource_->InterpolatedHeight(double(local.x) + o.x, double(local.y) + o.y,
+                                               tileSize_ + 1) *
+         Scale().z / 128;
 }
 
 bool TerrainRenderer::RayCastIntersect(const Vector4f& rayStart, const Vector4f& rayVector,

@@ -6,7 +6,9 @@
 // the tiles that left the square. It also answers height queries at a world position.
 //
 // Local space: one unit in X and Y is one sample (grid column i, row j at (i, j)); local Z
-// is height, 128 height units per unit. The object's Scale scales this space.
+// is height, 128 height units per unit. The object's Scale scales this space. Local space is
+// relative to the render origin (Origin()): sample (i, j) of the height data lies at local
+// (i - Origin().x, j - Origin().y), so that far out the numbers OpenGL sees stay small.
 #pragma once
 
 #include <array>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/saturating_cast.h"
 #include "platform/math/vector_lists.h"
 #include "platform/scene/scene_object.h"
 #include "terrain/height_data_source.h"
@@ -23,6 +26,7 @@
 
 namespace nesoria {
 
+class Camera;
 class MaterialLibrary;
 struct RenderContextInfo;
 struct RenderContextClippingInfo;
@@ -89,6 +93,22 @@ public:
     onHeightDataPostRender_ = std::move(e);
   }
 
+  // The render origin, in samples, a multiple of TileSize() on each axis (AssertionFailure
+  // otherwise); (0, 0) by default. Tiles held across a change keep their patches: each is
+  // placed anew every frame, so a move costs nothing.
+  struct GridPoint {
+    int32_t x = 0, y = 0;
+    bool operator==(const GridPoint&) const = default;
+  };
+  GridPoint Origin() const;
+  void SetOrigin(GridPoint origin);
+  // The camera whose render origin (Camera::Origin) the renderer keeps, read anew at every
+  // frame and height query; null (the default) keeps SetOrigin's. The camera must share the
+  // renderer's parent; its origin must lie on the tile grid once in the renderer's frame, as
+  // whole cells of whole land tiles do. The renderer is told when the camera goes.
+  const Camera* OriginCamera() const { return originCamera_; }
+  void SetOriginCamera(Camera* camera);
+
   // Triangles drawn in the last frame.
   int32_t LastTriangleCount() const { return lastTriangleCount_; }
 
@@ -140,8 +160,15 @@ private:
                               std::vector<HeightData*>* hdList);
   // Switches to the material of `name` (empty: the renderer's own) unless it is current.
   void ApplyTileMaterial(const std::string& name, RenderContextInfo& rci);
-  // Origin of the tile whose centre is tilePos.
-  int32_t TileOrigin(float centre) const;
+  // Origin of the tile whose centre is tilePos (local units), in samples of the height
+  // data: the render origin's `originTiles` (whole tiles) added, saturated so that it stays
+  // within +-cCoordinateLimit whatever the centre. Inline: the frame's square asks thousands
+  // of times, and the divisions are made once (tileLimit_).
+  int32_t TileOrigin(float centre, int32_t originTiles) const {
+    const int64_t v =
+        int64_t(SaturatingRound(centre * invTileSize_ - 0.5f, tileLimit_)) + originTiles;
+    return int32_t(v < -tileLimit_ ? -tileLimit_ : (v > tileLimit_ ? tileLimit_ : v)) * tileSize_;
+  }
   // The list of tilesHash_ that holds the tile at this origin. A frame looks up every tile
   // of its square, thousands of them; HashKey would put those (multiples of the tile size)
   // into a sixth of the lists, each scanned tile by tile.
@@ -151,6 +178,11 @@ private:
   int32_t tileSize_ = 16;
   float qualityDistance_ = 0;
   float invTileSize_ = 1.0f / 16;
+  int32_t tileLimit_ = cCoordinateLimit / 16;  // the grid's end in whole tiles
+  // Refreshed from the origin camera, when there is one, before each use.
+  mutable GridPoint origin_;
+  Camera* originCamera_ = nullptr;
+  GridPoint originTiles_;  // the frame's origin in whole tiles
   int32_t lastTriangleCount_ = 0;
   float tilesPerTexture_ = 1;
   int32_t maxCLODTriangles_ = 65536;

@@ -101,6 +101,7 @@ void FlightDesk::FrameFlown(Clock::time_point now) {
     if (!replayStart_) replayStart_ = now;
     const double t = std::chrono::duration<double>(now - *replayStart_).count();
     SetCameraPose(world_.Camera(), SampleFlightPath(*replay_, t), cFrameScale);
+    world_.FollowOrigin();  // the renderer draws with the camera's origin
     // Over: the keys fly on from the last pose.
     if (t >= replay_->Duration()) replay_.reset();
   }

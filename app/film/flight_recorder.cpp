@@ -16,12 +16,12 @@ CameraPose PoseOfCamera(const Camera& camera, double frameScale) {
   const Vector3d direction = Double(camera.Direction());
   const Vector3d up = Double(camera.Up());
   // A glTF camera's +X is the right of the screen, Direction x Up; its +Z points backwards.
-  return {Double(camera.Position()) * frameScale, FromAxes(Cross(direction, up), up)};
+  return {camera.FramePosition() * frameScale, FromAxes(Cross(direction, up), up)};
 }
 
 void SetCameraPose(Camera& camera, const CameraPose& pose, double frameScale) {
   const Vector3d p = pose.position;
-  camera.SetPosition(Single({p.x / frameScale, p.y / frameScale, p.z / frameScale}));
+  camera.SetFramePosition({p.x / frameScale, p.y / frameScale, p.z / frameScale});
   camera.SetUp(Single(Rotate(pose.orientation, {0, 1, 0})));
   camera.SetDirection(Single(Rotate(pose.orientation, {0, 0, -1})));
 }

@@ -9,6 +9,7 @@
 
 #include "app/flight/level_view.h"
 #include "app/flight/step_ladder.h"
+#include "app/world/far_limit.h"
 #include "app/world/status_text.h"
 #include "platform/jobs/clock.h"
 #include "platform/scene/camera.h"
@@ -45,7 +46,7 @@ void FlightControl::Frame() {
   // Unsigned 32-bit difference: a wrap of the tick counter still gives the small step.
   const double deltaTime = double(uint32_t(now - start_)) / 1000.0;
   start_ = now;
-  positionText_ = FormatCameraPosition(camera_.Position());
+  positionText_ = FormatCameraPosition(camera_.FramePosition());
   if (uint32_t(Now() - lastUpdate_) > cUpdatePeriodMs) {
     if (hooks_.updateLandscape) hooks_.updateLandscape();
     lastUpdate_ = Now();  // after the update, which may have taken long
@@ -68,12 +69,26 @@ void FlightControl::ProcessKeyboard(double deltaTime) {
     return;
   }
   if (camHeight_ < 1.0f) camHeight_ = 1.0f;
+  KeepWithinWorld();
   KeepAboveGround();
+}
+
+void FlightControl::KeepWithinWorld() {
+  const Vector3d p = camera_.FramePosition();
+  const double x = std::clamp(p.x, -cWorldEdge, cWorldEdge);
+  const double z = std::clamp(p.z, -cWorldEdge, cWorldEdge);
+  if (x == p.x && z == p.z) {
+    atEdge_ = false;
+    return;
+  }
+  camera_.SetFramePosition({x, p.y, z});
+  if (!atEdge_ && hooks_.reachedEdge) hooks_.reachedEdge();
+  atEdge_ = true;
 }
 
 void FlightControl::SettleHeight() {
   KeepAboveGround();
-  positionText_ = FormatCameraPosition(camera_.Position());
+  positionText_ = FormatCameraPosition(camera_.FramePosition());
 }
 
 void FlightControl::KeepAboveGround() {

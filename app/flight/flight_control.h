@@ -9,7 +9,9 @@
 // up axis and the pitch stays within +-89 degrees.
 //
 // Positions are in the frame of the scaling dummy cube that holds the camera and the terrain
-// renderer (one frame unit is 7 world units).
+// renderer (one frame unit is 7 world units). The flight stops at the world's edge,
+// cWorldEdge on either ground axis, and tells the reachedEdge hook once each time it gets
+// there.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +43,7 @@ struct FlightHooks {
   std::function<void()> updateLandscape;          // may generate one land tile (slow)
   std::function<float()> seaLevel;                // property units
   std::function<void()> terminate;                // Escape: end the program
+  std::function<void()> reachedEdge;              // the flight has just met the world's edge
 };
 
 // The flight speed multiplier: its range and the factor of one wheel step.
@@ -98,6 +101,8 @@ public:
 private:
   uint32_t Now() const;
   void KeepAboveGround();
+  // Brings the camera back to the world's edge when a move took it beyond.
+  void KeepWithinWorld();
   bool KeyDown(VirtualKeyCode vk) const;
   void Turn(float degrees);
   void Pitch(float degrees);
@@ -111,6 +116,7 @@ private:
   uint32_t start_ = 0;
   uint32_t lastUpdate_ = 0;
   std::string positionText_;
+  bool atEdge_ = false;
   double speedMultiplier_ = 1.0;
   bool shiftHeld_ = false;
   bool keepHorizonLevel_ = false;

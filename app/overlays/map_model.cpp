@@ -105,13 +105,14 @@ MapImage PaintMap(const MapGrid& grid, int32_t texelsPerTile, const MapColouring
 
 TerrainPoint MapScreenToTerrain(const MapFrame& f, float sx, float sy) {
   const float cx = f.left + f.size / 2, cy = f.top + f.size / 2;
-  return {f.centreX + (sx - cx) * f.unitsPerPixel, f.centreZ - (sy - cy) * f.unitsPerPixel};
+  return {f.centreX + double((sx - cx) * f.unitsPerPixel),
+          f.centreZ - double((sy - cy) * f.unitsPerPixel)};
 }
 
 void MapTerrainToScreen(const MapFrame& f, TerrainPoint p, float& sx, float& sy) {
   const float cx = f.left + f.size / 2, cy = f.top + f.size / 2;
-  sx = cx + (p.x - f.centreX) / f.unitsPerPixel;
-  sy = cy - (p.z - f.centreZ) / f.unitsPerPixel;
+  sx = cx + float(p.x - f.centreX) / f.unitsPerPixel;
+  sy = cy - float(p.z - f.centreZ) / f.unitsPerPixel;
 }
 
 bool MapContains(const MapFrame& f, float sx, float sy) {

@@ -65,12 +65,12 @@ MapImage PaintMap(const MapGrid& grid, int32_t texelsPerTile, const MapColouring
 // The map's square on the screen and the terrain it shows.
 struct MapFrame {
   float left = 0, top = 0, size = 0;  // screen pixels
-  float centreX = 0, centreZ = 0;     // terrain point at the square's centre
+  double centreX = 0, centreZ = 0;    // terrain point at the square's centre (double: far out)
   float unitsPerPixel = 1;            // terrain units per screen pixel
 };
 
 struct TerrainPoint {
-  float x = 0, z = 0;
+  double x = 0, z = 0;
 };
 
 // The terrain point under screen point (sx, sy), and back.

@@ -53,7 +53,7 @@ bool SameColouring(const MapColouring& a, const MapColouring& b) {
          a.thresholds.covHigh == b.thresholds.covHigh;
 }
 
-int32_t FloorDiv(float v, int32_t s) { return int32_t(std::floor(v / float(s))); }
+int32_t FloorDiv(double v, int32_t s) { return int32_t(std::floor(v / double(s))); }
 
 }  // namespace
 
@@ -62,7 +62,7 @@ void MapOverlay::Zoom(int steps) {
   reach_ = StepOnLadder(reach_, -steps, cZoomStep, cMinReach, cMaxReach);
 }
 
-std::optional<std::pair<float, float>> MapOverlay::FramePositionAt(float x, float y) const {
+std::optional<std::pair<double, double>> MapOverlay::FramePositionAt(float x, float y) const {
   if (!Contains(x, y)) return std::nullopt;
   const TerrainPoint p = MapScreenToTerrain(frame_, x, y);
   return std::pair{-p.x, p.z};
@@ -118,7 +118,7 @@ void MapOverlay::Draw(const TiledRndLandscape& land, const Camera& camera,
   const float side =
       std::floor(std::max(64.0f, std::min(viewWidth - 2 * (cMargin + cPadding),
                                           viewHeight - 2 * (cMargin + cPadding) - 3 * line - 8)));
-  const Vector3f p = camera.Position();
+  const Vector3d p = camera.FramePosition();
   frame_.size = side;
   frame_.centreX = -p.x;
   frame_.centreZ = p.z;

@@ -48,7 +48,7 @@ public:
   const MapFrame& Frame() const { return frame_; }
   bool Contains(float x, float y) const { return shown_ && MapContains(frame_, x, y); }
   // The frame position (X, Z) under screen point (x, y) of the map as last drawn.
-  std::optional<std::pair<float, float>> FramePositionAt(float x, float y) const;
+  std::optional<std::pair<double, double>> FramePositionAt(float x, float y) const;
 
   // Frees the texture; the context it was made in must be current.
   void DestroyHandles();

@@ -85,8 +85,8 @@ fs::path NesoriaDataDirectory() {
   return fs::path(base) / ".local" / "share" / "nesoria";
 }
 
-std::string DefaultBookmarkName(int32_t worldSeed, float x, float z) {
-  return Format("World %d at %.0f, %.0f", int(worldSeed), double(x), double(z));
+std::string DefaultBookmarkName(int32_t worldSeed, double x, double z) {
+  return Format("World %d at %.0f, %.0f", int(worldSeed), x, z);
 }
 
 std::string Bookmarks::Load() {

@@ -25,7 +25,7 @@ struct Bookmark {
 };
 
 // "World 7 at 120, -40": the world seed and the position in frame units, rounded.
-std::string DefaultBookmarkName(int32_t worldSeed, float x, float z);
+std::string DefaultBookmarkName(int32_t worldSeed, double x, double z);
 
 class Bookmarks {
 public:

@@ -116,8 +116,8 @@ Plan PlanRun(const Options& options, const WorldSettings& defaults) {
       }
     }
     // The first ring around the flight's first key.
-    start.x = float(first.position.x / cFrameScale);
-    start.z = float(first.position.z / cFrameScale);
+    start.x = first.position.x / cFrameScale;
+    start.z = first.position.z / cFrameScale;
     plan.start = start;
   }
   return plan;
@@ -135,6 +135,7 @@ int MakeFilm(const Options& options, const Plan& plan, World& world, DesktopWind
   const FilmMaker::Director director = [&](double seconds, double step) {
     if (plan.replay) {
       SetCameraPose(world.Camera(), SampleFlightPath(*plan.replay, seconds), cFrameScale);
+      world.FollowOrigin();
     } else if (step > 0) {
       // The straight flight of --autopilot: the keys it holds, for one frame's time; the
       // height above the ground again once the islands there are made.
@@ -291,6 +292,11 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
         return h > 0 ? double(window.FramebufferWidth()) / h : 4.0 / 3.0;
       });
   overlays.Panel().SetPlaces(&places);
+  world.SetOnWorldEdge([&notify] {
+    notify("The edge of the world: the flight goes no farther than " +
+               std::to_string(int64_t(cWorldEdge)) + " units out on either axis",
+           false);
+  });
   // The keys of the world, its flight, the places and the flights; the window and the
   // overlays bind their own. A key left without its handler is a fault of this wiring.
   KeyBindings& keys = window.Keys();

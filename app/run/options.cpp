@@ -54,9 +54,9 @@ std::optional<double> Number(const std::string& s) {
   return v;
 }
 
-std::string Limit() { return std::to_string(int(cFarthestPosition)); }
+std::string Limit() { return std::to_string(int64_t(cWorldEdge)); }
 
-std::pair<float, float> ParseStart(const std::string& text) {
+std::pair<double, double> ParseStart(const std::string& text) {
   const size_t comma = text.find(',');
   const std::optional<double> x =
       comma == std::string::npos ? std::nullopt : Number(text.substr(0, comma));
@@ -65,10 +65,10 @@ std::pair<float, float> ParseStart(const std::string& text) {
   if (!x || !z)
     Refuse("--start", text,
            "is not X,Z: two numbers in the bar's units, each from -" + Limit() + " to " + Limit());
-  if (std::abs(*x) > cFarthestPosition || std::abs(*z) > cFarthestPosition)
+  if (std::abs(*x) > cWorldEdge || std::abs(*z) > cWorldEdge)
     Refuse("--start", text,
-           "lies farther out than " + Limit() + ", where the view starts to jitter");
-  return {float(*x), float(*z)};
+           "lies beyond the edge of the world, " + Limit() + " units out on either axis");
+  return {*x, *z};
 }
 
 std::pair<int, int> ParseSize(const std::string& text) {
@@ -224,7 +224,7 @@ void AddOptions(CLI::App& app, Options& o) {
   app.add_option_function<std::string>(
          "--start", [&o](const std::string& v) { o.start = ParseStart(v); },
          "start above X,Z in the bar's units instead of 16,16; each from -" + Limit() + " to " +
-             Limit() + ": farther out, single precision makes the view jitter")
+             Limit() + ", the edge of the world")
       ->type_name("X,Z")
       ->group(world);
   app.add_option_function<std::string>(

@@ -25,9 +25,9 @@ struct Options {
   std::optional<double> autopilotSeconds;     // --autopilot SECONDS
   double turnDegrees = 0;                     // --turn DEGREES
   // The world and where it is entered.
-  int32_t worldSeed = 0;                         // --seed N
-  std::optional<std::pair<float, float>> start;  // --start X,Z (frame units)
-  std::optional<std::string> place;              // --place CODE: start there
+  int32_t worldSeed = 0;                           // --seed N
+  std::optional<std::pair<double, double>> start;  // --start X,Z (frame units)
+  std::optional<std::string> place;                // --place CODE: start there
   // Where F12 and E write (--output-dir DIR); the pictures folder when not given.
   std::optional<std::string> outputDir;
   // Where the seven images are read from (--images DIR); the working directory when not given.

@@ -73,7 +73,7 @@ void CountWhatIsHeld(World& world, AutopilotFigures& f) {
   }
   f.glTextures = MaterialLibrary::LiveTextureCount();
   f.materialTextures = library.UploadedTextureCount();
-  f.cameraPosition = FormatCameraPosition(world.Camera().Position());
+  f.cameraPosition = FormatCameraPosition(world.Camera().FramePosition());
 }
 
 }  // namespace nesoria

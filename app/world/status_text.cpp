@@ -14,4 +14,8 @@ std::string FormatCameraPosition(const Vector3f& p) {
   return Format("%.3f,%.3f,%.3f", double(p.x), double(p.y), double(p.z));
 }
 
+std::string FormatCameraPosition(const Vector3d& p) {
+  return Format("%.3f,%.3f,%.3f", p.x, p.y, p.z);
+}
+
 }  // namespace nesoria

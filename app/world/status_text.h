@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/math/path_math.h"
 #include "platform/math/vector_types.h"
 
 namespace nesoria {
@@ -14,5 +15,7 @@ std::string FormatStatusLine(double framesPerSecond, int32_t triangles, const st
                              int32_t taskProgress);
 // "%.3f,%.3f,%.3f".
 std::string FormatCameraPosition(const Vector3f& position);
+// The same for a place in double, as far out as it lies.
+std::string FormatCameraPosition(const Vector3d& position);
 
 }  // namespace nesoria

@@ -57,6 +57,10 @@ World::World(WindowHost& host, MainThreadQueue& queue, WorldEnvironment env)
                       },
                   .seaLevel = [this] { return landscape_->SeaLevel(); },
                   .terminate = [this] { host_.Terminate(); },
+                  .reachedEdge =
+                      [this] {
+                        if (onWorldEdge_) onWorldEdge_();
+                      },
               }),
       statusTimer_(cTimer1IntervalMs, [this] { OnStatusTick(); }),
       frameTimer_(queue) {
@@ -74,6 +78,7 @@ World::World(WindowHost& host, MainThreadQueue& queue, WorldEnvironment env)
   renderer_.SetUp({0, 0, 1});
   renderer_.OwnMaterial().SetFrontEmission({1, 1, 1, 1});
   renderer_.SetTileSize(32);
+  renderer_.SetOriginCamera(&camera_);
   renderer_.SetTilesPerTexture(1);
   renderer_.SetQualityDistance(20);
   renderer_.SetCLODPrecision(20);
@@ -169,7 +174,7 @@ void World::Activate() {
   MakeRings(start_);
 }
 
-void World::MakeRings(std::optional<std::pair<float, float>> startUp) {
+void World::MakeRings(std::optional<std::pair<double, double>> startUp) {
   NesoriaLandscape& n = *landscape_;
   // Rings take a while; a close or Escape meanwhile ends one after the tile in hand, and so
   // does a new request, which is carried out instead.
@@ -184,8 +189,8 @@ void World::MakeRings(std::optional<std::pair<float, float>> startUp) {
     n.Initialize(startUp->first, startUp->second);
   }
   while (RingRequested() && !QuitAsked()) {
-    const Vector3f camera = camera_.Position();
-    std::pair<float, float> at{camera.x, camera.z};
+    const Vector3d camera = camera_.FramePosition();
+    std::pair<double, double> at{camera.x, camera.z};
     if (placeRequested_) {
       // The place's settings, a move there and its view, all from now on.
       const Place place = *placeRequested_;
@@ -223,6 +228,7 @@ void World::MakeRings(std::optional<std::pair<float, float>> startUp) {
     host_.Terminate();
     return;
   }
+  FollowOrigin();
   SetRendering(true);
   flight_.Start();
   flight_.SettleHeight();
@@ -287,10 +293,10 @@ void World::SetWorldSeed(int32_t seed) {
   ChangeSettings(next);
 }
 
-void World::MoveCameraTo(float frameX, float frameZ) {
+void World::MoveCameraTo(double frameX, double frameZ) {
   NESORIA_ASSERT(std::isfinite(frameX) && std::isfinite(frameZ));
-  const std::pair<float, float> to{std::clamp(frameX, -cFarthestPosition, cFarthestPosition),
-                                   std::clamp(frameZ, -cFarthestPosition, cFarthestPosition)};
+  const std::pair<double, double> to{std::clamp(frameX, -cWorldEdge, cWorldEdge),
+                                     std::clamp(frameZ, -cWorldEdge, cWorldEdge)};
   if (activated_)
     moveRequested_ = to;
   else
@@ -305,7 +311,7 @@ WorldSettings World::DefaultSettings() {
 Place World::CurrentPlace() {
   Place p;
   p.settings = CurrentSettings();
-  const Vector3f at = camera_.Position();
+  const Vector3d at = camera_.FramePosition();
   p.x = at.x;
   p.z = at.z;
   p.height = flight_.CamHeight();
@@ -326,8 +332,14 @@ void World::GoToPlace(const Place& place) {
 }
 
 void World::MakeTilesInReach() {
-  const Vector3f at = camera_.Position();
+  const Vector3d at = camera_.FramePosition();
   landscape_->Relocate(at.x, at.z);
+  FollowOrigin();
+}
+
+void World::FollowOrigin() {
+  // The renderer reads the camera's origin itself (SetOriginCamera).
+  camera_.RecentreOrigin();
 }
 
 void World::SetSeaClock(std::function<uint32_t()> milliseconds) {
@@ -405,6 +417,7 @@ void World::OnFrameTick() {
       landscape_->Update();
     }
     flight_.Frame();
+    FollowOrigin();
   }
   lastTick_.landTilesMade = landTilesGenerated_ - madeBefore;
 }

@@ -1,10 +1,10 @@
 // The world on show and everything it is made of: the scene (a scaling dummy cube, scale 7,
-// with the camera and the terrain renderer), the material library, the scene buffer (sky,
-// fog), the frame-loop timer, the 500 ms status timer, the land-cover painter and the one
-// landscape, an endless archipelago. Create builds it and loads the images; Activate
-// configures the landscape, generates the first ring of land tiles and switches rendering on;
-// each frame-loop tick then flies the camera (OnFrameTick); Close and Destroy take it down.
-// Rings of land tiles are made again for a move across the map and for new settings.
+// with the camera and the terrain renderer, which draws around the camera's render origin), the
+// material library, the scene buffer (sky, fog), the frame-loop timer, the 500 ms status timer, the
+// land-cover painter and the one landscape, an endless archipelago. Create builds it and loads the
+// images; Activate configures the landscape, generates the first ring of land tiles and switches
+// rendering on; each frame-loop tick then flies the camera (OnFrameTick); Close and Destroy take it
+// down. Rings of land tiles are made again for a move across the map and for new settings.
 //
 // The desktop window around it is a WindowHost, so the world runs without a display in tests.
 #pragma once
@@ -111,9 +111,9 @@ public:
   // with the waiting message: the land tiles still in reach stay, the others go, and no
   // grid position ever holds two. Before Activate it sets where the first ring is made
   // (instead of 16, 16); later the move is made at the start of the next frame, so any
-  // handler may ask for it. Coordinates beyond cFarthestPosition are brought back to it;
-  // they must be finite (AssertionFailure).
-  void MoveCameraTo(float frameX, float frameZ);
+  // handler may ask for it. Coordinates beyond the world's edge (cWorldEdge) are brought
+  // back to it; they must be finite (AssertionFailure).
+  void MoveCameraTo(double frameX, double frameZ);
 
   // The settings the program starts with when no option changes them, as Activate will
   // specify them: what place codes carry their differences from.
@@ -126,7 +126,7 @@ public:
   // heading and pitch. All of it is taken at the start of the next frame, when the ring is
   // made, so that no paint before it shows the place's view or settings over the islands on
   // show. Before Activate, the first ring is made there, in its world. The position is brought
-  // within cFarthestPosition, as MoveCameraTo does.
+  // within the world's edge, as MoveCameraTo does.
   void GoToPlace(const Place& place);
   // Makes every land tile within reach of the camera now, keeping those there and freeing the
   // others: a film's frame waits for the islands it shows. Only after Activate.
@@ -228,6 +228,13 @@ public:
   FlightControl& Flight() { return flight_; }
   // The bar's position: the camera's as the last frame found it.
   const std::string& PositionText() const { return flight_.PositionText(); }
+  // Told when the flight meets the world's edge (the program shows a note).
+  void SetOnWorldEdge(std::function<void()> handler) { onWorldEdge_ = std::move(handler); }
+  // Moves the camera's render origin after it once it has left the origin's reach (the
+  // renderer reads the camera's origin): between frames, so that the offsets OpenGL sees
+  // stay small. Anything that places the camera itself (a replay) calls it after.
+  void FollowOrigin();
+
   // Land tiles generated since Create.
   int64_t LandTilesGenerated() const { return landTilesGenerated_; }
 
@@ -240,7 +247,7 @@ private:
   // discarded and Relocate at the camera). The waiting message stays up for the start and
   // for moves; new settings keep the view. A close or Escape ends it after the tile in hand
   // and terminates the window; a new request ends the ring and is carried out next.
-  void MakeRings(std::optional<std::pair<float, float>> startUp);
+  void MakeRings(std::optional<std::pair<double, double>> startUp);
   // The view settings applied to the sea, camera, renderer, fog and flight.
   void ApplyViewSettings();
   // Depth of view; quality distance and fog follow from it, and so does how far around the
@@ -258,7 +265,8 @@ private:
   bool activated_ = false;
   bool quitAsked_ = false;
   int64_t landTilesGenerated_ = 0;
-  std::pair<float, float> start_{cStartFrameX, cStartFrameZ};
+  std::pair<double, double> start_{cStartFrameX, cStartFrameZ};
+  std::function<void()> onWorldEdge_;
   std::optional<Place> startPlace_;  // where GoToPlace before Activate asked to start
   std::filesystem::path exportFolder_ = ".";
   int32_t startWorld_ = 0;
@@ -269,7 +277,7 @@ private:
   bool regenerationRequested_ = false;
   TickReport lastTick_;
   Detail detail_;
-  std::optional<std::pair<float, float>> moveRequested_;
+  std::optional<std::pair<double, double>> moveRequested_;
   // A place asked for (GoToPlace), taken whole when the next ring begins.
   std::optional<Place> placeRequested_;
   // The camera's height, heading and pitch at the place of the move asked for.

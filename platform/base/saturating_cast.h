@@ -10,8 +10,9 @@
 
 namespace nesoria {
 
-// 2^30: the largest integer coordinate the conversions below hand out by default.
-inline constexpr int32_t cCoordinateLimit = int32_t(1) << 30;
+// 2^31 - 2^24: the largest integer coordinate the conversions below hand out by default,
+// which leaves 2^24 (a region of land tiles, a tile plus the view's reach) before int32 ends.
+inline constexpr int32_t cCoordinateLimit = INT32_MAX - (int32_t(1) << 24) + 1;
 
 // v truncated toward zero and clamped to [-limit, limit] (limit > 0); NaN gives 0.
 inline int32_t SaturatingTrunc(double v, int32_t limit = cCoordinateLimit) {

@@ -8,6 +8,7 @@ namespace nesoria {
 
 struct Vector3f {
   float x = 0, y = 0, z = 0;
+  bool operator==(const Vector3f&) const = default;
 };
 using AffineVector = Vector3f;
 // Per-axis scale factors of a scene object.

@@ -49,6 +49,38 @@ void Camera::SetNearPlane(float distance) {
   nearPlane_ = distance;
 }
 
+namespace {
+
+// The origin for a place: whole cells, the nearest on each ground axis.
+double OriginFor(double v) { return std::nearbyint(v / Camera::cOriginCell) * Camera::cOriginCell; }
+
+}  // namespace
+
+Vector3d Camera::FramePosition() const {
+  const Vector3f p = Position();
+  return {origin_.x + double(p.x), origin_.y + double(p.y), origin_.z + double(p.z)};
+}
+
+void Camera::SetFramePosition(Vector3d p) {
+  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+    throw std::invalid_argument("Camera::SetFramePosition: not finite");
+  if (std::fabs(p.x - origin_.x) > cOriginReach || std::fabs(p.z - origin_.z) > cOriginReach)
+    origin_ = {OriginFor(p.x), 0, OriginFor(p.z)};
+  SetPosition({float(p.x - origin_.x), float(p.y - origin_.y), float(p.z - origin_.z)});
+}
+
+bool Camera::RecentreOrigin() {
+  const Vector3f p = Position();
+  if (!(std::fabs(p.x) > cOriginReach) && !(std::fabs(p.z) > cOriginReach)) return false;
+  const Vector3d at = FramePosition();
+  const Vector3d next{OriginFor(at.x), 0, OriginFor(at.z)};
+  // Whole cells off a float below twice the cell: the new offset is exact.
+  SetPosition(
+      {float(double(p.x) - (next.x - origin_.x)), p.y, float(double(p.z) - (next.z - origin_.z))});
+  origin_ = next;
+  return true;
+}
+
 void Camera::Move(float distance) { SetPosition(Position() + Direction() * distance); }
 
 void Camera::Turn(float degrees) {

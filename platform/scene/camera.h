@@ -2,9 +2,15 @@
 // top of the screen, with the small verbs flight needs (Move, Turn, Pitch) and the view and
 // projection matrices the scene renderer loads. Eye space is in world units: the parents'
 // scale moves the camera but does not shrink or stretch what it sees.
+//
+// Far from the start a float cannot hold the camera's place finely enough, so the camera's
+// place is kept in two parts: a render origin in whole cells of the parent frame (double),
+// and Position(), the float offset from it that the scene and OpenGL see. The origin is zero
+// within the first cell, so there every float is what it would be without one.
 #pragma once
 
 #include "platform/math/matrix.h"
+#include "platform/math/path_math.h"
 #include "platform/scene/scene_object.h"
 
 namespace nesoria {
@@ -30,6 +36,23 @@ public:
   void SetFocalLength(float focalLength);
   void SetNearPlane(float distance);
 
+  // The render origin's grid, parent-frame units on X and Z (Y stays 0): the origin is a
+  // multiple of cOriginCell and moves once the camera is farther than cOriginReach from it
+  // on either axis, so the offset stays within cOriginReach (plus a frame's step).
+  static constexpr double cOriginCell = 4096;
+  static constexpr double cOriginReach = 3072;
+  // The render origin: whole cells of the parent frame; (0, 0, 0) by default.
+  Vector3d Origin() const { return origin_; }
+  // The camera's place in the parent frame, exact to a float's step at the offset:
+  // Origin() + Position().
+  Vector3d FramePosition() const;
+  // Puts the camera at `p` (finite, std::invalid_argument otherwise): the origin follows
+  // first when p lies beyond its reach.
+  void SetFramePosition(Vector3d p);
+  // Moves the origin to the cell nearest the camera when the camera is beyond its reach,
+  // keeping FramePosition() exactly; true when it moved.
+  bool RecentreOrigin();
+
   // Moves the camera `distance` parent-frame units along its direction (positive = forward).
   void Move(float distance);
   // Turns the direction about the up vector; positive turns to the right on screen, towards
@@ -49,6 +72,7 @@ public:
   Matrix4f ProjectionMatrix(int viewportWidth, int viewportHeight) const;
 
 private:
+  Vector3d origin_;
   float depthOfView_ = 100;
   float focalLength_ = 50;
   float nearPlane_ = 1;

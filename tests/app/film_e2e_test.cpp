@@ -212,33 +212,37 @@ INSTANTIATE_TEST_SUITE_P(BySignal, FilmStopped, ::testing::Values(SIGINT, SIGTER
                            return std::string(sigabbrev_np(info.param));
                          });
 
+// Near the start and a billion units out (the code's second layout), exactly there.
 TEST(Film, ACodeStartsThereAndTwoRunsShowTheSameFirstFrame) {
   const fs::path dir = Scratch("place");
-  Place place;
-  place.settings = World::DefaultSettings();
-  place.settings.worldSeed = 7;
-  place.settings.islandDensity = 0.6f;
-  place.x = 40;
-  place.z = -25;
-  place.height = 9;
-  place.heading = 210;
-  place.pitch = -15;
-  const std::string code = EncodePlace(place, World::DefaultSettings());
-  std::string pictures[2];
-  for (int run = 0; run < 2; ++run) {
-    const fs::path shot = dir / ("first-" + std::to_string(run) + ".png");
-    // Wrapped over lines, as a code pasted from a mail may be.
-    const std::string wrapped = code.substr(0, 20) + "\n " + code.substr(20);
-    const HeapFill fill(cHeapFills[run]);
-    const RunResult r = RunNesoria(
-        DATA_DIR, {"--place", wrapped, "--screenshot", shot.string(), "--size", "160x120"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    // Nothing moved in the one frame: the place printed is the place given.
-    EXPECT_EQ(PrintedPlace(r.out), code) << r.out;
-    pictures[run] = Slurp(shot);
+  for (const auto& [x, z] : {std::pair{40.0, -25.0}, std::pair{1000000000.25, -1e9}}) {
+    SCOPED_TRACE(x);
+    Place place;
+    place.settings = World::DefaultSettings();
+    place.settings.worldSeed = 7;
+    place.settings.islandDensity = 0.6f;
+    place.x = x;
+    place.z = z;
+    place.height = 9;
+    place.heading = 210;
+    place.pitch = -15;
+    const std::string code = EncodePlace(place, World::DefaultSettings());
+    std::string pictures[2];
+    for (int run = 0; run < 2; ++run) {
+      const fs::path shot = dir / ("first-" + std::to_string(run) + ".png");
+      // Wrapped over lines, as a code pasted from a mail may be.
+      const std::string wrapped = code.substr(0, 20) + "\n " + code.substr(20);
+      const HeapFill fill(cHeapFills[run]);
+      const RunResult r = RunNesoria(
+          DATA_DIR, {"--place", wrapped, "--screenshot", shot.string(), "--size", "160x120"});
+      ASSERT_EQ(r.status, 0) << r.err;
+      // Nothing moved in the one frame: the place printed is the place given.
+      EXPECT_EQ(PrintedPlace(r.out), code) << r.out;
+      pictures[run] = Slurp(shot);
+    }
+    EXPECT_FALSE(pictures[0].empty());
+    EXPECT_EQ(pictures[0], pictures[1]) << "two runs from one code differ in their first frame";
   }
-  EXPECT_FALSE(pictures[0].empty());
-  EXPECT_EQ(pictures[0], pictures[1]) << "two runs from one code differ in their first frame";
   fs::remove_all(dir);
 }
 

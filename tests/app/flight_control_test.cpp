@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/flight/level_view.h"
+#include "app/world/far_limit.h"
 #include "platform/scene/camera.h"
 #include "platform/scene/dummy_cube.h"
 #include "platform/scene/scene.h"
@@ -45,7 +46,8 @@ protected:
                   now_ += updateCost_;
                 },
             .seaLevel = [this] { return seaLevel_; },
-            .terminate = [this] { ++terminated_; }};
+            .terminate = [this] { ++terminated_; },
+            .reachedEdge = [this] { ++edges_; }};
   }
 
   float Heading() const {  // degrees about the vertical, 0 = +Z
@@ -62,7 +64,7 @@ protected:
   uint32_t updateCost_ = 0;
   std::set<VirtualKeyCode> keys_;
   float seaLevel_ = 0;
-  int updates_ = 0, terminated_ = 0;
+  int updates_ = 0, terminated_ = 0, edges_ = 0;
   FlightControl flight_{camera_, renderer_, Hooks()};
 };
 
@@ -82,6 +84,48 @@ TEST_F(FlightTest, TheCameraFloatsItsHeightAboveTheHigherOfTerrainAndSea) {
     camera_.SetPosition({16, 123, 16});  // whatever it was before
     flight_.ProcessKeyboard(0.0);
     EXPECT_FLOAT_EQ(camera_.Position().y, c.y) << c.terrain << " " << c.sea << " " << c.camHeight;
+  }
+}
+
+// The flight stops at the world's edge on either axis and says so once each time it gets
+// there; it never wraps, and flying back in goes on as usual.
+TEST_F(FlightTest, TheFlightStopsAtTheWorldsEdgeWithANotice) {
+  flight_.SetSpeedMultiplier(100);
+  struct Case {
+    Vector3f direction;
+    double x, z;  // frame units, where the camera starts
+    double stopX, stopZ;
+  };
+  const double e = cWorldEdge;
+  for (const Case& c :
+       {Case{{-1, 0, 0}, -e + 10, 0, -e, 0}, Case{{1, 0, 0}, e - 10, 5, e, 5},
+        Case{{0, 0, 1}, 1e9, e - 1, 1e9, e}, Case{{0, 0, -1}, -3, -e + 10, -3, -e}}) {
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.z);
+    camera_.SetDirection(c.direction);
+    camera_.SetUp({0, 1, 0});
+    camera_.SetFramePosition({c.x, 50, c.z});
+    keys_.clear();
+    flight_.ProcessKeyboard(0.1);  // inside the world: the last case's edge is left behind
+    keys_ = {VK_UP, VK_SHIFT};
+    edges_ = 0;
+    for (int frame = 0; frame < 5; ++frame) {
+      flight_.ProcessKeyboard(0.1);
+      camera_.RecentreOrigin();
+    }
+    EXPECT_EQ(camera_.FramePosition().x, c.stopX);
+    EXPECT_EQ(camera_.FramePosition().z, c.stopZ);
+    EXPECT_EQ(edges_, 1);
+    // Back in, and out again: one more notice.
+    camera_.SetDirection(c.direction * -1.0f);
+    camera_.SetUp({0, 1, 0});
+    flight_.ProcessKeyboard(0.1);
+    EXPECT_LT(std::max(std::abs(camera_.FramePosition().x), std::abs(camera_.FramePosition().z)),
+              e);
+    camera_.SetDirection(c.direction);
+    camera_.SetUp({0, 1, 0});
+    flight_.ProcessKeyboard(0.1);
+    flight_.ProcessKeyboard(0.1);
+    EXPECT_EQ(edges_, 2);
   }
 }
 

@@ -149,7 +149,7 @@ TEST(NesoriaProgram, OptionsHelpVersionAndErrors) {
              {{"--seed", "abc"}, "--seed"},
              {{"--start", "1"}, "--start"},
              {{"--start", "a,b"}, "--start"},
-             {{"--start", "99999,0"}, "--start"}};
+             {{"--start", "3e9,0"}, "--start"}};
   for (const auto& c : bad) {
     SCOPED_TRACE(c.args.back());
     r = RunNesoria(DATA_DIR, c.args, ProgramDisplay::Absent);

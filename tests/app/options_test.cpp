@@ -78,10 +78,14 @@ TEST(Options, WorldSeedAndStart) {
   const ParsedOptions p = ParseOptions({"--seed", "5", "--start", "2000,-3500"});
   ASSERT_EQ(p.error, "");
   EXPECT_EQ(p.options.worldSeed, 5);
-  EXPECT_EQ(p.options.start, (std::pair{2000.0f, -3500.0f}));
+  EXPECT_EQ(p.options.start, (std::pair{2000.0, -3500.0}));
   EXPECT_EQ(ParseOptions({"--seed", "-2147483648"}).options.worldSeed, INT32_MIN);
-  EXPECT_EQ(ParseOptions({"--start", "-4096,4096"}).options.start, (std::pair{-4096.0f, 4096.0f}));
-  EXPECT_EQ(ParseOptions({"--start", "0.5,1e3"}).options.start, (std::pair{0.5f, 1000.0f}));
+  // The whole world, to its edge, exactly as written.
+  EXPECT_EQ(ParseOptions({"--start", "-2113929216,2113929216"}).options.start,
+            (std::pair{-2113929216.0, 2113929216.0}));
+  EXPECT_EQ(ParseOptions({"--start", "0.5,1e3"}).options.start, (std::pair{0.5, 1000.0}));
+  EXPECT_EQ(ParseOptions({"--start", "1000000000.25,-1e9"}).options.start,
+            (std::pair{1000000000.25, -1e9}));
 
   const struct {
     std::vector<std::string> args;
@@ -95,8 +99,9 @@ TEST(Options, WorldSeedAndStart) {
       {{"--start", "a,b"}, "--start"},
       {{"--start"}, "--start"},
       {{"--start", "1,"}, "--start"},
-      {{"--start", "4097,0"}, "--start"},
-      {{"--start", "0,-5000"}, "--start"},
+      {{"--start", "2113929217,0"}, "--start"},
+      {{"--start", "0,-3e9"}, "--start"},
+      {{"--start", "1e300,0"}, "--start"},
       {{"--start", "nan,0"}, "--start"},
       {{"--start", "1,2,3"}, "--start"},
   };
@@ -106,8 +111,9 @@ TEST(Options, WorldSeedAndStart) {
     EXPECT_NE(r.error.find(c.option), std::string::npos) << r.error;
     EXPECT_EQ(r.error.find('\n'), std::string::npos);
   }
-  EXPECT_NE(ParseOptions({"--start", "4097,0"}).error.find("4096"), std::string::npos);
-  EXPECT_NE(HelpText().find("4096"), std::string::npos);  // the limit is in the help
+  EXPECT_NE(ParseOptions({"--start", "2113929217,0"}).error.find("edge of the world"),
+            std::string::npos);
+  EXPECT_NE(HelpText().find("2113929216"), std::string::npos);  // the limit is in the help
   // A turn of many whole turns is taken as the number it is.
   EXPECT_EQ(ParseOptions({"--turn", "3e38"}).options.turnDegrees, 3e38);
 }
@@ -122,7 +128,7 @@ TEST(Options, ErrorsNameTheOptionAndTheValue) {
       {{"--turn=1e39"}, "'1e39'"},
       {{"--seed", "abc"}, "'abc'"},
       {{"--size", "800x"}, "'800x'"},
-      {{"--start", "9999,0"}, "'9999,0'"},
+      {{"--start", "3e9,0"}, "'3e9,0'"},
       {{"--autopilot", "-1"}, "'-1'"},
       {{"--frames=0", "--screenshot", "a"}, "'0'"},
   };

@@ -12,7 +12,10 @@ TEST(StatusText, CaptionAndBarFormats) {
   EXPECT_EQ(FormatStatusLine(59.96, 12345, "Idle", 0), "60.0 FPS - 12345  Idle: 0%");
   EXPECT_EQ(FormatStatusLine(7.04, 0, "Texture creation", 42),
             "7.0 FPS - 0  Texture creation: 42%");
-  EXPECT_EQ(FormatCameraPosition({16, 6, -16.0004f}), "16.000,6.000,-16.000");
+  EXPECT_EQ(FormatCameraPosition(Vector3f{16, 6, -16.0004f}), "16.000,6.000,-16.000");
+  // Far out the same format, every digit still there.
+  EXPECT_EQ(FormatCameraPosition(Vector3d{-1000000000.25, 6, 2113929216}),
+            "-1000000000.250,6.000,2113929216.000");
 }
 
 TEST(PollTimer, RunsWhenDueAndNeverCatchesUp) {

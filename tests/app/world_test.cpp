@@ -42,10 +42,10 @@ struct FakeHost : WindowHost {
 class WatchedLandscape : public NesoriaLandscape {
 public:
   int initializeCalls = 0;
-  float ax = 0, az = 0;
+  double ax = 0, az = 0;
   bool renderingDuringInitialize = true;
   std::function<bool()> rendering;
-  void Initialize(float x, float z) override {
+  void Initialize(double x, double z) override {
     ++initializeCalls;
     ax = x;
     az = z;
@@ -63,7 +63,7 @@ public:
   int discards = 0;
   std::function<void()> afterTile;
 
-  void Relocate(float x, float z) override {
+  void Relocate(double x, double z) override {
     // Rings after the first start with all tiles discarded or some kept; none is held here.
     discards += LandTiles().empty();
     NesoriaLandscape::Relocate(x, z);
@@ -347,15 +347,16 @@ TEST_F(WorldRingTest, TheFirstRingIsMadeInTheChosenWorldWhereAsked) {
   window_->Activate();
   ASSERT_FALSE(land_->tiles.empty());
   EXPECT_EQ(land_->tiles.front(), TileAt(2000, -3500));
-  EXPECT_EQ(window_->Camera().Position().x, 2000);
-  EXPECT_EQ(window_->Camera().Position().z, -3500);
+  EXPECT_EQ(window_->Camera().FramePosition().x, 2000);
+  EXPECT_EQ(window_->Camera().FramePosition().z, -3500);
   // The first frame shows the island from the camera's height above it, and the bar says so.
   const Vector3f a = window_->Camera().AbsolutePosition();
   const float ground = std::max(window_->Landscape()->SeaLevel(),
                                 window_->Renderer().InterpolatedHeight({a.x, a.y, a.z, 1}));
   EXPECT_FLOAT_EQ(window_->Camera().Position().y,
                   (ground + window_->Flight().CamHeight()) * window_->Renderer().Scale().y);
-  EXPECT_EQ(window_->Flight().PositionText(), FormatCameraPosition(window_->Camera().Position()));
+  EXPECT_EQ(window_->Flight().PositionText(),
+            FormatCameraPosition(window_->Camera().FramePosition()));
   for (int32_t w : land_->worlds)
     EXPECT_EQ(w, 5);
   EXPECT_EQ(window_->WorldSeed(), 5);
@@ -673,8 +674,8 @@ TEST_F(WorldTest, EExportsTheIslandUnderTheCameraAndSaysWhereOrThatThereIsOnlySe
 // flight orders it, and handed over unadopted; rings make nothing.
 class OrderedTileLandscape : public NesoriaLandscape {
 public:
-  void Initialize(float, float) override {}
-  void Relocate(float, float) override {}
+  void Initialize(double, double) override {}
+  void Relocate(double, double) override {}
   std::optional<MadeLandTile> Make(int32_t x, int32_t z) {
     OrderLandTile(x, z, 0);
     Workers()->WaitIdle();

@@ -73,6 +73,16 @@ TEST(FlightPathFile, RefusesWhatIsNotAGoodFlightSayingWhat) {
       {head + R"("keys": [{"t": 0, "position": [0, 0, 0], "orientation": [0, 0, 0, 1]},
                           {"t": 1, "orientation": [0, 0, 0, 1]}]})",
        "key 2 has no \"position\""},
+      // Outside the world (its edge 2113929216 frame units out, seven world units to one).
+      {head + R"("keys": [{"t": 0, "position": [0, 0, 0], "orientation": [0, 0, 0, 1]},
+                          {"t": 1, "position": [1e30, 0, 0], "orientation": [0, 0, 0, 1]}]})",
+       "key 2 position lies outside the world"},
+      {head + R"("keys": [{"t": 0, "position": [0, 0, -14797504513], "orientation": [0, 0, 0, 1]},
+                          {"t": 1, "position": [1, 0, 0], "orientation": [0, 0, 0, 1]}]})",
+       "key 1 position lies outside the world"},
+      {head + R"("keys": [{"t": 0, "position": [0, 0, 0], "orientation": [0, 0, 0, 1]},
+                          {"t": 1, "position": [1, 7.1e6, 0], "orientation": [0, 0, 0, 1]}]})",
+       "key 2 position lies outside the world"},
       {head + R"("horizontalFieldOfView": 180, )" + keys + "}", "horizontalFieldOfView"},
       {head + R"("place": 5, )" + keys + "}", "\"place\" is not a text"},
   };
@@ -86,8 +96,13 @@ TEST(FlightPathFile, RefusesWhatIsNotAGoodFlightSayingWhat) {
       EXPECT_NE(message.find(c.message), std::string::npos) << message;
     }
   }
-  // The good text the cases spoil is itself good.
+  // The good text the cases spoil is itself good, and so is a flight at the world's edge.
   EXPECT_EQ(ParseFlightPath(head + keys + "}", "trip.json").keys.size(), 2u);
+  const FlightPath edge = ParseFlightPath(
+      head + R"("keys": [{"t": 0, "position": [-14797504512, 6, 7e9], "orientation": [0, 0, 0, 1]},
+                         {"t": 1, "position": [-14797504505, 6, 7e9], "orientation": [0, 0, 0, 1]}]})",
+      "trip.json");
+  EXPECT_EQ(edge.keys[0].position.x, -14797504512.0);
 }
 
 TEST(FlightPathFile, AMissingFileIsNamed) {

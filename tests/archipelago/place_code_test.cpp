@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -24,7 +24,7 @@ WorldSettings Defaults() {
   return SettingsOf(n, 1344, 50);
 }
 
-Place At(float x, float z) {
+Place At(double x, double z) {
   Place p;
   p.settings = Defaults();
   p.x = x;
@@ -92,6 +92,42 @@ TEST(PlaceCode, GivesBackThePlaceExactly) {
   }
 }
 
+// Anywhere in the world, exactly: float32 where it carries the position (the codes near the
+// start are what they always were), double beyond.
+TEST(PlaceCode, CarriesAnyPlaceInTheWorldExactly) {
+  const WorldSettings defaults = Defaults();
+  struct Case {
+    double x, z;
+    const char* prefix;
+  };
+  for (const Case& c :
+       {Case{16, 16, "N1-"}, Case{15017.25, -5641.875, "N1-"}, Case{1e7, -1e7, "N1-"},
+        Case{1e7 + 1, 0, "N1.2-"}, Case{1e9, -1e9, "N1.2-"},
+        Case{1000000000.000244140625, 3.1, "N1.2-"}, Case{-cWorldEdge, cWorldEdge, "N1.2-"}}) {
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.z);
+    const Place place = At(c.x, c.z);
+    const std::string code = EncodePlace(place, defaults);
+    EXPECT_EQ(code.rfind(c.prefix, 0), 0u) << code;
+    EXPECT_EQ(DecodePlace(code, defaults), place) << code;
+  }
+  // A code as the program wrote it before the second layout (`--start 3000,-2000
+  // --screenshot`) opens where it was copied.
+  const Place old = DecodePlace("N1-00080ET5000FNH00030400000200000000T5XTE9", defaults);
+  EXPECT_EQ(old.x, 3000);
+  EXPECT_EQ(old.z, -2000);
+  EXPECT_EQ(old.height, 6);
+  // Beyond the edge, or not a number, there is no code: refused with the reason, not clamped.
+  for (const double x : {cWorldEdge + 1, -3e9, std::nan("")}) {
+    SCOPED_TRACE(x);
+    try {
+      EncodePlace(At(x, 0), defaults);
+      ADD_FAILURE() << "encoded";
+    } catch (const PlaceCodeError& e) {
+      EXPECT_NE(std::string(e.what()).find("edge of the world"), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(PlaceCode, CarriesOnlyTheSettingsThatDiffer) {
   const WorldSettings defaults = Defaults();
   Place place = At(10, 20);
@@ -156,8 +192,7 @@ TEST(PlaceCode, RefusesEachKindOfBadCodeSayingWhich) {
   steep.pitch = 120;
   Place dense = At(100, 200);
   dense.settings.islandDensity = 3;
-  Place far = At(100, 200);
-  far.x = 2e7f;
+  const std::string farCode = EncodePlace(At(1e9, -1e9), defaults);
 
   struct Case {
     std::string code;
@@ -182,7 +217,12 @@ TEST(PlaceCode, RefusesEachKindOfBadCodeSayingWhich) {
       {added, PlaceCodeFault::BadChecksum, "checksum"},
       {EncodePlace(steep, defaults), PlaceCodeFault::Malformed, "pitch"},
       {EncodePlace(dense, defaults), PlaceCodeFault::Malformed, "setting is out of range"},
-      {EncodePlace(far, defaults), PlaceCodeFault::Malformed, "position is out of range"},
+      // The second layout: one this program does not know, a broken mark, a code cut to
+      // the first layout's length.
+      {"N1.3-" + farCode.substr(5), PlaceCodeFault::Malformed, "layout 3"},
+      {"N1.-" + farCode.substr(5), PlaceCodeFault::Malformed, "begins with N1-"},
+      {farCode.substr(0, 5 + 40), PlaceCodeFault::Malformed, "too short"},
+      {"N1-" + farCode.substr(5), PlaceCodeFault::BadChecksum, "checksum"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);

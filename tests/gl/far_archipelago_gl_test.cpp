@@ -1,8 +1,9 @@
 // The program's archipelago far from the origin, where a start position or a click on the
 // map can put the camera: configured as the program configures it, generated around the
-// camera at +-10^5 and +-10^7 frame units, drawn for a few frames on a real context and
-// asked for heights, and once more far beyond the terrain the renderer can address. The
-// sanitizer build turns an undefined conversion or overflow into a failure.
+// camera at +-10^5, +-10^7 frame units and at the world's edge, drawn for a few frames on a
+// real context and asked for heights, and once more far beyond the terrain the renderer can
+// address; and a move of the render origin, which must not show. The sanitizer build turns
+// an undefined conversion or overflow into a failure.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -86,11 +87,13 @@ protected:
 
 TEST_F(FarArchipelagoGLTest, GeneratesDrawsAndAnswersHeightsFarFromTheOrigin) {
   struct Case {
-    float x, z;     // frame units
+    double x, z;    // frame units
     bool drawable;  // within the terrain the renderer can address
   };
-  for (Case c : {Case{1e5f, -1e5f, true}, Case{-1e5f, 1e5f, true}, Case{1e7f, -1e7f, true},
-                 Case{-1e7f, 1e7f, true}, Case{1e12f, -1e12f, false}}) {
+  const double edge = cWorldEdge - 64;
+  for (Case c :
+       {Case{1e5, -1e5, true}, Case{-1e5, 1e5, true}, Case{1e7, -1e7, true}, Case{-1e7, 1e7, true},
+        Case{edge, -edge, true}, Case{-edge, edge, true}, Case{1e12, -1e12, false}}) {
     SCOPED_TRACE(testing::Message() << "frame " << c.x << ", " << c.z);
     FarWorld w;
     w.land.Initialize(c.x, c.z);
@@ -121,17 +124,61 @@ TEST_F(FarArchipelagoGLTest, GeneratesDrawsAndAnswersHeightsFarFromTheOrigin) {
         lo = std::min(lo, home.HeightMap()[x][y]);
         hi = std::max(hi, home.HeightMap()[x][y]);
       }
-    const float s = float(w.land.LandTileSize());
+    const double s = double(w.land.LandTileSize());
     const float scale = w.renderer.Scale().z / 128;
-    for (float u : {20.0f, 64.0f, 108.0f}) {
-      const float tx = (float(home.LandTileInfo().x) * s + u);
-      const float tz = (float(home.LandTileInfo().z) * s + s - u);
-      const Vector3f world = w.cube.LocalToAbsolute({-tx, 0, tz});
+    const Vector3d o = w.camera.Origin();
+    for (double u : {20.0, 64.0, 108.0}) {
+      // Frame (X, Z) lies above terrain (-X, Z); world positions are relative to the origin.
+      const double tx = double(home.LandTileInfo().x) * s + u;
+      const double tz = double(home.LandTileInfo().z) * s + s - u;
+      const Vector3f world = w.cube.LocalToAbsolute({float(-tx - o.x), 0, float(tz - o.z)});
       const float h = w.renderer.InterpolatedHeight({world.x, world.y, world.z, 1});
       EXPECT_TRUE(std::isfinite(h)) << u;
       EXPECT_GE(h, (lo - 1) * scale) << u;
       EXPECT_LE(h, (hi + 1) * scale) << u;
     }
+  }
+}
+
+// The origin moves once the camera is past its reach. The same place drawn with the origin
+// before and after the move gives the same picture (up to a rounding of a pixel's colour at
+// the edges of triangles): flying across it shows no jump. Near the start and a billion out.
+TEST_F(FarArchipelagoGLTest, AMoveOfTheOriginDoesNotShow) {
+  for (const double base : {0.0, 100 * Camera::cOriginCell, 244140 * Camera::cOriginCell}) {
+    SCOPED_TRACE(base);
+    FarWorld w;
+    w.land.SetSeaClock([] { return 12345u; });  // one sea for both pictures
+    w.camera.SetDirection(Normalize(Vector3f{1, -0.3f, 0.2f}));
+    w.camera.SetUp({0, 1, 0});
+    // Just inside the origin's reach, the origin at `base`; then a step past it.
+    w.camera.SetFramePosition({base, 0, 150});
+    w.land.Initialize(base + Camera::cOriginReach - 0.25, 150);
+    ASSERT_EQ(w.camera.Origin().x, base);
+    Vector3f p = w.camera.Position();
+    p.x += 0.5f;
+    w.camera.SetPosition(p);
+    w.KeepAboveGround();
+    w.buffer.Render(w.scene, w.camera, cSize, cSize);
+    const Bitmap24 before = target_->ReadPixels();
+    const Vector3d at = w.camera.FramePosition();
+    ASSERT_TRUE(w.camera.RecentreOrigin());
+    EXPECT_EQ(w.camera.Origin().x, base + Camera::cOriginCell);
+    EXPECT_EQ(w.camera.FramePosition(), at);
+    EXPECT_EQ(w.renderer.Origin().x, -int32_t(base + Camera::cOriginCell));
+    w.buffer.Render(w.scene, w.camera, cSize, cSize);
+    const Bitmap24 after = target_->ReadPixels();
+    EXPECT_GT(w.renderer.LastTriangleCount(), 0);
+
+    int differing = 0, worst = 0;
+    for (int y = 0; y < cSize; ++y)
+      for (int x = 0; x < cSize * 3; ++x) {
+        const int d = std::abs(int(before.ScanLine(y)[x]) - int(after.ScanLine(y)[x]));
+        worst = std::max(worst, d);
+        differing += d > 8;
+      }
+    // A few colour values at the edges of triangles round otherwise; a tile drawn where it
+    // lay before the move would change thousands.
+    EXPECT_LE(differing, 30) << "worst difference " << worst;
   }
 }
 

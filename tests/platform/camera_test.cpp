@@ -43,6 +43,47 @@ TEST(Camera, MoveGoesAlongTheDirectionInTheParentFrame) {
   EXPECT_TRUE(VectorsNear(c.Position(), {22, 0, 16}, 1e-5f));
 }
 
+// The render origin: zero within the first cell, where Position() is the frame position
+// itself (so every float is what it was before there was an origin); whole cells beyond,
+// following the camera past its reach without changing where the camera is.
+TEST(Camera, TheRenderOriginIsZeroNearTheStartAndFollowsFarOut) {
+  const double reach = Camera::cOriginReach, cell = Camera::cOriginCell;
+  struct Case {
+    double x, z;
+    double originX, originZ;
+  };
+  for (const Case& c :
+       {Case{16, 16, 0, 0}, Case{-reach, reach, 0, 0}, Case{1234.5678, -3071.99, 0, 0},
+        Case{reach + 1, 0, cell, 0}, Case{-1e9, 2e9, -244141 * cell, 488281 * cell},
+        Case{1000000000.000244140625, 0, 244141 * cell, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.z);
+    Camera camera;
+    camera.SetFramePosition({c.x, 6, c.z});
+    EXPECT_EQ(camera.Origin(), (Vector3d{c.originX, 0, c.originZ}));
+    // The place to a float's step at the offset.
+    EXPECT_EQ(camera.FramePosition(), (Vector3d{c.originX + double(float(c.x - c.originX)), 6,
+                                                c.originZ + double(float(c.z - c.originZ))}));
+    if (c.originX == 0 && c.originZ == 0) {
+      EXPECT_EQ(camera.Position().x, float(c.x));
+      EXPECT_EQ(camera.Position().z, float(c.z));
+    }
+  }
+  // Flying on: the origin stays until the camera is past its reach, then moves a whole cell
+  // and the place stays exactly where it was.
+  Camera camera;
+  camera.SetDirection({1, 0, 0});
+  camera.SetFramePosition({reach - 1, 0, 0});
+  camera.Move(0.75f);
+  EXPECT_FALSE(camera.RecentreOrigin());
+  camera.Move(0.5f);
+  const Vector3d at = camera.FramePosition();
+  EXPECT_TRUE(camera.RecentreOrigin());
+  EXPECT_EQ(camera.Origin().x, cell);
+  EXPECT_EQ(camera.FramePosition(), at);
+  EXPECT_LE(std::abs(camera.Position().x), float(cell / 2));
+  EXPECT_THROW(camera.SetFramePosition({std::nan(""), 0, 0}), std::invalid_argument);
+}
+
 TEST(Camera, PositiveTurnGoesToTheRightOnScreen) {
   Camera c;  // direction +Z, up +Y: the screen's right is Direction x Up = -X
   c.Turn(90);

@@ -19,7 +19,7 @@ TEST(SaturatingCast, InRangeAsThePlainConversionBeyondItTheLimit) {
   };
   for (Case c :
        {Case{2.5, 2, 2, 2}, Case{-2.5, -2, -3, -2}, Case{3.5, 3, 3, 4}, Case{-0.75, 0, -1, -1},
-        Case{1073741823.9, L - 1, L - 1, L}, Case{-1073741824.5, -L, -L, -L}, Case{1e12, L, L, L},
+        Case{2130706431.9, L - 1, L - 1, L}, Case{-2130706432.5, -L, -L, -L}, Case{1e12, L, L, L},
         Case{-1e30, -L, -L, -L}, Case{inf, L, L, L}, Case{-inf, -L, -L, -L}, Case{nan, 0, 0, 0}}) {
     EXPECT_EQ(SaturatingTrunc(c.v), c.trunc) << c.v;
     EXPECT_EQ(SaturatingFloor(c.v), c.floor) << c.v;

@@ -283,9 +283,9 @@ struct ProgramArchipelago {
     land.SetGenerationRadius(0);
   }
   ~ProgramArchipelago() { renderer.SetHeightDataSource(nullptr); }
-  // The first island and the first open-sea position east of the origin.
-  std::pair<int32_t, int32_t> Find(bool island) {
-    for (int32_t x = 0;; ++x)
+  // The first island and the first open-sea position east of grid position (x0, 0).
+  std::pair<int32_t, int32_t> Find(bool island, int32_t x0 = 0) {
+    for (int32_t x = x0;; ++x)
       if (land.IsDefaultTile()(x, 0) != island) return {x, 0};
   }
 };
@@ -321,14 +321,15 @@ void ExpectTheProgramsTile(ProgramArchipelago& program, const CustomRandomHDS& t
     }
 }
 
-// World 0, and another world picked with --world: the program's tile of that world.
+// World 0, another world picked with --world, and near the world's edge (cWorldEdge is
+// 16515072 land tiles out): the program's tile there.
 TEST_F(TileToolTest, AtAGridPositionWritesExactlyTheProgramsTile) {
-  for (const int32_t world : {0, 5}) {
-    SCOPED_TRACE(world);
+  for (const auto& [world, from] : {std::pair{0, 0}, std::pair{5, 0}, std::pair{0, 16515000}}) {
+    SCOPED_TRACE(testing::Message() << world << " from " << from);
     ProgramArchipelago program;
     program.land.SetWorldSeed(world);
-    const auto [x, z] = program.Find(true);
-    program.land.Initialize(-(x * 128.0f + 64), z * 128.0f + 64);  // that tile alone
+    const auto [x, z] = program.Find(true, from);
+    program.land.Initialize(-(x * 128.0 + 64), z * 128.0 + 64);  // that tile alone
     const CustomRandomHDS& tile = *program.land.LandTiles().at(0);
     ASSERT_EQ(tile.LandTileInfo().x, x);
 
