@@ -326,12 +326,11 @@ ROAMPatch* TerrainRenderer::GetPreparedPatch(const Vector3f& tilePos, const Vect
   // re-prepares nothing. With the origin at zero these are the tile's own coordinates.
   patch->SetVertexOffset(tilePos);
   if (tile->TextureCoordinatesMode() == tcmWorld) {
-    // The texture repeats: the origin's share is taken modulo one repeat, in double.
+    // The texture repeats: the origin's share of one repeat (worked out once a frame).
     const float tf = texFactor;
-    const float sx = float(std::fmod(double(origin_.x) * tf, 1.0));
-    const float sy = float(std::fmod(double(origin_.y) * tf, 1.0));
-    patch->SetTextureOffset({float(int64_t(tile->XLeft()) - origin_.x) * tf + sx,
-                             1 - float(int64_t(tile->YTop()) - origin_.y) * tf - sy, 0});
+    patch->SetTextureOffset(
+        {float(int64_t(tile->XLeft()) - origin_.x) * tf + originTextureShare_.s,
+         1 - float(int64_t(tile->YTop()) - origin_.y) * tf - originTextureShare_.t, 0});
   }
   patch->SetObserverPosition(eyePos - tilePos);
   patch->SetPrecisionFactor(clodPrecisionFactor_);
@@ -364,6 +363,10 @@ void TerrainRenderer::BuildList(RenderContextInfo& rci) {
   float minTilePosX = vEye.x - f, maxTilePosX = vEye.x + f;
   float minTilePosY = vEye.y - f, maxTilePosY = vEye.y + f;
   const float texFactor = 1.0f / (t * tilesPerTexture_);
+  // The origin's share of one texture repeat, taken modulo the repeat in double; 0 near the
+  // start.
+  originTextureShare_ = {float(std::fmod(double(origin_.x) * texFactor, 1.0)),
+                         float(std::fmod(double(origin_.y) * texFactor, 1.0))};
   const RenderContextClippingInfo clipping = rci.rcci;
   const float qDist = qualityDistance_ > 0 ? qualityDistance_ + tileRadius / 2 : -1;
 

@@ -182,7 +182,8 @@ private:
   // Refreshed from the origin camera, when there is one, before each use.
   mutable GridPoint origin_;
   Camera* originCamera_ = nullptr;
-  GridPoint originTiles_;  // the frame's origin in whole tiles
+  GridPoint originTiles_;              // the frame's origin in whole tiles
+  TexPoint originTextureShare_{0, 0};  // the frame's origin's share of a texture repeat
   int32_t lastTriangleCount_ = 0;
   float tilesPerTexture_ = 1;
   int32_t maxCLODTriangles_ = 65536;
