@@ -24,6 +24,7 @@
 
 #include "platform/job_pool.h"
 #include "platform/material_library.h"
+#include "random_landscape/far_tile.h"
 
 namespace nesoria {
 
@@ -47,12 +48,21 @@ struct MadeLandTile {
   // Its texture materials (one per renderer tile), not uploaded anywhere.
   std::vector<std::unique_ptr<LibMaterial>> materials;
   std::exception_ptr failure;  // set instead of the tile when making it failed
+  // With a reduction (LandTileWorkers' constructor): the reduced tile, instead of the tile and
+  // its materials.
+  std::unique_ptr<FarTile> far;
 };
+
+// Reduces a land tile just made, with its texture materials, on the worker that made it.
+using LandTileReduction = std::function<FarTile(
+    int32_t x, int32_t z, const CustomRandomHDS& tile,
+    const std::vector<std::unique_ptr<LibMaterial>>& materials, int32_t rendererTileSize)>;
 
 class LandTileWorkers {
 public:
-  // Starts `threads` workers (at least 1).
-  explicit LandTileWorkers(int threads);
+  // Starts `threads` workers (at least 1). With a reduction, every tile made is reduced on its
+  // worker and handed back as MadeLandTile::far alone: the full tile is dropped there.
+  explicit LandTileWorkers(int threads, LandTileReduction reduce = {});
   // Cancels every order and joins the workers.
   ~LandTileWorkers();
   LandTileWorkers(const LandTileWorkers&) = delete;
@@ -116,6 +126,7 @@ private:
   uint64_t nextSerial_ = 1;
   int64_t tilesMade_ = 0;
   std::vector<std::unique_ptr<Bench>> benches_;
+  LandTileReduction reduce_;
   JobPool pool_;  // last: its workers stop before anything they use goes
 };
 

@@ -30,7 +30,7 @@ struct Carried {
   uint8_t tag;
   Member member;
 };
-const std::array<Carried, 19> cCarried{{
+const std::array<Carried, 20> cCarried{{
     {1, &WorldSettings::islandDensity},
     {2, &WorldSettings::amplitudeMin},
     {3, &WorldSettings::amplitudeMax},
@@ -50,6 +50,7 @@ const std::array<Carried, 19> cCarried{{
     {17, &WorldSettings::seaTransparency},
     {18, &WorldSettings::viewDistance},
     {19, &WorldSettings::focalLength},
+    {20, &WorldSettings::horizon},
 }};
 
 uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {

@@ -7,6 +7,7 @@
 #include "app/world/status_text.h"
 #include "app/world/world.h"
 #include "platform/material_library.h"
+#include "random_landscape/far_field.h"
 #include "random_landscape/nesoria_landscape.h"
 
 namespace nesoria {
@@ -73,6 +74,11 @@ void CountWhatIsHeld(World& world, AutopilotFigures& f) {
   f.glTextures = MaterialLibrary::LiveTextureCount();
   f.materialTextures = library.UploadedTextureCount();
   f.cameraPosition = FormatCameraPosition(world.Camera().Position());
+  if (const FarField* far = world.Far()) {
+    f.farTiles = int64_t(far->Tiles().size());
+    f.farKiB = int64_t((far->Bytes() + 1023) / 1024);
+    f.farPeakKiB = int64_t((far->PeakBytes() + 1023) / 1024);
+  }
 }
 
 }  // namespace nesoria

@@ -13,6 +13,8 @@
 #include "platform/clock.h"
 #include "platform/gl.h"
 #include "platform/scope_exit.h"
+#include "random_landscape/far_field.h"
+#include "random_landscape/far_field_view.h"
 #include "random_landscape/nesoria_landscape.h"
 #include "random_landscape/random_generator.h"
 #include "random_landscape/texture_synthesis.h"
@@ -91,6 +93,8 @@ World::~World() {
   // Whatever happened before, no tick may reach a landscape that is going away.
   frameTimer_.SetEnabled(false);
   rendering_ = false;
+  farView_.reset();
+  farField_.reset();
   landscape_.reset();
 }
 
@@ -142,7 +146,10 @@ void World::Activate() {
     n.SetOnPrepareMaterial([](LibMaterial& material) {
       if (HasCurrentGLContext()) material.PrepareTexture();
     });
-    n.SetOnLandTileAdopted([this](CustomRandomHDS&) { ++landTilesGenerated_; });
+    n.SetOnLandTileAdopted([this](CustomRandomHDS& tile) {
+      ++landTilesGenerated_;
+      if (farField_) OfferToFarField(tile);
+    });
   }
 
   // One and a half land tiles in world units; quality and fog follow from it.
@@ -150,10 +157,12 @@ void World::Activate() {
   settings_ = SettingsModel(SettingsOf(n, depthOfView, camera_.FocalLength()));
   WorldSettings first = settings_.Specified();
   first.worldSeed = startWorld_;
+  first.horizon = startHorizon_;
   if (startPlace_) {
     first = startPlace_->settings;
     first.wireframe = settings_.Specified().wireframe;
     first.speedMultiplier = settings_.Specified().speedMultiplier;
+    first.horizon = first.horizon || startHorizon_;
     flight_.SetCamHeight(startPlace_->height);
     SetHeadingAndPitch(camera_, startPlace_->heading, startPlace_->pitch);
   }
@@ -189,6 +198,7 @@ void World::MakeRings(std::optional<std::pair<float, float>> startUp) {
       tileAmbient_ = settings_.Current().ambient;
       ApplyTilePainting();
       n.DiscardLandTiles();
+      if (farField_) farField_->Clear();
     }
     if (moveRequested_) {
       at = *moveRequested_;
@@ -210,6 +220,7 @@ void World::ApplyViewSettings() {
   const WorldSettings& s = settings_.Current();
   landscape_->SetSeaDynamic(s.seaDynamic);
   landscape_->SetWaveAmplitude(s.waveAmplitude);
+  ApplyHorizon(s.horizon);
   ApplyViewDistance(s.viewDistance);
   camera_.SetFocalLength(s.focalLength);
   flight_.SetSpeedMultiplier(s.speedMultiplier);
@@ -239,7 +250,69 @@ void World::ApplyViewDistance(float depthOfView) {
   buffer_.SetFogStart(depthOfView / 2);
   buffer_.SetFogEnd(depthOfView);
   buffer_.SetFogEnable(true);
+  if (farView_) {
+    // The fog now runs out to the far field's edge, and the far field begins where the near
+    // field ends.
+    const float farEnd = float(cFarFieldRadius) * float(landscape_->LandTileSize()) * cFrameScale;
+    farView_->SetDistances(depthOfView, farEnd);
+    buffer_.SetFogEnd(farEnd);
+  }
   ApplyDetail();
+}
+
+void World::ApplyHorizon(bool on) {
+  if (on == (farField_ != nullptr)) return;
+  if (!on) {
+    farView_.reset();  // leaves the scene: the near field is drawn as before
+    farField_.reset();
+    return;
+  }
+  NesoriaLandscape& n = *landscape_;
+  FarFieldSource source;
+  source.isOpenSea = [this](int32_t x, int32_t z) { return landscape_->IsDefaultTile()(x, z); };
+  source.seed = [this](int32_t x, int32_t z) { return landscape_->LandTileSeed(x, z); };
+  source.recipe = [this] { return landscape_->CurrentRecipe(); };
+  source.nearBusy = [this] { return makingRing_ || landscape_->LandTileComputing(); };
+  farField_ = std::make_unique<FarField>(std::max(1, env_.landTileWorkers), std::move(source));
+  farField_->SetRadius(cFarFieldRadius);
+  farView_ = std::make_unique<FarFieldView>(&dummyCube_);
+  // Drawn before the near field: the renderer goes to the end of the frame's children.
+  renderer_.SetParent(nullptr);
+  renderer_.SetParent(&dummyCube_);
+  farView_->SetFrame(&renderer_);
+  farView_->SetFarField(farField_.get());
+  farView_->SetLandTileSize(n.LandTileSize());
+  farView_->SetSeaLevel(n.InternalSeaLevel());
+  farView_->SetSeaMaterial(&materialLibrary_, n.SeaMaterialName());
+  SetFarShare(farShare_);
+  // The near tiles held already are the far field's first.
+  for (const auto& tile : n.LandTiles())
+    if (tile && tile->LandTileInfo().State == hdsReady) OfferToFarField(*tile);
+}
+
+void World::OfferToFarField(CustomRandomHDS& tile) {
+  const LandTileRecord& at = tile.LandTileInfo();
+  try {
+    farField_->Offer(ReduceLandTile(
+        at.x, at.z, tile,
+        [&](int32_t i, int32_t j) -> const Bitmap24* {
+          const LibMaterial* m = materialLibrary_.LibMaterialByName(tile.TileMaterialName(i, j));
+          return m ? &m->TextureImage() : nullptr;
+        },
+        renderer_.TileSize()));
+  } catch (const std::runtime_error&) {
+    // A tile whose textures are not in the library: the far field's workers make it instead.
+  }
+}
+
+void World::SetFarShare(double share) {
+  farShare_ = std::clamp(share, 0.0, 1.0);
+  if (farView_) {
+    // Never inside the near field's reach: the far field always shows beyond the near one.
+    const int32_t nearReach = landscape_ ? landscape_->Reach() + 1 : 3;
+    farView_->SetDrawRadius(
+        std::max(nearReach, int32_t(std::lround(farShare_ * cFarFieldRadius))));
+  }
 }
 
 void World::SetDetail(const Detail& detail) {
@@ -369,6 +442,8 @@ void World::Close() { SetRendering(false); }
 
 void World::Destroy() {
   SetRendering(false);
+  farView_.reset();
+  farField_.reset();
   landscape_.reset();
 }
 
@@ -390,6 +465,11 @@ void World::OnFrameTick() {
       // tiles around the camera are ordered.
       landscape_->AdoptLandTile(cAdoptionBudget);
       landscape_->Update();
+    }
+    if (farField_) {
+      int32_t x = 0, z = 0;
+      landscape_->CameraPosition(x, z);
+      farField_->Update(x, z);
     }
     flight_.Frame();
   }
