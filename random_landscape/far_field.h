@@ -24,7 +24,7 @@ struct FarFieldSource {
   std::function<bool(int32_t x, int32_t z)> isOpenSea;  // no land tile there (the density test)
   std::function<int32_t(int32_t x, int32_t z)> seed;    // the land tile's seed
   std::function<LandTileRecipe()> recipe;               // as the near field makes tiles now
-  std::function<bool()> nearBusy;  // the near field has tiles to make or adopt
+  std::function<bool()> nearBusy;                       // the near field has tiles to make or adopt
 };
 
 class FarField {

@@ -70,17 +70,20 @@ void AppendFarTileMesh(const FarTile& tile, int32_t step, float cornerX, float c
   const auto quad = [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     mesh.indices.insert(mesh.indices.end(), {a, b, c, a, c, d});
   };
+  // The vertices are made in this order (arguments would be evaluated in any order).
   const auto skirt = [&](int32_t i0, int32_t j0, int32_t i1, int32_t j1) {
-    quad(vertex(i0, j0, false), vertex(i1, j1, false), vertex(i1, j1, true),
-         vertex(i0, j0, true));
+    const uint32_t a = vertex(i0, j0, false), b = vertex(i1, j1, false);
+    const uint32_t c = vertex(i1, j1, true), d = vertex(i0, j0, true);
+    quad(a, b, c, d);
   };
   for (int32_t j = 0; j < cells; ++j)
     for (int32_t i = 0; i < cells; ++i) {
       const float top = std::max(std::max(height(i, j), height(i + 1, j)),
                                  std::max(height(i, j + 1), height(i + 1, j + 1)));
       if (!(top > seaLevel)) continue;
-      quad(vertex(i, j, false), vertex(i + 1, j, false), vertex(i + 1, j + 1, false),
-           vertex(i, j + 1, false));
+      const uint32_t a = vertex(i, j, false), b = vertex(i + 1, j, false);
+      const uint32_t c = vertex(i + 1, j + 1, false), d = vertex(i, j + 1, false);
+      quad(a, b, c, d);
       if (j == 0) skirt(i, 0, i + 1, 0);
       if (j == cells - 1) skirt(i, cells, i + 1, cells);
       if (i == 0) skirt(0, j, 0, j + 1);
@@ -178,11 +181,11 @@ void FarFieldView::Follow(const Cell& camera, std::chrono::steady_clock::time_po
       } else if (s.own.indices.empty() || s.step != step) {
         s.own.Clear();
         s.step = step;
-        AppendFarTileMesh(tile, step, float((cell.first - key.first * cFarChunkTiles) * landTileSize_),
-                          float((cell.second - key.second * cFarChunkTiles) * landTileSize_),
-                          cell.first - key.first * cFarChunkTiles,
-                          cell.second - key.second * cFarChunkTiles, landTileSize_, seaLevel_,
-                          s.own);
+        AppendFarTileMesh(
+            tile, step, float((cell.first - key.first * cFarChunkTiles) * landTileSize_),
+            float((cell.second - key.second * cFarChunkTiles) * landTileSize_),
+            cell.first - key.first * cFarChunkTiles, cell.second - key.second * cFarChunkTiles,
+            landTileSize_, seaLevel_, s.own);
       }
     } else if (moved && s.step != step) {
       chunks_[key].dirty = true;
@@ -231,7 +234,8 @@ void FarFieldView::LoadRelative(const float (&r)[9], const double (&camera)[3], 
   const double d[3] = {x - camera[0], y - camera[1], -camera[2]};
   float m[16] = {r[0], r[1], r[2], 0, r[3], r[4], r[5], 0, r[6], r[7], r[8], 0, 0, 0, 0, 1};
   for (int row = 0; row < 3; ++row)
-    m[12 + row] = float(double(r[row]) * d[0] + double(r[3 + row]) * d[1] + double(r[6 + row]) * d[2]);
+    m[12 + row] =
+        float(double(r[row]) * d[0] + double(r[3 + row]) * d[1] + double(r[6 + row]) * d[2]);
   glLoadMatrixf(m);
 }
 
@@ -248,8 +252,8 @@ void FarFieldView::DrawSea(RenderContextInfo& rci, const double (&camera)[3],
   // Rings around the camera, closer together near it: the fog is found at the vertices, so
   // the rings keep the triangles small enough for its distance to hold between them.
   const Vector3f unit = TransformDirection(frame_->AbsoluteMatrix(), {1, 0, 0});
-  const double worldPerUnit = std::sqrt(double(unit.x) * unit.x + double(unit.y) * unit.y +
-                                        double(unit.z) * unit.z);
+  const double worldPerUnit =
+      std::sqrt(double(unit.x) * unit.x + double(unit.y) * unit.y + double(unit.z) * unit.z);
   if (!(worldPerUnit > 0)) return;
   const double inner = nearEnd_ * 0.25 / worldPerUnit;
   const double outer = farEnd_ * cSeaReach / worldPerUnit;
@@ -263,22 +267,23 @@ void FarFieldView::DrawSea(RenderContextInfo& rci, const double (&camera)[3],
   ScopedLibraryMaterial material(library_, seaMaterial_, rci);
   LoadRelative(rotation, camera, camera[0], camera[1]);
   glColor4f(seaColour_.x, seaColour_.y, seaColour_.z, seaColour_.w);
+  glBegin(GL_QUADS);  // the whole sea in one call
   double r0 = inner;
   for (int ring = 0; ring < cRings; ++ring) {
     const double r1 = r0 * growth;
-    glBegin(GL_TRIANGLE_STRIP);
-    for (int k = 0; k <= cSegments; ++k) {
-      const double a = 2 * M_PI * k / cSegments;
-      const double c = std::cos(a), s = std::sin(a);
-      for (double r : {r1, r0}) {
+    for (int k = 0; k < cSegments; ++k) {
+      const double a0 = 2 * M_PI * k / cSegments, a1 = 2 * M_PI * (k + 1) / cSegments;
+      for (const auto& [r, a] :
+           {std::pair{r0, a0}, std::pair{r1, a0}, std::pair{r1, a1}, std::pair{r0, a1}}) {
+        const double c = std::cos(a), s = std::sin(a);
         glTexCoord2f(float(s0 + 0.01 * r * c), float(t0 + 0.01 * r * s));
         glVertex3f(float(r * c), float(r * s), z);
       }
     }
-    glEnd();
-    ++lastDrawCalls_;
     r0 = r1;
   }
+  glEnd();
+  ++lastDrawCalls_;
 }
 
 void FarFieldView::BuildList(RenderContextInfo& rci) {
@@ -293,8 +298,7 @@ void FarFieldView::BuildList(RenderContextInfo& rci) {
 
   // The pass: everything set below is put back at its end, also when drawing throws.
   const GLStateScope saved(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT |
-                               GL_CURRENT_BIT | GL_TEXTURE_BIT | GL_SCISSOR_BIT |
-                               GL_TRANSFORM_BIT,
+                               GL_CURRENT_BIT | GL_TEXTURE_BIT | GL_SCISSOR_BIT | GL_TRANSFORM_BIT,
                            GL_CLIENT_VERTEX_ARRAY_BIT | GL_CLIENT_PIXEL_STORE_BIT);
   const GLTextureUnitScope unit;
   const GLMatrixScope projection(GL_PROJECTION), view(GL_MODELVIEW);
@@ -351,8 +355,7 @@ void FarFieldView::BuildList(RenderContextInfo& rci) {
     const double fade = std::chrono::duration<double>(fadeTime_).count();
     for (const auto& [cell, s] : shown_) {
       if (s.settled || !s.uploaded || s.own.indices.empty()) continue;
-      if (TileDistance(cell.first, cell.second, cameraTile.first, cameraTile.second) >
-          drawRadius_)
+      if (TileDistance(cell.first, cell.second, cameraTile.first, cameraTile.second) > drawRadius_)
         continue;
       const double age = std::chrono::duration<double>(now - s.arrival).count();
       const auto chunk = chunks_.find(ChunkKey(cell.first, cell.second));

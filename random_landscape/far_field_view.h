@@ -35,8 +35,8 @@ inline constexpr int32_t cFarChunkTiles = 8;
 // Vertices and triangles of far tiles, relative to a chunk's corner (terrain units, height in
 // local units as the terrain renderer's frame has them: internal units / 128).
 struct FarMesh {
-  std::vector<float> positions;  // x, y, z per vertex
-  std::vector<float> texCoords;  // s, t per vertex, in the chunk's atlas
+  std::vector<float> positions;   // x, y, z per vertex
+  std::vector<float> texCoords;   // s, t per vertex, in the chunk's atlas
   std::vector<uint32_t> indices;  // triangles
   void Clear() {
     positions.clear();

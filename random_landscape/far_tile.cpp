@@ -53,8 +53,9 @@ FarTile ReduceLandTile(int32_t x, int32_t z, const CustomRandomHDS& tile,
     for (int32_t i = 0; i < parts; ++i) {
       const Bitmap24* bitmap = part(i, j);
       if (!bitmap || bitmap->Width() != partSide || bitmap->Height() != partSide)
-        throw std::runtime_error("far tile " + name + ": no texture " + tile.TileMaterialName(i, j) +
-                                 " of " + std::to_string(partSide) + " texels a side");
+        throw std::runtime_error("far tile " + name + ": no texture " +
+                                 tile.TileMaterialName(i, j) + " of " + std::to_string(partSide) +
+                                 " texels a side");
       const int32_t blocks = partSide / block;
       for (int32_t by = 0; by < blocks; ++by)
         for (int32_t bx = 0; bx < blocks; ++bx) {

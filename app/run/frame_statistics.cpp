@@ -80,8 +80,7 @@ std::string FormatAutopilotReport(const FrameStatistics& stats, const AutopilotF
   const size_t over = stats.FramesOver(cRefreshMs60Hz);
   const std::string far =
       f.farTiles >= 0 ? Format(", far field: %lld tiles, %lld KiB (at most %lld KiB)",
-                               static_cast<long long>(f.farTiles),
-                               static_cast<long long>(f.farKiB),
+                               static_cast<long long>(f.farTiles), static_cast<long long>(f.farKiB),
                                static_cast<long long>(f.farPeakKiB))
                       : std::string();
   return Format(

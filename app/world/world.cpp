@@ -310,8 +310,7 @@ void World::SetFarShare(double share) {
   if (farView_) {
     // Never inside the near field's reach: the far field always shows beyond the near one.
     const int32_t nearReach = landscape_ ? landscape_->Reach() + 1 : 3;
-    farView_->SetDrawRadius(
-        std::max(nearReach, int32_t(std::lround(farShare_ * cFarFieldRadius))));
+    farView_->SetDrawRadius(std::max(nearReach, int32_t(std::lround(farShare_ * cFarFieldRadius))));
   }
 }
 
