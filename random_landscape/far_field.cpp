@@ -11,6 +11,12 @@
 
 namespace nesoria {
 
+namespace {
+// The far field's workers are the nicest of all: what they make only adds to the view, so
+// they take what neither the frames nor the near field's workers want.
+constexpr int cFarWorkerNiceness = 19;
+}  // namespace
+
 FarTile ReduceMadeLandTile(int32_t x, int32_t z, const CustomRandomHDS& tile,
                            const std::vector<std::unique_ptr<LibMaterial>>& materials,
                            int32_t rendererTileSize) {
@@ -27,7 +33,7 @@ FarTile ReduceMadeLandTile(int32_t x, int32_t z, const CustomRandomHDS& tile,
 }
 
 FarField::FarField(int threads, FarFieldSource source)
-    : source_(std::move(source)), workers_(threads, ReduceMadeLandTile) {
+    : source_(std::move(source)), workers_(threads, ReduceMadeLandTile, cFarWorkerNiceness) {
   if (!source_.isOpenSea || !source_.seed || !source_.recipe || !source_.nearBusy)
     throw std::invalid_argument("FarField: every function of the source must be set");
   order_ = OrderOfMaking(radius_);

@@ -15,6 +15,11 @@ namespace {
 
 // Texels a side of a chunk's atlas.
 constexpr int32_t cAtlasSide = cFarChunkTiles * cFarTileTexels;
+// The far pass begins at this share of the near field's depth of view: the two overlap a
+// little, so no gap opens between them.
+constexpr double cOverlap = 0.95;
+// Mipmap levels of an atlas: a tile's texture down to one texel.
+constexpr int32_t cMipLevels = 6;
 // Tiles uploaded and chunks rebuilt at most per frame: a burst of arrivals is spread out.
 constexpr int32_t cUploadsPerFrame = 8;
 constexpr int32_t cRebuildsPerFrame = 2;
@@ -34,10 +39,11 @@ double TileDistance(int32_t x, int32_t z, int32_t cx, int32_t cz) {
 }  // namespace
 
 int32_t FarTileStep(double distance) {
-  if (distance < 3) return 1;
-  if (distance < 6) return 2;
-  if (distance < 12) return 4;
-  return 8;
+  if (distance < 2.5) return 1;
+  if (distance < 5) return 2;
+  if (distance < 10) return 4;
+  if (distance < 16) return 8;
+  return 16;
 }
 
 void AppendFarTileMesh(const FarTile& tile, int32_t step, float cornerX, float cornerY,
@@ -91,6 +97,29 @@ void AppendFarTileMesh(const FarTile& tile, int32_t step, float cornerX, float c
     }
 }
 
+// The far pass's view volume, tested in eye space against spheres given in the land's frame:
+// the translation to the camera is found in double, as for drawing.
+struct FarFieldView::Frustum {
+  float r[9];           // land frame to eye, scale included (world units)
+  double camera[3];     // the camera in the land's frame
+  double worldPerUnit;  // world units a unit of the land's frame
+  double tanH, tanV;    // half the field of view, across and up
+  double nearD, farD;   // world units
+
+  bool Visible(double x, double y, double z, double radius) const {
+    const double d[3] = {x - camera[0], y - camera[1], z - camera[2]};
+    double e[3];
+    for (int row = 0; row < 3; ++row)
+      e[row] = double(r[row]) * d[0] + double(r[3 + row]) * d[1] + double(r[6 + row]) * d[2];
+    const double rad = radius * worldPerUnit, depth = -e[2];
+    if (depth + rad < nearD || depth - rad > farD) return false;
+    // A sphere beside the view by more than its radius, measured across the side plane.
+    if (std::abs(e[0]) - depth * tanH > rad * std::sqrt(1 + tanH * tanH)) return false;
+    if (std::abs(e[1]) - depth * tanV > rad * std::sqrt(1 + tanV * tanV)) return false;
+    return true;
+  }
+};
+
 FarFieldView::FarFieldView(SceneObject* parent) : SceneObject(parent) {}
 
 FarFieldView::~FarFieldView() {
@@ -100,6 +129,8 @@ FarFieldView::~FarFieldView() {
 void FarFieldView::SetFarField(FarField* field) {
   field_ = field;
   shown_.clear();
+  pending_.clear();
+  fading_.clear();
   for (auto& [key, chunk] : chunks_)
     chunk.dirty = true;
   seenVersion_ = ~uint64_t(0);
@@ -110,6 +141,8 @@ void FarFieldView::DestroyHandle() {
     if (chunk.texture) glDeleteTextures(1, &chunk.texture);
   chunks_.clear();
   shown_.clear();
+  pending_.clear();
+  fading_.clear();
   seenVersion_ = ~uint64_t(0);
 }
 
@@ -122,75 +155,123 @@ FarFieldView::Chunk& FarFieldView::ChunkOf(const Cell& key) {
   if (!chunk.texture) {
     glGenTextures(1, &chunk.texture);
     glBindTexture(GL_TEXTURE_2D, chunk.texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    // Distant chunks shimmer without mipmaps; OpenGL 1.4 regenerates them on every upload.
-    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+    // Distant chunks shimmer without mipmaps. Each tile brings its own (Upload), down to one
+    // texel: the levels below would mix tiles, so there are none.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, cMipLevels - 1);
     const std::vector<uint8_t> blank(size_t(cAtlasSide) * cAtlasSide * 3, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, cAtlasSide, cAtlasSide, 0, GL_BGR, GL_UNSIGNED_BYTE,
-                 blank.data());
+    for (int32_t level = 0; level < cMipLevels; ++level)
+      glTexImage2D(GL_TEXTURE_2D, level, GL_RGB, cAtlasSide >> level, cAtlasSide >> level, 0,
+                   GL_BGR, GL_UNSIGNED_BYTE, blank.data());
   }
   return chunk;
 }
 
 void FarFieldView::Upload(Chunk& chunk, const FarTile& tile) {
   const Cell key = ChunkKey(tile.x, tile.z);
+  const int32_t sx = tile.x - key.first * cFarChunkTiles, sy = tile.z - key.second * cFarChunkTiles;
   glBindTexture(GL_TEXTURE_2D, chunk.texture);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, (tile.x - key.first * cFarChunkTiles) * cFarTileTexels,
-                  (tile.z - key.second * cFarChunkTiles) * cFarTileTexels, cFarTileTexels,
-                  cFarTileTexels, GL_BGR, GL_UNSIGNED_BYTE, tile.texels.data());
+  std::vector<uint8_t> level(tile.texels), next;
+  for (int32_t l = 0, side = cFarTileTexels; l < cMipLevels; ++l, side /= 2) {
+    glTexSubImage2D(GL_TEXTURE_2D, l, sx * side, sy * side, side, side, GL_BGR, GL_UNSIGNED_BYTE,
+                    level.data());
+    if (side == 1) break;
+    // The next level: each texel the rounded mean of four.
+    const int32_t half = side / 2;
+    next.assign(size_t(half) * half * 3, 0);
+    for (int32_t y = 0; y < half; ++y)
+      for (int32_t x = 0; x < half; ++x)
+        for (int32_t c = 0; c < 3; ++c) {
+          const auto at = [&](int32_t xx, int32_t yy) {
+            return uint32_t(level[(size_t(yy) * side + size_t(xx)) * 3 + size_t(c)]);
+          };
+          next[(size_t(y) * half + size_t(x)) * 3 + size_t(c)] =
+              uint8_t((at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) +
+                       at(2 * x + 1, 2 * y + 1) + 2) /
+                      4);
+        }
+    level.swap(next);
+  }
 }
 
 void FarFieldView::Follow(const Cell& camera, std::chrono::steady_clock::time_point now) {
   const auto& tiles = field_->Tiles();
   if (field_->Version() != seenVersion_) {
     seenVersion_ = field_->Version();
-    for (auto it = shown_.begin(); it != shown_.end();) {
-      if (tiles.count(it->first)) {
-        ++it;
-        continue;
+    // Both maps are in the same order: one pass matches them.
+    auto t = tiles.begin();
+    auto s = shown_.begin();
+    while (t != tiles.end() || s != shown_.end()) {
+      if (s == shown_.end() || (t != tiles.end() && t->first < s->first)) {
+        Shown& added = shown_.emplace_hint(s, t->first, Shown{})->second;
+        added.tile = t->second.tile.get();
+        pending_.push_back(t->first);
+        ++t;
+      } else if (t == tiles.end() || s->first < t->first) {
+        if (s->second.settled) chunks_[ChunkKey(s->first.first, s->first.second)].dirty = true;
+        s = shown_.erase(s);
+      } else {
+        s->second.tile = t->second.tile.get();
+        ++t;
+        ++s;
       }
-      if (it->second.settled) chunks_[ChunkKey(it->first.first, it->first.second)].dirty = true;
-      it = shown_.erase(it);
     }
-    for (const auto& [cell, entry] : tiles)
-      shown_.try_emplace(cell);
   }
   const bool moved = camera != camera_;
   camera_ = camera;
-  int32_t uploads = 0;
-  for (auto& [cell, s] : shown_) {
-    const FarTile& tile = *tiles.at(cell).tile;
+  const auto stepAt = [&](const Cell& cell) {
+    return FarTileStep(TileDistance(cell.first, cell.second, camera.first, camera.second));
+  };
+  const auto own = [&](const Cell& cell, Shown& s) {
     const Cell key = ChunkKey(cell.first, cell.second);
-    if (!s.uploaded) {
-      if (uploads >= cUploadsPerFrame) continue;
-      ++uploads;
-      Upload(ChunkOf(key), tile);
-      s.uploaded = true;
-      s.arrival = now;
-    }
-    const double distance = TileDistance(cell.first, cell.second, camera.first, camera.second);
-    const int32_t step = FarTileStep(distance);
-    if (!s.settled) {
-      if (now - s.arrival >= fadeTime_) {
-        s.settled = true;
-        s.own.Clear();
-        chunks_[key].dirty = true;
-      } else if (s.own.indices.empty() || s.step != step) {
-        s.own.Clear();
-        s.step = step;
-        AppendFarTileMesh(
-            tile, step, float((cell.first - key.first * cFarChunkTiles) * landTileSize_),
-            float((cell.second - key.second * cFarChunkTiles) * landTileSize_),
-            cell.first - key.first * cFarChunkTiles, cell.second - key.second * cFarChunkTiles,
-            landTileSize_, seaLevel_, s.own);
-      }
-    } else if (moved && s.step != step) {
-      chunks_[key].dirty = true;
-    }
+    const int32_t sx = cell.first - key.first * cFarChunkTiles;
+    const int32_t sy = cell.second - key.second * cFarChunkTiles;
+    s.own.Clear();
+    s.step = stepAt(cell);
+    AppendFarTileMesh(*s.tile, s.step, float(sx * landTileSize_), float(sy * landTileSize_), sx, sy,
+                      landTileSize_, seaLevel_, s.own);
+  };
+
+  // New tiles: uploaded a few a frame, then faded in.
+  size_t taken = 0;
+  for (int32_t uploads = 0; taken < pending_.size() && uploads < cUploadsPerFrame; ++taken) {
+    const auto it = shown_.find(pending_[taken]);
+    if (it == shown_.end() || it->second.uploaded) continue;
+    ++uploads;
+    Upload(ChunkOf(ChunkKey(it->first.first, it->first.second)), *it->second.tile);
+    it->second.uploaded = true;
+    it->second.arrival = now;
+    fading_.push_back(it->first);
   }
+  pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(taken));
+  for (size_t i = 0; i < fading_.size();) {
+    const auto it = shown_.find(fading_[i]);
+    if (it == shown_.end()) {
+      fading_[i] = fading_.back();
+      fading_.pop_back();
+      continue;
+    }
+    Shown& s = it->second;
+    if (now - s.arrival >= fadeTime_) {
+      s.settled = true;
+      s.own = FarMesh{};
+      chunks_[ChunkKey(it->first.first, it->first.second)].dirty = true;
+      fading_[i] = fading_.back();
+      fading_.pop_back();
+      continue;
+    }
+    if (s.own.indices.empty() || s.step != stepAt(it->first)) own(it->first, s);
+    ++i;
+  }
+  // A new camera tile: the chunks whose tiles change their level of detail are made again.
+  if (moved)
+    for (const auto& [cell, s] : shown_)
+      if (s.settled && s.step != stepAt(cell))
+        chunks_[ChunkKey(cell.first, cell.second)].dirty = true;
+
   // Chunks left without tiles go; the dirty ones nearest the camera are rebuilt first.
   std::vector<std::pair<double, Cell>> dirty;
   for (auto it = chunks_.begin(); it != chunks_.end(); ++it)
@@ -207,7 +288,7 @@ void FarFieldView::Follow(const Cell& camera, std::chrono::steady_clock::time_po
 void FarFieldView::Rebuild(const Cell& key, Chunk& chunk, const Cell& camera) {
   chunk.dirty = false;
   chunk.mesh.Clear();
-  const auto& tiles = field_->Tiles();
+  chunk.ranges.clear();
   bool any = false;
   for (int32_t j = 0; j < cFarChunkTiles; ++j)
     for (int32_t i = 0; i < cFarChunkTiles; ++i) {
@@ -219,8 +300,20 @@ void FarFieldView::Rebuild(const Cell& key, Chunk& chunk, const Cell& camera) {
       const double distance = TileDistance(cell.first, cell.second, camera.first, camera.second);
       s->second.step = FarTileStep(distance);
       if (distance > drawRadius_) continue;
-      AppendFarTileMesh(*tiles.at(cell).tile, s->second.step, float(i * landTileSize_),
-                        float(j * landTileSize_), i, j, landTileSize_, seaLevel_, chunk.mesh);
+      const FarTile& tile = *s->second.tile;
+      Range range;
+      range.first = uint32_t(chunk.mesh.indices.size());
+      AppendFarTileMesh(tile, s->second.step, float(i * landTileSize_), float(j * landTileSize_), i,
+                        j, landTileSize_, seaLevel_, chunk.mesh);
+      range.count = uint32_t(chunk.mesh.indices.size()) - range.first;
+      if (range.count == 0) continue;
+      const float half = float(landTileSize_) / 2;
+      const float low = (seaLevel_ - cSkirtDepth) / 128.0f, high = float(tile.highest) / 128.0f;
+      range.x = float(i * landTileSize_) + half;
+      range.y = float(j * landTileSize_) + half;
+      range.z = (low + high) / 2;
+      range.radius = std::sqrt(2 * half * half + (high - low) * (high - low) / 4);
+      chunk.ranges.push_back(range);
     }
   if (!any) {
     if (chunk.texture) glDeleteTextures(1, &chunk.texture);
@@ -228,8 +321,7 @@ void FarFieldView::Rebuild(const Cell& key, Chunk& chunk, const Cell& camera) {
   }
 }
 
-void FarFieldView::LoadRelative(const float (&r)[9], const double (&camera)[3], double x,
-                                double y) {
+void FarFieldView::LoadRelative(const float* r, const double* camera, double x, double y) {
   // Eye = R (p - camera): the translation is found in double, from the two positions.
   const double d[3] = {x - camera[0], y - camera[1], -camera[2]};
   float m[16] = {r[0], r[1], r[2], 0, r[3], r[4], r[5], 0, r[6], r[7], r[8], 0, 0, 0, 0, 1};
@@ -239,45 +331,54 @@ void FarFieldView::LoadRelative(const float (&r)[9], const double (&camera)[3], 
   glLoadMatrixf(m);
 }
 
-void FarFieldView::DrawMesh(const FarMesh& mesh) {
+void FarFieldView::DrawMesh(const FarMesh& mesh, size_t first, size_t count) {
+  if (count == 0) return;
   glVertexPointer(3, GL_FLOAT, 0, mesh.positions.data());
   glTexCoordPointer(2, GL_FLOAT, 0, mesh.texCoords.data());
-  glDrawElements(GL_TRIANGLES, GLsizei(mesh.indices.size()), GL_UNSIGNED_INT, mesh.indices.data());
+  glDrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT, mesh.indices.data() + first);
   ++lastDrawCalls_;
-  lastTriangles_ += int64_t(mesh.indices.size() / 3);
+  lastTriangles_ += int64_t(count / 3);
 }
 
-void FarFieldView::DrawSea(RenderContextInfo& rci, const double (&camera)[3],
-                           const float (&rotation)[9]) {
-  // Rings around the camera, closer together near it: the fog is found at the vertices, so
-  // the rings keep the triangles small enough for its distance to hold between them.
-  const Vector3f unit = TransformDirection(frame_->AbsoluteMatrix(), {1, 0, 0});
-  const double worldPerUnit =
-      std::sqrt(double(unit.x) * unit.x + double(unit.y) * unit.y + double(unit.z) * unit.z);
-  if (!(worldPerUnit > 0)) return;
-  const double inner = nearEnd_ * 0.25 / worldPerUnit;
-  const double outer = farEnd_ * cSeaReach / worldPerUnit;
-  constexpr int cRings = 24, cSegments = 48;
-  const double growth = std::pow(outer / inner, 1.0 / cRings);
+void FarFieldView::DrawSea(RenderContextInfo& rci, const Frustum& frustum) {
+  // Rings around the camera from a little within the near field's end, closer together near
+  // it: the fog is found at the vertices, so the quads stay small enough for its distance to
+  // hold between them, out to the far field's edge; beyond, all is fog. Only the quads in view
+  // are sent.
+  const double unit = frustum.worldPerUnit;
+  if (!(unit > 0)) return;
+  const double inner = nearEnd_ * cOverlap / unit, edge = farEnd_ / unit;
+  const double outer = farEnd_ * cSeaReach / unit;
+  constexpr int cNearRings = 16, cFarRings = 3, cSegments = 64;
+  const double* camera = frustum.camera;
   // The near sea's texture coordinates, 0.01 a sample from half a renderer tile on, taken
   // modulo 1 at the camera so that they stay small.
   const double s0 = std::fmod(0.01 * (camera[0] + 16), 1.0);
   const double t0 = std::fmod(0.01 * (camera[1] + 16), 1.0);
-  const float z = seaLevel_ / 128.0f;
+  const double z = seaLevel_ / 128.0;
   ScopedLibraryMaterial material(library_, seaMaterial_, rci);
-  LoadRelative(rotation, camera, camera[0], camera[1]);
+  LoadRelative(frustum.r, camera, camera[0], camera[1]);
   glColor4f(seaColour_.x, seaColour_.y, seaColour_.z, seaColour_.w);
+  const double turn = 2 * M_PI / cSegments;
   glBegin(GL_QUADS);  // the whole sea in one call
   double r0 = inner;
-  for (int ring = 0; ring < cRings; ++ring) {
-    const double r1 = r0 * growth;
+  for (int ring = 0; ring < cNearRings + cFarRings; ++ring) {
+    const double r1 =
+        ring < cNearRings
+            ? inner * std::pow(edge / inner, double(ring + 1) / cNearRings)
+            : edge * std::pow(outer / edge, double(ring + 1 - cNearRings) / cFarRings);
+    const double mid = (r0 + r1) / 2;
+    const double radius = std::sqrt((r1 - r0) * (r1 - r0) / 4 + (r1 * turn / 2) * (r1 * turn / 2));
     for (int k = 0; k < cSegments; ++k) {
-      const double a0 = 2 * M_PI * k / cSegments, a1 = 2 * M_PI * (k + 1) / cSegments;
+      const double a0 = turn * k, a1 = turn * (k + 1), am = turn * (k + 0.5);
+      if (!frustum.Visible(camera[0] + mid * std::cos(am), camera[1] + mid * std::sin(am), z,
+                           radius))
+        continue;
       for (const auto& [r, a] :
            {std::pair{r0, a0}, std::pair{r1, a0}, std::pair{r1, a1}, std::pair{r0, a1}}) {
-        const double c = std::cos(a), s = std::sin(a);
-        glTexCoord2f(float(s0 + 0.01 * r * c), float(t0 + 0.01 * r * s));
-        glVertex3f(float(r * c), float(r * s), z);
+        const double c = std::cos(a), sn = std::sin(a);
+        glTexCoord2f(float(s0 + 0.01 * r * c), float(t0 + 0.01 * r * sn));
+        glVertex3f(float(r * c), float(r * sn), float(z));
       }
     }
     r0 = r1;
@@ -298,7 +399,7 @@ void FarFieldView::BuildList(RenderContextInfo& rci) {
 
   // The pass: everything set below is put back at its end, also when drawing throws.
   const GLStateScope saved(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT |
-                               GL_CURRENT_BIT | GL_TEXTURE_BIT | GL_SCISSOR_BIT | GL_TRANSFORM_BIT,
+                               GL_CURRENT_BIT | GL_SCISSOR_BIT | GL_TRANSFORM_BIT,
                            GL_CLIENT_VERTEX_ARRAY_BIT | GL_CLIENT_PIXEL_STORE_BIT);
   const GLTextureUnitScope unit;
   const GLMatrixScope projection(GL_PROJECTION), view(GL_MODELVIEW);
@@ -307,24 +408,41 @@ void FarFieldView::BuildList(RenderContextInfo& rci) {
 
   // The camera's projection, with its depth range moved out to the far field's edge.
   Matrix4f p = rci.projectionMatrix;
-  const double n = nearEnd_ * 0.25, f = farEnd_ * cSeaReach * 1.5;
+  // Its near plane lies a little within the near field's far plane: what is nearer the near
+  // field draws over, so it is not drawn twice.
+  const double n = nearEnd_ * cOverlap, f = farEnd_ * cSeaReach * 1.5;
   p(2, 2) = float(-(f + n) / (f - n));
   p(2, 3) = float(-2 * f * n / (f - n));
   glMatrixMode(GL_PROJECTION);
   glLoadMatrixf(p.Data());
   glMatrixMode(GL_MODELVIEW);
   const Matrix4f m = rci.viewMatrix * frame_->AbsoluteMatrix();
-  const float rotation[9] = {m(0, 0), m(1, 0), m(2, 0), m(0, 1), m(1, 1),
-                             m(2, 1), m(0, 2), m(1, 2), m(2, 2)};
+  Frustum frustum{{m(0, 0), m(1, 0), m(2, 0), m(0, 1), m(1, 1), m(2, 1), m(0, 2), m(1, 2), m(2, 2)},
+                  {camera[0], camera[1], camera[2]},
+                  0,
+                  1.0 / double(p(0, 0)),
+                  1.0 / double(p(1, 1)),
+                  n,
+                  farEnd_ * 1.1};
+  const Vector3f unitX = TransformDirection(frame_->AbsoluteMatrix(), {1, 0, 0});
+  frustum.worldPerUnit =
+      std::sqrt(double(unitX.x) * unitX.x + double(unitX.y) * unitX.y + double(unitX.z) * unitX.z);
 
   glDisable(GL_LIGHTING);
   glDisable(GL_CULL_FACE);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
-  DrawSea(rci, camera, rotation);
+  frustum.farD = farEnd_ * cSeaReach;
+  DrawSea(rci, frustum);
+  frustum.farD = farEnd_ * 1.1;
 
   if (field_ && !chunks_.empty()) {
+    // The texture binding and its mode are put back by hand: pushing the texture attribute
+    // group costs Mesa more than the whole far field.
+    GLint boundTexture = 0, textureMode = GL_MODULATE;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &textureMode);
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glDisable(GL_BLEND);
@@ -333,39 +451,48 @@ void FarFieldView::BuildList(RenderContextInfo& rci) {
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
-    RenderContextClippingInfo clip = rci.rcci;
-    clip.farClippingDistance = farEnd_ * 1.1f;
-    const float side = float(cFarChunkTiles * landTileSize_);
-    const Vector3f across = TransformDirection(frame_->AbsoluteMatrix(), {side, side, 0});
-    const float radius =
-        0.5f * std::sqrt(across.x * across.x + across.y * across.y + across.z * across.z) * 1.2f;
+    const double side = double(cFarChunkTiles) * landTileSize_;
+    const double chunkRadius = side * 0.75;
     for (const auto& [key, chunk] : chunks_) {
-      if (chunk.mesh.indices.empty()) continue;
+      if (chunk.ranges.empty()) continue;
       const double x0 = double(key.first) * side, y0 = double(key.second) * side;
-      const Vector3f centre =
-          frame_->LocalToAbsolute({float(x0 + side / 2), float(y0 + side / 2), 0});
-      if (IsVolumeClipped(centre, radius, clip)) continue;
-      LoadRelative(rotation, camera, x0, y0);
+      if (!frustum.Visible(x0 + side / 2, y0 + side / 2, 0, chunkRadius)) continue;
+      LoadRelative(frustum.r, camera, x0, y0);
       glBindTexture(GL_TEXTURE_2D, chunk.texture);
-      DrawMesh(chunk.mesh);
+      // One draw from the first tile in view to the last: a software rasterizer's draw calls
+      // cost more than the few hidden tiles between them.
+      size_t first = chunk.mesh.indices.size(), end = 0;
+      for (const Range& range : chunk.ranges) {
+        if (!frustum.Visible(x0 + range.x, y0 + range.y, range.z, range.radius)) continue;
+        first = std::min(first, size_t(range.first));
+        end = std::max(end, size_t(range.first) + range.count);
+      }
+      if (end > first) DrawMesh(chunk.mesh, first, end - first);
     }
     // Tiles fading in, each on its own over what is there already.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     const double fade = std::chrono::duration<double>(fadeTime_).count();
-    for (const auto& [cell, s] : shown_) {
-      if (s.settled || !s.uploaded || s.own.indices.empty()) continue;
+    for (const Cell& cell : fading_) {
+      const Shown& s = shown_.at(cell);
+      if (s.own.indices.empty()) continue;
       if (TileDistance(cell.first, cell.second, cameraTile.first, cameraTile.second) > drawRadius_)
         continue;
-      const double age = std::chrono::duration<double>(now - s.arrival).count();
+      const double tx = double(cell.first) * landTileSize_,
+                   ty = double(cell.second) * landTileSize_;
+      if (!frustum.Visible(tx + landTileSize_ / 2.0, ty + landTileSize_ / 2.0, 0, landTileSize_))
+        continue;
       const auto chunk = chunks_.find(ChunkKey(cell.first, cell.second));
       if (chunk == chunks_.end()) continue;
       const Cell key = chunk->first;
+      const double age = std::chrono::duration<double>(now - s.arrival).count();
       glColor4f(1, 1, 1, float(fade > 0 ? std::clamp(age / fade, 0.0, 1.0) : 1.0));
-      LoadRelative(rotation, camera, double(key.first) * side, double(key.second) * side);
+      LoadRelative(frustum.r, camera, double(key.first) * side, double(key.second) * side);
       glBindTexture(GL_TEXTURE_2D, chunk->second.texture);
-      DrawMesh(s.own);
+      DrawMesh(s.own, 0, s.own.indices.size());
     }
+    glBindTexture(GL_TEXTURE_2D, GLuint(boundTexture));
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, textureMode);
   }
 
   // The near field draws over all of this as if it were the background.

@@ -46,7 +46,7 @@ struct FarMesh {
 };
 
 // The step between the points of a far tile's grid drawn at `distance` land tiles from the
-// camera's tile: 1 (every height) near, up to 8 far away.
+// camera's tile: 1 (every height) near, up to 16 far away.
 int32_t FarTileStep(double distance);
 
 // Appends far tile `tile` at grid step `step` (1, 2, 4, 8 or 16) to `mesh`: the tile's corner
@@ -103,25 +103,35 @@ public:
 private:
   using Cell = std::pair<int32_t, int32_t>;
   struct Shown {
+    const FarTile* tile = nullptr;  // the far field's, while it holds it
     std::chrono::steady_clock::time_point arrival;
     bool uploaded = false;
     bool settled = false;  // faded in: drawn with its chunk
     int32_t step = 0;      // in its chunk's mesh, or in `own`
     FarMesh own;           // while it fades in
   };
+  // A tile's triangles in its chunk's mesh, and the sphere around it (chunk-relative).
+  struct Range {
+    uint32_t first = 0, count = 0;
+    float x = 0, y = 0, z = 0, radius = 0;
+  };
   struct Chunk {
     GLuint texture = 0;
     FarMesh mesh;
+    std::vector<Range> ranges;
     bool dirty = true;
   };
+  struct Frustum;
 
   void Follow(const Cell& camera, std::chrono::steady_clock::time_point now);
   void Rebuild(const Cell& key, Chunk& chunk, const Cell& camera);
   Chunk& ChunkOf(const Cell& key);
   void Upload(Chunk& chunk, const FarTile& tile);
-  void DrawSea(RenderContextInfo& rci, const double (&camera)[3], const float (&rotation)[9]);
-  void DrawMesh(const FarMesh& mesh);
-  void LoadRelative(const float (&rotation)[9], const double (&camera)[3], double x, double y);
+  void DrawSea(RenderContextInfo& rci, const Frustum& frustum);
+  // Draws `count` indices of `mesh` from `first`.
+  void DrawMesh(const FarMesh& mesh, size_t first, size_t count);
+  // Eye = rotation (p - camera) for points p given from (x, y) of the land's frame.
+  void LoadRelative(const float* rotation, const double* camera, double x, double y);
   static Cell ChunkKey(int32_t x, int32_t z);
 
   FarField* field_ = nullptr;
@@ -140,6 +150,8 @@ private:
   uint64_t seenVersion_ = ~uint64_t(0);
   Cell camera_{INT32_MIN, INT32_MIN};
   std::map<Cell, Shown> shown_;
+  std::vector<Cell> pending_;  // tiles not uploaded yet, in order of arrival
+  std::vector<Cell> fading_;   // tiles uploaded and fading in
   std::map<Cell, Chunk> chunks_;
   int32_t lastDrawCalls_ = 0;
   int64_t lastTriangles_ = 0;

@@ -32,8 +32,8 @@ namespace {
 constexpr int cWorkerNiceness = 10;
 }  // namespace
 
-LandTileWorkers::LandTileWorkers(int threads, LandTileReduction reduce)
-    : reduce_(std::move(reduce)), pool_(threads, {}, cWorkerNiceness) {
+LandTileWorkers::LandTileWorkers(int threads, LandTileReduction reduce, int niceness)
+    : reduce_(std::move(reduce)), pool_(threads, {}, std::max(niceness, cWorkerNiceness)) {
   // The workers look at their benches only once a job is ordered, after this.
   for (int i = 0; i < threads; ++i)
     benches_.push_back(std::make_unique<Bench>());

@@ -62,7 +62,8 @@ class LandTileWorkers {
 public:
   // Starts `threads` workers (at least 1). With a reduction, every tile made is reduced on its
   // worker and handed back as MadeLandTile::far alone: the full tile is dropped there.
-  explicit LandTileWorkers(int threads, LandTileReduction reduce = {});
+  // `niceness` above 10 (the default) leaves the workers still less of what the frames want.
+  explicit LandTileWorkers(int threads, LandTileReduction reduce = {}, int niceness = 10);
   // Cancels every order and joins the workers.
   ~LandTileWorkers();
   LandTileWorkers(const LandTileWorkers&) = delete;

@@ -11,6 +11,11 @@ DetailControl::DetailControl(World& world, std::optional<Detail> pinned, double 
 
 void DetailControl::FrameDone(const FrameReport& frame) {
   if (pinned_) return;
+  // The far field's lever comes and goes with the Horizon switch: a ladder of its own.
+  if (const bool far = world_.Far() != nullptr; far != governor_.FarLever()) {
+    governor_ = FrameGovernor(governor_.BudgetMs(), far);
+    world_.SetDetail(governor_.Current());
+  }
   if (!frame.viewDrawn || frame.ringMade || frame.landTilesMade > 0 || frame.texturesUploaded > 0) {
     governor_.Interrupt();
     return;

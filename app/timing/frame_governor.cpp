@@ -5,8 +5,10 @@
 
 namespace nesoria {
 
-FrameGovernor::FrameGovernor(double budgetMs)
-    : budgetMs_(budgetMs > 0 && std::isfinite(budgetMs) ? budgetMs : 1000.0 / 60) {}
+FrameGovernor::FrameGovernor(double budgetMs, bool farLever)
+    : budgetMs_(budgetMs > 0 && std::isfinite(budgetMs) ? budgetMs : 1000.0 / 60),
+      ladder_(farLever ? cHorizonLadder.data() : cLadder.data()),
+      floorLevel_(farLever ? int(cHorizonLadder.size()) - 1 : cFloorLevel) {}
 
 namespace {
 
@@ -96,7 +98,7 @@ bool FrameGovernor::JudgeWindow() {
 }
 
 bool FrameGovernor::Step(int steps) {
-  const int target = std::clamp(level_ + steps, 0, cFloorLevel);
+  const int target = std::clamp(level_ + steps, 0, floorLevel_);
   tightWindows_ = goodWindows_ = 0;
   if (target == level_) return false;
   // The frames seen here so far, however few, are all there is to learn from when a move

@@ -37,8 +37,10 @@ struct Detail {
   double radius = 1;
   // Multiplies the bintrees' precision divisor (>= 1): 1 as specified, larger is coarser.
   double precision = 1;
+  // Share of the far field's radius that is drawn (0..1), with the Horizon switch on.
+  double far = 1;
 
-  bool Full() const { return radius >= 1 && precision <= 1; }
+  bool Full() const { return radius >= 1 && precision <= 1 && far >= 1; }
   friend bool operator==(const Detail&, const Detail&) = default;
 };
 
@@ -59,6 +61,19 @@ public:
                                                   {0.25, 1.25},
                                                   {0.25, 1.5}}};
   static constexpr int cFloorLevel = int(cLadder.size()) - 1;
+  // With the far field on, its radius is the first lever, down to half (16 land tiles), before
+  // the near field's rungs.
+  static constexpr std::array<Detail, 11> cHorizonLadder{{{1.0, 1.0, 1.0},
+                                                          {1.0, 1.0, 0.75},
+                                                          {1.0, 1.0, 0.5},
+                                                          {0.875, 1.0, 0.5},
+                                                          {0.75, 1.0, 0.5},
+                                                          {0.625, 1.0, 0.5},
+                                                          {0.5, 1.0, 0.5},
+                                                          {0.375, 1.0, 0.5},
+                                                          {0.25, 1.0, 0.5},
+                                                          {0.25, 1.25, 0.5},
+                                                          {0.25, 1.5, 0.5}}};
 
   // Frames a window holds; the detail changes at most once a window, but for a cut.
   static constexpr int cWindowFrames = 8;
@@ -81,12 +96,16 @@ public:
 
   // `budgetMs` is the time a frame may take: the display's refresh period. Not positive and
   // finite: 1000 / 60.
-  explicit FrameGovernor(double budgetMs);
+  // `farLever`: the far field is on, and the ladder is cHorizonLadder.
+  explicit FrameGovernor(double budgetMs, bool farLever = false);
 
   double BudgetMs() const { return budgetMs_; }
   // 0 is the full detail, cFloorLevel the floor.
   int Level() const { return level_; }
-  const Detail& Current() const { return cLadder[size_t(level_)]; }
+  const Detail& Current() const { return ladder_[size_t(level_)]; }
+  bool FarLever() const { return ladder_ == cHorizonLadder.data(); }
+  // The floor of this governor's ladder.
+  int FloorLevel() const { return floorLevel_; }
 
   // One frame took `ms`; returns true when the detail for the next frame changed.
   // Frames whose time says nothing about the detail (a negative or not finite time) are left
@@ -112,6 +131,8 @@ private:
   double Frame(int back) const;  // 0 is the latest frame
 
   double budgetMs_;
+  const Detail* ladder_ = cLadder.data();
+  int floorLevel_ = cFloorLevel;
   int level_ = 0;
   std::array<double, cWindowFrames> history_{};  // the latest window, a ring
   int next_ = 0;                                 // where the next frame goes
@@ -127,10 +148,10 @@ private:
   bool measuring_ = false;
   int measuredFrom_ = 0;
   double measuredFromMedian_ = 0;
-  std::array<double, cLadder.size()> raiseCost_ = AssumedCosts();
+  std::array<double, cHorizonLadder.size()> raiseCost_ = AssumedCosts();
 
-  static constexpr std::array<double, cLadder.size()> AssumedCosts() {
-    std::array<double, cLadder.size()> a{};
+  static constexpr std::array<double, cHorizonLadder.size()> AssumedCosts() {
+    std::array<double, cHorizonLadder.size()> a{};
     for (double& v : a)
       v = cAssumedRaiseCost;
     return a;

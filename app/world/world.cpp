@@ -250,13 +250,6 @@ void World::ApplyViewDistance(float depthOfView) {
   buffer_.SetFogStart(depthOfView / 2);
   buffer_.SetFogEnd(depthOfView);
   buffer_.SetFogEnable(true);
-  if (farView_) {
-    // The fog now runs out to the far field's edge, and the far field begins where the near
-    // field ends.
-    const float farEnd = float(cFarFieldRadius) * float(landscape_->LandTileSize()) * cFrameScale;
-    farView_->SetDistances(depthOfView, farEnd);
-    buffer_.SetFogEnd(farEnd);
-  }
   ApplyDetail();
 }
 
@@ -284,7 +277,6 @@ void World::ApplyHorizon(bool on) {
   farView_->SetLandTileSize(n.LandTileSize());
   farView_->SetSeaLevel(n.InternalSeaLevel());
   farView_->SetSeaMaterial(&materialLibrary_, n.SeaMaterialName());
-  SetFarShare(farShare_);
   // The near tiles held already are the far field's first.
   for (const auto& tile : n.LandTiles())
     if (tile && tile->LandTileInfo().State == hdsReady) OfferToFarField(*tile);
@@ -307,11 +299,16 @@ void World::OfferToFarField(CustomRandomHDS& tile) {
 
 void World::SetFarShare(double share) {
   farShare_ = std::clamp(share, 0.0, 1.0);
-  if (farView_) {
-    // Never inside the near field's reach: the far field always shows beyond the near one.
-    const int32_t nearReach = landscape_ ? landscape_->Reach() + 1 : 3;
-    farView_->SetDrawRadius(std::max(nearReach, int32_t(std::lround(farShare_ * cFarFieldRadius))));
-  }
+  if (!farView_) return;
+  // Never inside the near field's reach: the far field always shows beyond the near one.
+  const int32_t nearReach = landscape_->Reach() + 1;
+  const int32_t radius = std::max(nearReach, int32_t(std::lround(farShare_ * cFarFieldRadius)));
+  farView_->SetDrawRadius(radius);
+  // The fog runs out to the far field's edge, so that a shorter far field thins out into the
+  // fog instead of ending; the far field begins where the near field ends.
+  const float farEnd = float(radius) * float(landscape_->LandTileSize()) * cFrameScale;
+  farView_->SetDistances(camera_.DepthOfView(), farEnd);
+  buffer_.SetFogEnd(farEnd);
 }
 
 void World::SetDetail(const Detail& detail) {
@@ -325,6 +322,7 @@ void World::ApplyDetail() {
   renderer_.SetQualityDistance(detail_.radius >= 1 ? fullRadius
                                                    : fullRadius * float(detail_.radius));
   renderer_.SetCLODPrecisionFactor(float(detail_.precision));
+  if (farView_) SetFarShare(detail_.far);
 }
 
 void World::SetWorldSeed(int32_t seed) {

@@ -39,7 +39,7 @@ Flight Fly(FrameGovernor& g, int frames, const Series& series) {
     const bool changed = g.AddFrame(series(n, before));
     EXPECT_EQ(changed, g.Level() != before) << "frame " << n;
     EXPECT_GE(g.Level(), 0);
-    EXPECT_LE(g.Level(), FrameGovernor::cFloorLevel);
+    EXPECT_LE(g.Level(), g.FloorLevel());
     if (changed) {
       run.changes.push_back(n);
       const int direction = g.Level() > before ? 1 : -1;
@@ -49,6 +49,30 @@ Flight Fly(FrameGovernor& g, int frames, const Series& series) {
     run.levels.push_back(g.Level());
   }
   return run;
+}
+
+// With the far field on, its radius is the first lever: frames that a shorter far field brings
+// within the budget leave the near field's detail whole; frames that stay over it take the
+// near field down too, to the floor, where the far field still reaches half its radius.
+TEST(FrameGovernor, WithTheFarFieldItsRadiusIsCutFirst) {
+  FrameGovernor g(cBudget, true);
+  EXPECT_TRUE(g.FarLever());
+  Fly(g, 600, [](int, int level) { return level < 2 ? 20.0 : 11.0; });
+  EXPECT_EQ(g.Current().radius, 1.0);
+  EXPECT_EQ(g.Current().precision, 1.0);
+  EXPECT_LT(g.Current().far, 1.0);
+
+  FrameGovernor heavy(cBudget, true);
+  Fly(heavy, 600, [](int, int) { return 40.0; });
+  EXPECT_EQ(heavy.Level(), heavy.FloorLevel());
+  EXPECT_EQ(heavy.Current().far, 0.5);
+  EXPECT_EQ(heavy.Current().radius, FrameGovernor::cLadder.back().radius);
+
+  // Without it, the ladder is the near field's alone.
+  FrameGovernor near(cBudget);
+  EXPECT_FALSE(near.FarLever());
+  Fly(near, 600, [](int, int) { return 40.0; });
+  EXPECT_EQ(near.Current(), FrameGovernor::cLadder.back());
 }
 
 TEST(FrameGovernor, FramesThatFitNeverChangeTheDetail) {

@@ -97,11 +97,15 @@ protected:
 };
 
 TEST_F(FarFieldGLTest, DrawsTheSeaToTheHorizonAndTheIslandsOfItsTiles) {
-  // The sea alone: below the horizon, sky (the background) above it.
+  // The sea alone: below the horizon, sky (the background) above it, and nothing nearer than
+  // the near field's end, which the near field draws over (the bottom rows).
   Counts c = Render();
   EXPECT_EQ(c.red, 0);
-  EXPECT_GT(c.sea, cSize * cSize / 3);
+  EXPECT_GT(c.sea, cSize * cSize / 10);
   EXPECT_GT(c.background, cSize * cSize / 4);
+  const Bitmap24 sea = target_->ReadPixels();
+  EXPECT_TRUE(ColourNear(sea.Pixel(cSize / 2, cSize - 1), 0, 0, 0)) << "within the near field";
+  EXPECT_TRUE(ColourNear(sea.Pixel(cSize / 2, 0), 0, 0, 0)) << "the sky";
 
   // An island arrives: with no fade it shows in the first frame, in one draw for its chunk.
   view_.SetFadeTime(std::chrono::milliseconds(0));

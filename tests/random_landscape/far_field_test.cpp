@@ -326,7 +326,8 @@ TEST(FarMesh, DrawsOnlyLandAboveTheSeaWithSkirtsAtTheBorder) {
   EXPECT_FLOAT_EQ(mesh.texCoords[0], 1.0f / 8);  // its slot in the chunk's atlas
   EXPECT_FLOAT_EQ(mesh.texCoords[1], 2.0f / 8);
   EXPECT_EQ(FarTileStep(0), 1);
-  EXPECT_EQ(FarTileStep(30), 8);
+  EXPECT_EQ(FarTileStep(12), 8);
+  EXPECT_EQ(FarTileStep(30), 16);
 }
 
 }  // namespace
