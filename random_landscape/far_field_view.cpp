@@ -162,9 +162,11 @@ FarFieldView::Chunk& FarFieldView::ChunkOf(const Cell& key) {
     // Distant chunks shimmer without mipmaps. Each tile brings its own (Upload), down to one
     // texel: the levels below would mix tiles, so there are none.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, cMipLevels - 1);
+    // Sixteen bits a texel: far away and under the fog, the difference does not show, and the
+    // atlases take half the memory.
     const std::vector<uint8_t> blank(size_t(cAtlasSide) * cAtlasSide * 3, 0);
     for (int32_t level = 0; level < cMipLevels; ++level)
-      glTexImage2D(GL_TEXTURE_2D, level, GL_RGB, cAtlasSide >> level, cAtlasSide >> level, 0,
+      glTexImage2D(GL_TEXTURE_2D, level, GL_RGB5, cAtlasSide >> level, cAtlasSide >> level, 0,
                    GL_BGR, GL_UNSIGNED_BYTE, blank.data());
   }
   return chunk;
