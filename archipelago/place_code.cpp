@@ -29,7 +29,7 @@ struct Carried {
   uint8_t tag;
   Member member;
 };
-const std::array<Carried, 19> cCarried{{
+const std::array<Carried, 20> cCarried{{
     {1, &WorldSettings::islandDensity},
     {2, &WorldSettings::amplitudeMin},
     {3, &WorldSettings::amplitudeMax},
@@ -49,6 +49,7 @@ const std::array<Carried, 19> cCarried{{
     {17, &WorldSettings::seaTransparency},
     {18, &WorldSettings::viewDistance},
     {19, &WorldSettings::focalLength},
+    {20, &WorldSettings::horizon},
 }};
 
 bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }

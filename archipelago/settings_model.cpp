@@ -35,7 +35,8 @@ SettingsChange Compare(const WorldSettings& a, const WorldSettings& b) {
                  a.shadows != b.shadows || a.seaTransparency != b.seaTransparency;
   c.view = a.seaDynamic != b.seaDynamic || a.waveAmplitude != b.waveAmplitude ||
            a.viewDistance != b.viewDistance || a.focalLength != b.focalLength ||
-           a.wireframe != b.wireframe || a.speedMultiplier != b.speedMultiplier;
+           a.wireframe != b.wireframe || a.horizon != b.horizon ||
+           a.speedMultiplier != b.speedMultiplier;
   return c;
 }
 

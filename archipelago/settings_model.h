@@ -59,6 +59,8 @@ struct WorldSettings {
   float viewDistance = 0;  // the camera's depth of view, world units
   float focalLength = 0;   // the camera's
   bool wireframe = false;
+  // The far field: islands out to the horizon beyond the depth of view (off as specified).
+  bool horizon = false;
   // Flight.
   double speedMultiplier = 1;
 
@@ -68,7 +70,7 @@ struct WorldSettings {
 // What a change of settings asks for. Both may be true at once (Reset).
 struct SettingsChange {
   bool generation = false;  // world seed, islands, erosion, light, sea transparency
-  bool view = false;        // sea motion, view distance, field of view, wireframe, speed
+  bool view = false;        // sea motion, view distance, field of view, wireframe, horizon, speed
   bool operator==(const SettingsChange&) const = default;
 };
 SettingsChange Compare(const WorldSettings& before, const WorldSettings& after);

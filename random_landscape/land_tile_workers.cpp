@@ -33,7 +33,8 @@ namespace {
 constexpr int cWorkerNiceness = 10;
 }  // namespace
 
-LandTileWorkers::LandTileWorkers(int threads) : pool_(threads, {}, cWorkerNiceness) {
+LandTileWorkers::LandTileWorkers(int threads, LandTileReduction reduce, int niceness)
+    : reduce_(std::move(reduce)), pool_(threads, {}, std::max(niceness, cWorkerNiceness)) {
   // The workers look at their benches only once a job is ordered, after this.
   for (int i = 0; i < threads; ++i)
     benches_.push_back(std::make_unique<Bench>());
@@ -211,6 +212,11 @@ void LandTileWorkers::Make(int worker, int32_t x, int32_t z, int32_t seed, uint6
       tile->SetTerrainRenderer(nullptr);
       tile->SetOwner(nullptr);
     }
+    if (reduce_ && tile) {
+      made.far = std::make_unique<FarTile>(reduce_(x, z, *tile, made.materials, tileSize));
+      made.materials.clear();
+      tile.reset();
+    }
     made.tile = std::move(tile);
   } catch (const JobCancelled&) {
     throw;
@@ -218,6 +224,7 @@ void LandTileWorkers::Make(int worker, int32_t x, int32_t z, int32_t seed, uint6
     made.failure = std::current_exception();
     tile.reset();
     made.materials.clear();
+    made.far.reset();
   }
   JobPool::SetYieldCallback({});
   // The step the tile ended with, done: a tile quicker than the status copies still shows.

@@ -24,6 +24,7 @@
 
 #include "platform/gl/material_library.h"
 #include "platform/jobs/job_pool.h"
+#include "random_landscape/far_tile.h"
 
 namespace nesoria {
 
@@ -54,12 +55,22 @@ struct MadeLandTile {
   // Its texture materials (one per renderer tile), not uploaded anywhere.
   std::vector<std::unique_ptr<LibMaterial>> materials;
   std::exception_ptr failure;  // set instead of the tile when making it failed
+  // With a reduction (LandTileWorkers' constructor): the reduced tile, instead of the tile and
+  // its materials.
+  std::unique_ptr<FarTile> far;
 };
+
+// Reduces a land tile just made, with its texture materials, on the worker that made it.
+using LandTileReduction = std::function<FarTile(
+    int32_t x, int32_t z, const CustomRandomHDS& tile,
+    const std::vector<std::unique_ptr<LibMaterial>>& materials, int32_t rendererTileSize)>;
 
 class LandTileWorkers {
 public:
-  // Starts `threads` workers (at least 1).
-  explicit LandTileWorkers(int threads);
+  // Starts `threads` workers (at least 1). With a reduction, every tile made is reduced on its
+  // worker and handed back as MadeLandTile::far alone: the full tile is dropped there.
+  // `niceness` above 10 (the default) leaves the workers still less of what the frames want.
+  explicit LandTileWorkers(int threads, LandTileReduction reduce = {}, int niceness = 10);
   // Cancels every order and joins the workers.
   ~LandTileWorkers();
   LandTileWorkers(const LandTileWorkers&) = delete;
@@ -131,6 +142,7 @@ private:
   // The last step a tile reported since TakeRecentTask last looked.
   std::optional<GeneratorTask> recent_;
   std::vector<std::unique_ptr<Bench>> benches_;
+  LandTileReduction reduce_;
   JobPool pool_;  // last: its workers stop before anything they use goes
 };
 

@@ -176,6 +176,9 @@ public:
   // the capacity is reached. Called by the frame loop.
   void Update();
 
+  // How land tiles are made now, for workers of another kind (the far field's).
+  LandTileRecipe CurrentRecipe() const { return MakeLandTileRecipe(); }
+
   // --- Land tiles made off the frame ---
   // Makes land tiles on `threads` worker threads from now on; 0 (the default) makes them on
   // this thread, one per Update. A change cancels every order outstanding. Needs a subclass

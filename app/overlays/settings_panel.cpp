@@ -159,6 +159,9 @@ SettingsPanel::Requests SettingsPanel::Draw(World& window) {
     }
     if (Switch("wireframe", draft_.wireframe, "Draw the terrain's triangles as lines."))
       window.SetWireframe(draft_.wireframe);
+    view |= Switch("Horizon", draft_.horizon,
+                   "Islands out to the horizon beyond the view distance, drawn coarser, with the "
+                   "fog out to them.");
   }
 
   if (ImGui::CollapsingHeader("Flight")) {

@@ -330,6 +330,7 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
     if (options.start) world.MoveCameraTo(options.start->first, options.start->second);
   }
   world.Flight().SetKeepHorizonLevel(options.keepHorizonLevel);
+  world.SetHorizonAtStart(options.horizon);
   // Two runs from one place show the same first frame: the sea's motion counts from it.
   std::optional<std::chrono::steady_clock::time_point> firstFrame;
   if (plan.start && !film)

@@ -34,6 +34,7 @@ public:
 private:
   World& world_;
   bool pinned_;
+  std::optional<double> pinnedScale_;
   FrameGovernor governor_;
 };
 

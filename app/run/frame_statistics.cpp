@@ -79,12 +79,17 @@ std::string FormatAutopilotReport(const FrameStatistics& stats, const AutopilotF
                                       ? Format("%.1f MiB", mib(f.peakResidentAfterMinuteKiB))
                                       : "n/a";
   const size_t over = stats.FramesOver(cRefreshMs60Hz);
+  const std::string far =
+      f.farTiles >= 0 ? Format(", far field: %lld tiles, %lld KiB (at most %lld KiB)",
+                               static_cast<long long>(f.farTiles), static_cast<long long>(f.farKiB),
+                               static_cast<long long>(f.farPeakKiB))
+                      : std::string();
   return Format(
       "frames %zu, mean %.1f ms, p99 %.1f ms, longest %.1f ms, over %.1f ms %zu (%.2f %%), land "
       "tiles generated %lld, peak resident memory %.1f MiB, after 60 s %s, start-up to first "
       "frame %.0f ms, land tiles %lld, material entries %lld (expected %lld), GL "
       "textures %lld (held by materials %lld), camera at %s, minor page faults a frame: median "
-      "%lld, mean %.1f",
+      "%lld, mean %.1f%s",
       stats.Frames(), stats.MeanMs(), stats.PercentileMs(0.99), stats.MaxMs(), cRefreshMs60Hz, over,
       stats.Frames() ? 100.0 * double(over) / double(stats.Frames()) : 0.0,
       static_cast<long long>(f.landTilesGenerated), mib(f.peakResidentKiB), afterMinute.c_str(),
@@ -92,7 +97,7 @@ std::string FormatAutopilotReport(const FrameStatistics& stats, const AutopilotF
       static_cast<long long>(f.expectedMaterialEntries), static_cast<long long>(f.glTextures),
       static_cast<long long>(f.materialTextures),
       f.cameraPosition.empty() ? "?" : f.cameraPosition.c_str(),
-      static_cast<long long>(stats.MedianFaults()), stats.MeanFaults());
+      static_cast<long long>(stats.MedianFaults()), stats.MeanFaults(), far.c_str());
 }
 
 }  // namespace nesoria

@@ -65,6 +65,11 @@ struct AutopilotFigures {
   int64_t expectedMaterialEntries = 0;
   int64_t glTextures = 0;
   int64_t materialTextures = 0;
+  // The far field at the end (with the Horizon switch on; -1 otherwise): its tiles and the
+  // memory they hold, and the most they held during the flight.
+  int64_t farTiles = -1;
+  int64_t farKiB = -1;
+  int64_t farPeakKiB = -1;
   // Where the flight ended: the camera position as the bar shows it ("%.3f,%.3f,%.3f").
   std::string cameraPosition;
 };

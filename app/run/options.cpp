@@ -358,6 +358,10 @@ void AddOptions(CLI::App& app, Options& o) {
                "keep the horizon level: turns go about the world's up axis and the pitch stays "
                "within 89 degrees of the horizon")
       ->group(window);
+  app.add_flag("--horizon", o.horizon,
+               "islands out to the horizon: the far field beyond the view distance (the F1 "
+               "panel's Horizon switch)")
+      ->group(window);
   app.add_flag("--no-vsync", o.noVsync,
                "draw frames as fast as possible, neither synced to the display nor paced to its "
                "refresh rate (for measurements)")

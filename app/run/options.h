@@ -51,6 +51,7 @@ struct Options {
 
   // The window and its frames.
   bool keepHorizonLevel = false;  // --level: "Keep the horizon level" on
+  bool horizon = false;           // --horizon: the far field on
   bool noVsync = false;           // --no-vsync: frames neither synced nor paced
   bool fullScreen = false;        // --fullscreen: start in full screen
   // --synchronous: land tiles made on the main thread, one at a time, flight pausing meanwhile

@@ -8,6 +8,7 @@
 #include "app/world/status_text.h"
 #include "app/world/world.h"
 #include "platform/gl/material_library.h"
+#include "random_landscape/far_field.h"
 #include "random_landscape/nesoria_landscape.h"
 
 namespace nesoria {
@@ -74,6 +75,11 @@ void CountWhatIsHeld(World& world, AutopilotFigures& f) {
   f.glTextures = MaterialLibrary::LiveTextureCount();
   f.materialTextures = library.UploadedTextureCount();
   f.cameraPosition = FormatCameraPosition(world.Camera().FramePosition());
+  if (const FarField* far = world.Far()) {
+    f.farTiles = int64_t(far->Tiles().size());
+    f.farKiB = int64_t((far->Bytes() + 1023) / 1024);
+    f.farPeakKiB = int64_t((far->PeakBytes() + 1023) / 1024);
+  }
 }
 
 }  // namespace nesoria

@@ -11,9 +11,11 @@ FrameGovernor::FrameGovernor(double budgetMs, std::span<const Lever> levers, con
       ladder_(Ladder(levers, top)),
       forSlowFramesOnly_{false},
       raiseCost_(ladder_.size(), cAssumedRaiseCost) {
-  for (const Lever& lever : levers)
+  for (const Lever& lever : levers) {
     for (size_t i = 1; i < lever.steps.size(); ++i)
       forSlowFramesOnly_.push_back(lever.forSlowFramesOnly);
+    if (lever.member == &Detail::far && lever.steps.size() > 1) farLever_ = true;
+  }
 }
 
 std::vector<Detail> FrameGovernor::Ladder(std::span<const Lever> levers, const Detail& top) {

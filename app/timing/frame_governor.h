@@ -47,9 +47,12 @@ struct Detail {
   // Share of the window's resolution, in each direction, the 3D view is drawn at (0..1]: below
   // 1 the view is drawn smaller and scaled up to the window; the overlays are never scaled.
   double renderScale = 1;
+  // Share of the far field's radius that is drawn (0..1), with the Horizon switch on.
+  double far = 1;
 
-  // The terrain at its full detail and the view at the window's resolution.
-  bool Full() const { return radius >= 1 && precision <= 1 && renderScale >= 1; }
+  // The terrain at its full detail, the far field whole and the view at the window's
+  // resolution.
+  bool Full() const { return radius >= 1 && precision <= 1 && renderScale >= 1 && far >= 1; }
   friend bool operator==(const Detail&, const Detail&) = default;
 };
 
@@ -80,6 +83,14 @@ inline constexpr double cRenderScaleSteps[] = {1.0, 0.875, 0.75, 0.625, 0.5};
 inline constexpr std::array<Lever, 3> cLevers{{{&Detail::radius, cRadiusSteps},
                                                {&Detail::precision, cPrecisionSteps},
                                                {&Detail::renderScale, cRenderScaleSteps, true}}};
+// With the Horizon switch on, the far field's radius comes first, down to half (16 land
+// tiles), before the near field's levers.
+inline constexpr double cFarSteps[] = {1.0, 0.75, 0.5};
+inline constexpr std::array<Lever, 4> cHorizonLevers{
+    {{&Detail::far, cFarSteps},
+     {&Detail::radius, cRadiusSteps},
+     {&Detail::precision, cPrecisionSteps},
+     {&Detail::renderScale, cRenderScaleSteps, true}}};
 
 class FrameGovernor {
 public:
@@ -119,6 +130,8 @@ public:
   int FloorLevel() const { return int(ladder_.size()) - 1; }
   const Detail& Current() const { return ladder_[size_t(level_)]; }
   const std::vector<Detail>& Rungs() const { return ladder_; }
+  // The far field's radius is one of the levers (the Horizon switch is on).
+  bool FarLever() const { return farLever_; }
 
   // One frame took `ms`; returns true when the detail for the next frame changed.
   // Frames whose time says nothing about the detail (a negative or not finite time) are left
@@ -147,6 +160,7 @@ private:
   double budgetMs_;
   std::vector<Detail> ladder_;
   std::vector<bool> forSlowFramesOnly_;  // a rung each: its lever's
+  bool farLever_ = false;
   int level_ = 0;
   std::array<double, cWindowFrames> history_{};  // the latest window, a ring
   int next_ = 0;                                 // where the next frame goes

@@ -15,6 +15,8 @@
 #include "platform/gl/gl.h"
 #include "platform/image/jpeg.h"
 #include "platform/jobs/clock.h"
+#include "random_landscape/far_field.h"
+#include "random_landscape/far_field_view.h"
 #include "random_landscape/nesoria_landscape.h"
 #include "random_landscape/random_generator.h"
 #include "random_landscape/texture_synthesis.h"
@@ -98,6 +100,8 @@ World::~World() {
   // Whatever happened before, no tick may reach a landscape that is going away.
   frameTimer_.SetEnabled(false);
   rendering_ = false;
+  farView_.reset();
+  farField_.reset();
   landscape_.reset();
 }
 
@@ -151,7 +155,10 @@ void World::Activate() {
     n.SetOnPrepareMaterial([](LibMaterial& material) {
       if (HasCurrentGLContext()) material.PrepareTexture();
     });
-    n.SetOnLandTileAdopted([this](CustomRandomHDS&) { ++landTilesGenerated_; });
+    n.SetOnLandTileAdopted([this](CustomRandomHDS& tile) {
+      ++landTilesGenerated_;
+      if (farField_) OfferToFarField(tile);
+    });
   }
 
   // One and a half land tiles in world units; quality and fog follow from it.
@@ -159,10 +166,12 @@ void World::Activate() {
   settings_ = SettingsModel(SettingsOf(n, depthOfView, camera_.FocalLength()));
   WorldSettings first = settings_.Specified();
   first.worldSeed = startWorld_;
+  first.horizon = startHorizon_;
   if (startPlace_) {
     first = startPlace_->settings;
     first.wireframe = settings_.Specified().wireframe;
     first.speedMultiplier = settings_.Specified().speedMultiplier;
+    first.horizon = first.horizon || startHorizon_;
     flight_.SetCamHeight(startPlace_->height);
     SetHeadingAndPitch(camera_, startPlace_->heading, startPlace_->pitch);
   }
@@ -211,6 +220,7 @@ void World::MakeRings(std::optional<std::pair<double, double>> startUp) {
       tileAmbient_ = settings_.Current().ambient;
       ApplyTilePainting();
       n.DiscardLandTiles();
+      if (farField_) farField_->Clear();
     }
     if (moveRequested_) {
       at = *moveRequested_;
@@ -238,6 +248,7 @@ void World::ApplyViewSettings() {
   const WorldSettings& s = settings_.Current();
   landscape_->SetSeaDynamic(s.seaDynamic);
   landscape_->SetWaveAmplitude(s.waveAmplitude);
+  ApplyHorizon(s.horizon);
   ApplyViewDistance(s.viewDistance);
   camera_.SetFocalLength(s.focalLength);
   flight_.SetSpeedMultiplier(s.speedMultiplier);
@@ -270,6 +281,68 @@ void World::ApplyViewDistance(float depthOfView) {
   ApplyDetail();
 }
 
+void World::ApplyHorizon(bool on) {
+  if (on == (farField_ != nullptr)) return;
+  if (!on) {
+    farView_.reset();  // leaves the scene: the near field is drawn as before
+    farField_.reset();
+    return;
+  }
+  NesoriaLandscape& n = *landscape_;
+  FarFieldSource source;
+  source.isOpenSea = [this](int32_t x, int32_t z) { return landscape_->IsDefaultTile()(x, z); };
+  source.seed = [this](int32_t x, int32_t z) { return landscape_->LandTileSeed(x, z); };
+  source.recipe = [this] { return landscape_->CurrentRecipe(); };
+  source.nearBusy = [this] { return makingRing_ || landscape_->LandTileComputing(); };
+  farField_ = std::make_unique<FarField>(std::max(1, env_.landTileWorkers), std::move(source));
+  farField_->SetRadius(cFarFieldRadius);
+  farView_ = std::make_unique<FarFieldView>(&dummyCube_);
+  // Drawn before the near field: the renderer goes to the end of the frame's children.
+  renderer_.SetParent(nullptr);
+  renderer_.SetParent(&dummyCube_);
+  farView_->SetFrame(&renderer_);
+  farView_->SetFrameOrigin([this] {
+    const TerrainRenderer::GridPoint o = renderer_.Origin();
+    return std::pair<double, double>{double(o.x), double(o.y)};
+  });
+  farView_->SetFarField(farField_.get());
+  farView_->SetLandTileSize(n.LandTileSize());
+  farView_->SetSeaLevel(n.InternalSeaLevel());
+  farView_->SetSeaMaterial(&materialLibrary_, n.SeaMaterialName());
+  // The near tiles held already are the far field's first.
+  for (const auto& tile : n.LandTiles())
+    if (tile && tile->LandTileInfo().State == hdsReady) OfferToFarField(*tile);
+}
+
+void World::OfferToFarField(CustomRandomHDS& tile) {
+  const LandTileRecord& at = tile.LandTileInfo();
+  try {
+    farField_->Offer(ReduceLandTile(
+        at.x, at.z, tile,
+        [&](int32_t i, int32_t j) -> const Bitmap24* {
+          const LibMaterial* m = materialLibrary_.LibMaterialByName(tile.TileMaterialName(i, j));
+          return m ? &m->TextureImage() : nullptr;
+        },
+        renderer_.TileSize()));
+  } catch (const std::runtime_error&) {
+    // A tile whose textures are not in the library: the far field's workers make it instead.
+  }
+}
+
+void World::SetFarShare(double share) {
+  farShare_ = std::clamp(share, 0.0, 1.0);
+  if (!farView_) return;
+  // Never inside the near field's reach: the far field always shows beyond the near one.
+  const int32_t nearReach = landscape_->Reach() + 1;
+  const int32_t radius = std::max(nearReach, int32_t(std::lround(farShare_ * cFarFieldRadius)));
+  farView_->SetDrawRadius(radius);
+  // The fog runs out to the far field's edge, so that a shorter far field thins out into the
+  // fog instead of ending; the far field begins where the near field ends.
+  const float farEnd = float(radius) * float(landscape_->LandTileSize()) * cFrameScale;
+  farView_->SetDistances(camera_.DepthOfView(), farEnd);
+  buffer_.SetFogEnd(farEnd);
+}
+
 void World::SetDetail(const Detail& detail) {
   detail_ = detail;
   if (activated_) ApplyDetail();
@@ -281,6 +354,7 @@ void World::ApplyDetail() {
   renderer_.SetQualityDistance(detail_.radius >= 1 ? fullRadius
                                                    : fullRadius * float(detail_.radius));
   renderer_.SetCLODPrecisionFactor(float(detail_.precision));
+  if (farView_) SetFarShare(detail_.far);
 }
 
 void World::SetWorldSeed(int32_t seed) {
@@ -394,6 +468,8 @@ void World::Close() { SetRendering(false); }
 
 void World::Destroy() {
   SetRendering(false);
+  farView_.reset();
+  farField_.reset();
   landscape_.reset();
 }
 
@@ -415,6 +491,11 @@ void World::OnFrameTick() {
       // tiles around the camera are ordered.
       landscape_->AdoptLandTile(cAdoptionBudget);
       landscape_->Update();
+    }
+    if (farField_) {
+      int32_t x = 0, z = 0;
+      landscape_->CameraPosition(x, z);
+      farField_->Update(x, z);
     }
     flight_.Frame();
     FollowOrigin();

@@ -39,6 +39,9 @@
 
 namespace nesoria {
 
+class CustomRandomHDS;
+class FarField;
+class FarFieldView;
 class NesoriaLandscape;
 
 // What the world needs from the desktop window that shows it.
@@ -68,6 +71,8 @@ struct WorldEnvironment {
 // The program's land tile workers: on 2 cores, next to the software rasterizer's own threads,
 // one worker keeps frames steadiest (measured with --autopilot).
 inline constexpr int32_t cLandTileWorkers = 1;
+// Land tiles the far field reaches around the camera's (the Horizon switch).
+inline constexpr int32_t cFarFieldRadius = 32;
 // The longest a frame spends adopting a finished land tile (its textures uploaded).
 inline constexpr auto cAdoptionBudget = std::chrono::microseconds(2000);
 
@@ -134,6 +139,16 @@ public:
   // The sea's clock (NesoriaLandscape::SetSeaClock). Only with a landscape.
   void SetSeaClock(std::function<uint32_t()> milliseconds);
 
+  // Whether the first ring is made with the far field on (--horizon); a place that goes with
+  // the start keeps its own unless this is true. Before Activate only.
+  void SetHorizonAtStart(bool on) { startHorizon_ = on; }
+  // The far field while the Horizon switch is on, else nullptr.
+  FarField* Far() const { return farField_.get(); }
+  FarFieldView* FarView() const { return farView_.get(); }
+  // The far field's share of its radius that is drawn (0..1, 1 by default): the frame
+  // governor's lever, pulled before the near field's detail.
+  double FarShare() const { return farShare_; }
+  void SetFarShare(double share);
   // The settings model: the current and the specified settings.
   const SettingsModel& Settings() const { return settings_; }
   // The settings of the F1 panel, with the flight speed as the flight now has it.
@@ -253,6 +268,10 @@ private:
   // Depth of view; quality distance and fog follow from it, and so does how far around the
   // camera land tiles are made off the frame.
   void ApplyViewDistance(float depthOfView);
+  // The far field created or removed as the Horizon switch says, with its fog.
+  void ApplyHorizon(bool on);
+  // A near land tile just adopted, reduced into the far field.
+  void OfferToFarField(CustomRandomHDS& tile);
   // The detail applied to the renderer, for the view distance in force.
   void ApplyDetail();
   // Sets what land tiles are painted with, as a copy the workers may read while the settings
@@ -270,6 +289,8 @@ private:
   std::optional<Place> startPlace_;  // where GoToPlace before Activate asked to start
   std::filesystem::path exportFolder_ = ".";
   int32_t startWorld_ = 0;
+  bool startHorizon_ = false;
+  double farShare_ = 1;
   SettingsModel settings_;
   // The ambient light new land tiles are painted with (the settings' as of the last ring).
   float tileAmbient_ = cDefaultAmbientLight;
@@ -300,6 +321,9 @@ private:
   FlightControl flight_;
   PollTimer statusTimer_;
   std::unique_ptr<NesoriaLandscape> landscape_;
+  // The far field goes before the landscape whose recipe its workers use.
+  std::unique_ptr<FarField> farField_;
+  std::unique_ptr<FarFieldView> farView_;
   AsyncTimer frameTimer_;
 };
 

@@ -52,6 +52,31 @@ Flight Fly(FrameGovernor& g, int frames, const Series& series) {
   return run;
 }
 
+// With the far field on, its radius is the first lever: frames that a shorter far field brings
+// within the budget leave the near field's detail whole; frames that stay over it take the
+// near field down too, to the floor, where the far field still reaches half its radius.
+TEST(FrameGovernor, WithTheFarFieldItsRadiusIsCutFirst) {
+  FrameGovernor g(cBudget, cHorizonLevers);
+  EXPECT_TRUE(g.FarLever());
+  Fly(g, 600, [](int, int level) { return level < 2 ? 20.0 : 11.0; });
+  EXPECT_EQ(g.Current().radius, 1.0);
+  EXPECT_EQ(g.Current().precision, 1.0);
+  EXPECT_LT(g.Current().far, 1.0);
+
+  FrameGovernor heavy(cBudget, cHorizonLevers);
+  Fly(heavy, 600, [](int, int) { return 40.0; });
+  EXPECT_EQ(heavy.Level(), heavy.FloorLevel());
+  EXPECT_EQ(heavy.Current().far, 0.5);
+  const Detail nearFloor = FrameGovernor(cBudget).Rungs().back();
+  EXPECT_EQ(heavy.Current().radius, nearFloor.radius);
+
+  // Without it, the ladder is the near field's alone.
+  FrameGovernor near(cBudget);
+  EXPECT_FALSE(near.FarLever());
+  Fly(near, 600, [](int, int) { return 40.0; });
+  EXPECT_EQ(near.Current(), nearFloor);
+}
+
 TEST(FrameGovernor, FramesThatFitNeverChangeTheDetail) {
   struct Case {
     std::string name;
