@@ -42,21 +42,16 @@ int CreateTemporary(const std::filesystem::path& path, std::filesystem::path& te
   return -1;
 }
 
-}  // namespace
-
-void WriteFileAtomically(const std::filesystem::path& path,
-                         const std::function<void(std::FILE* file)>& write) {
-  std::filesystem::path temporary;
-  const int fd = CreateTemporary(path, temporary);
-  if (fd < 0) Fail(path, Cause(errno));
+// Fills the open file `fd` with `write`, then flushes, syncs and closes it, whatever happens;
+// a failure throws FileWriteError naming `path`.
+void FillAndClose(int fd, const std::filesystem::path& path,
+                  const std::function<void(std::FILE* file)>& write) {
   std::FILE* file = fdopen(fd, "wb");
   if (!file) {
     const int error = errno;
     close(fd);
-    unlink(temporary.c_str());
     Fail(path, Cause(error));
   }
-  // Whatever happens from here on, a failure leaves no temporary file behind.
   bool closed = false;
   try {
     write(file);
@@ -64,12 +59,34 @@ void WriteFileAtomically(const std::filesystem::path& path,
     if (std::fflush(file) != 0 || fsync(fileno(file)) != 0) Fail(path, Cause(errno));
     closed = true;
     if (std::fclose(file) != 0) Fail(path, Cause(errno));
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) Fail(path, Cause(errno));
   } catch (...) {
     if (!closed) std::fclose(file);
+    throw;
+  }
+}
+
+}  // namespace
+
+void WriteFileAtomically(const std::filesystem::path& path,
+                         const std::function<void(std::FILE* file)>& write) {
+  std::filesystem::path temporary;
+  const int fd = CreateTemporary(path, temporary);
+  if (fd < 0) Fail(path, Cause(errno));
+  // Whatever happens from here on, a failure leaves no temporary file behind.
+  try {
+    FillAndClose(fd, path, write);
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) Fail(path, Cause(errno));
+  } catch (...) {
     unlink(temporary.c_str());
     throw;
   }
+}
+
+void WriteClaimedFile(const std::filesystem::path& path,
+                      const std::function<void(std::FILE* file)>& write) {
+  const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) Fail(path, Cause(errno));
+  FillAndClose(fd, path, write);
 }
 
 void WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {

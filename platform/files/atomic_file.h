@@ -30,6 +30,13 @@ void WriteFileAtomically(const std::filesystem::path& path,
 // The same for bytes held in memory.
 void WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
+// Fills `path`, a file this writer claimed (ClaimUniqueFile) under a name no reader looks at,
+// in place: `write` fills it, then it is flushed, synced and closed. Throws FileWriteError
+// naming `path` when anything fails; removing the file is then the caller's (a batch renames
+// its claimed files only once all of them are complete).
+void WriteClaimedFile(const std::filesystem::path& path,
+                      const std::function<void(std::FILE* file)>& write);
+
 // Claims a name that no file in `directory` has: `stem` + `extension`, or, when that is
 // taken, `stem` + "-2" + `extension`, "-3" and so on, up to `attempts` names. The name is
 // claimed with an empty file created exclusively (O_EXCL), so two writers never get the

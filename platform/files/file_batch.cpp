@@ -55,7 +55,9 @@ void FileBatch::Write(const std::filesystem::path& path,
   }
   const std::filesystem::path hidden = ClaimHiddenName(path);
   try {
-    WriteFileAtomically(hidden, write);
+    // The hidden name is this batch's alone and no reader looks at it: it is filled in place,
+    // and Commit's rename is the only one.
+    WriteClaimedFile(hidden, write);
   } catch (const FileWriteError& e) {
     unlink(hidden.c_str());
     throw NamingTheFile(e, hidden, path);

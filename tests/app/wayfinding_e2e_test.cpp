@@ -209,15 +209,19 @@ TEST(PacedFrames, AnIdleWindowIsPacedToTheDisplayAndAMinimisedOneDrawsNothing) {
       << "the view never started: " << x.Caption(window) << " " << program.Err();
 
   // `make idle` measures the processor time, which wants long windows; the frame-rate ceiling
-  // and the minimised window's zero frames are seen within two seconds of captions.
+  // and the minimised window's zero frames are seen within three seconds of captions. Each
+  // caption counts whole frames in about 500 ms, so one reads 60 or 62 at 60 a second, and six
+  // of them may average near 62 by chance; twenty average within 61. A window drawn unpaced
+  // shows hundreds, one paced wrongly 86.
   const bool measuring = std::getenv("NESORIA_IDLE_CPU_LIMIT") != nullptr;
-  const std::chrono::seconds span = measuring ? 10s : 2s;
+  const std::chrono::seconds span = measuring ? 10s : 3s;
+  const double ceiling = measuring ? 61.0 : 62.5;
   // Standing still: no more frames than the display shows (60 a second: Xvfb tells no rate).
   const Watch idle = WatchFor(x, window, program.Pid(), span);
-  ASSERT_GE(idle.fps.size(), 3u);
+  ASSERT_GE(idle.fps.size(), 5u);
   const double mean =
       std::accumulate(idle.fps.begin(), idle.fps.end(), 0.0) / double(idle.fps.size());
-  EXPECT_LE(mean, 61.0) << List(idle.fps);
+  EXPECT_LE(mean, ceiling) << List(idle.fps);
   std::printf("idle: %.1f FPS on average (%s), %.0f %% of a core\n", mean, List(idle.fps).c_str(),
               100 * idle.cpuShare);
   // `make idle` asks for the bound on an optimised build, where it is a measurement.
