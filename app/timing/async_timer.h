@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "app/timing/main_thread_queue.h"
-#include "app/timing/timer_clock.h"
+#include "platform/jobs/timer_clock.h"
 
 namespace nesoria {
 

@@ -1,5 +1,5 @@
 // The timer's clock: the steady clock the program reads and waits on.
-#include "app/timing/timer_clock.h"
+#include "platform/jobs/timer_clock.h"
 
 namespace nesoria {
 
