@@ -50,12 +50,13 @@ format:
 	$(CLANG_FORMAT) -i $(SOURCES)
 
 # -g1: line tables are all the sanitizers' reports need, and compiling takes a quarter less.
-# Warnings are errors here, so CI refuses code that warns.
+# Warnings are errors here, so CI refuses code that warns. Mesa's shader cache is off: it
+# would write into ~/.cache, outside the build tree.
 test: test-deps format-check
 	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DNESORIA_SANITIZE=ON \
 	  -DNESORIA_WERROR=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
-	cd $(TEST_DIR) && $(XRUN) ctest --output-on-failure -j $(JOBS) -LE soak
+	cd $(TEST_DIR) && MESA_SHADER_CACHE_DISABLE=true $(XRUN) ctest --output-on-failure -j $(JOBS) -LE soak
 
 bench:
 	@scripts/install-deps.sh bench
