@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "archipelago/land_cover_painter.h"
-#include "random_landscape/texture_synthesis.h"
+#include "platform/image/jpeg.h"
 #include "tile_export/region_export.h"
 #include "tile_export/tile_maker.h"
 
