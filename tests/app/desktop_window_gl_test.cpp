@@ -24,6 +24,7 @@
 #include "app/window/keyboard.h"
 #include "app/window/screenshots.h"
 #include "random_landscape/nesoria_landscape.h"
+#include "tests/app/test_window.h"
 #include "tests/gl/gl_fixture.h"
 #include "tests/gl/gl_state_probe.h"
 
@@ -32,12 +33,7 @@ namespace {
 
 TEST(DesktopWindowGL, AFrameWithItsOverlaysLeavesTheStateAsItFoundIt) {
   std::unique_ptr<DesktopWindow> window;
-  try {
-    window = std::make_unique<DesktopWindow>();
-  } catch (const GLError& e) {
-    GTEST_FAIL() << "no OpenGL window (run under xvfb-run): " << e.what();
-  }
-  KeepOpenGLDriverLoaded();
+  ASSERT_NO_FATAL_FAILURE(OpenTestWindow(window));
   {
     Overlays overlays(window->Window());
     MainThreadQueue queue;
@@ -68,12 +64,7 @@ TEST(DesktopWindowGL, AFrameWithItsOverlaysLeavesTheStateAsItFoundIt) {
 // is open: a user who closes the map with Escape must not lose the program.
 TEST(DesktopWindowGL, EscapeClosesTheTopmostOverlayAndQuitsOnlyWhenNoneIsOpen) {
   std::unique_ptr<DesktopWindow> window;
-  try {
-    window = std::make_unique<DesktopWindow>();
-  } catch (const GLError& e) {
-    GTEST_FAIL() << "no OpenGL window (run under xvfb-run): " << e.what();
-  }
-  KeepOpenGLDriverLoaded();
+  ASSERT_NO_FATAL_FAILURE(OpenTestWindow(window));
   Overlays overlays(window->Window());
   window->Attach(nullptr, &overlays, nullptr);
   overlays.BindKeys(window->Keys());

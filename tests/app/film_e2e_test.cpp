@@ -108,6 +108,15 @@ FlightPath ShortFlight() {
   return path;
 }
 
+// The runs keep their bookmarks and other data in the build tree, not in the user's home: the
+// test's second variable reaches it as well as its first.
+TEST(Film, TheRunsDataFolderIsTheBuildTrees) {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(fs::path(data).filename(), "xdg-data");
+  EXPECT_NE(std::getenv("LSAN_OPTIONS"), nullptr);
+}
+
 TEST(Film, AFlightIsFilmedIntoAnH264Mp4WithEveryFrameTheSameEachTime) {
   const fs::path dir = Scratch("video");
   const fs::path flight = dir / "flight.json";

@@ -20,6 +20,7 @@
 #include "app/world/world.h"
 #include "platform/gl/render_target.h"
 #include "random_landscape/nesoria_landscape.h"
+#include "tests/app/test_window.h"
 #include "tests/gl/gl_fixture.h"
 #include "tests/support/scratch_dir_test.h"
 
@@ -102,12 +103,7 @@ protected:
 // is told to draw pictures at a scale of their own.
 TEST_F(ScaledFrameGL, TheViewIsScaledTheBarIsNotAndPicturesAreAtFullResolution) {
   std::unique_ptr<DesktopWindow> window;
-  try {
-    window = std::make_unique<DesktopWindow>();
-  } catch (const GLError& e) {
-    GTEST_FAIL() << "no OpenGL window (run under xvfb-run): " << e.what();
-  }
-  KeepOpenGLDriverLoaded();
+  ASSERT_NO_FATAL_FAILURE(OpenTestWindow(window));
   {
     Overlays overlays(window->Window());
     MainThreadQueue queue;

@@ -25,13 +25,13 @@ namespace {
 
 constexpr int cSize = 256;
 
-class ArchipelagoGLTest : public GLFixture {
+class ArchipelagoGLTest : public OffscreenGLFixture {
 protected:
+  ArchipelagoGLTest() : OffscreenGLFixture(cSize, cSize) {}
+
   void SetUp() override {
-    GLFixture::SetUp();
+    OffscreenGLFixture::SetUp();
     if (HasFatalFailure()) return;
-    target_ = std::make_unique<RenderTarget>(cSize, cSize);
-    target_->Bind();
     cube_.SetScale({7, 7, 7});
     camera_.SetDepthOfView(4000);
     renderer_.SetDirection({0, 1, 0});
@@ -69,9 +69,7 @@ protected:
     SetMultitextureAllowed(true);
     scene_.DestroyHandles();
     library_.DestroyHandles();
-    if (target_) target_->Unbind();
-    target_.reset();
-    GLFixture::TearDown();
+    OffscreenGLFixture::TearDown();
   }
 
   Bitmap24 Render(const std::string& artefact) {
@@ -82,7 +80,6 @@ protected:
     return image;
   }
 
-  std::unique_ptr<RenderTarget> target_;
   Scene scene_;
   DummyCube cube_{&scene_.Root()};
   Camera camera_{&cube_};

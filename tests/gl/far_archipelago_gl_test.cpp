@@ -69,20 +69,9 @@ struct FarWorld {
   }
 };
 
-class FarArchipelagoGLTest : public GLFixture {
+class FarArchipelagoGLTest : public OffscreenGLFixture {
 protected:
-  void SetUp() override {
-    GLFixture::SetUp();
-    if (HasFatalFailure()) return;
-    target_ = std::make_unique<RenderTarget>(cSize, cSize);
-    target_->Bind();
-  }
-  void TearDown() override {
-    if (target_) target_->Unbind();
-    target_.reset();
-    GLFixture::TearDown();
-  }
-  std::unique_ptr<RenderTarget> target_;
+  FarArchipelagoGLTest() : OffscreenGLFixture(cSize, cSize) {}
 };
 
 TEST_F(FarArchipelagoGLTest, GeneratesDrawsAndAnswersHeightsFarFromTheOrigin) {

@@ -23,13 +23,13 @@ namespace {
 
 constexpr int cSize = 96;
 
-class FarFieldGLTest : public GLFixture {
+class FarFieldGLTest : public OffscreenGLFixture {
 protected:
+  FarFieldGLTest() : OffscreenGLFixture(cSize, cSize) {}
+
   void SetUp() override {
-    GLFixture::SetUp();
+    OffscreenGLFixture::SetUp();
     if (HasFatalFailure()) return;
-    target_ = std::make_unique<RenderTarget>(cSize, cSize);
-    target_->Bind();
     cube_.SetScale({7, 7, 7});
     land_.SetDirection({0, 1, 0});
     land_.SetUp({0, 0, 1});
@@ -49,9 +49,7 @@ protected:
   void TearDown() override {
     scene_.DestroyHandles();
     library_.DestroyHandles();
-    if (target_) target_->Unbind();
-    target_.reset();
-    GLFixture::TearDown();
+    OffscreenGLFixture::TearDown();
   }
   // A flat island at land tile (x, z), `height` internal units high, in red.
   static FarTile Island(int32_t x, int32_t z, int16_t height) {
@@ -82,7 +80,6 @@ protected:
     return c;
   }
 
-  std::unique_ptr<RenderTarget> target_;
   Scene scene_;
   DummyCube cube_{&scene_.Root()};
   Camera camera_{&cube_};

@@ -14,6 +14,7 @@
 
 #include "platform/gl/gl.h"
 #include "platform/gl/gl_context.h"
+#include "platform/gl/render_target.h"
 #include "platform/image/bitmap.h"
 
 namespace nesoria {
@@ -61,6 +62,29 @@ protected:
 
   static inline std::unique_ptr<GLContext> context_;
   static inline std::string error_;
+};
+
+// A GL fixture that draws into an off-screen target of a fixed size, bound for each test and
+// gone after it. A subclass's TearDown frees its GL handles first, then calls this one.
+class OffscreenGLFixture : public GLFixture {
+protected:
+  OffscreenGLFixture(int width, int height) : width_(width), height_(height) {}
+
+  void SetUp() override {
+    GLFixture::SetUp();
+    if (HasFatalFailure()) return;
+    target_ = std::make_unique<RenderTarget>(width_, height_);
+    target_->Bind();
+  }
+  void TearDown() override {
+    if (target_) target_->Unbind();
+    target_.reset();
+    GLFixture::TearDown();
+  }
+
+  const int width_;
+  const int height_;
+  std::unique_ptr<RenderTarget> target_;
 };
 
 // A plain light-blue water texture with a faint pattern, for the sea of a test's archipelago.

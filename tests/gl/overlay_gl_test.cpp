@@ -44,8 +44,10 @@ struct NoWindow : WindowHost {
   bool CloseRequested() const override { return false; }
 };
 
-class OverlayGLTest : public GLFixture {
+class OverlayGLTest : public OffscreenGLFixture {
 protected:
+  OverlayGLTest() : OffscreenGLFixture(cWidth, cHeight) {}
+
   static void SetUpTestSuite() {
     GLFixture::SetUpTestSuite();
     if (!context_) return;
@@ -57,10 +59,8 @@ protected:
   }
 
   void SetUp() override {
-    GLFixture::SetUp();
+    OffscreenGLFixture::SetUp();
     if (HasFatalFailure()) return;
-    target_ = std::make_unique<RenderTarget>(cWidth, cHeight);
-    target_->Bind();
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
@@ -145,7 +145,6 @@ protected:
   };
 
   static inline std::unique_ptr<FirstRing> world_;
-  std::unique_ptr<RenderTarget> target_;
   ImFont* font_ = nullptr;
   MapOverlay map_;
 };

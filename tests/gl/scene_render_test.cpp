@@ -19,13 +19,13 @@ namespace {
 constexpr int cSize = 128;
 
 // A red square of half-size 1 ten units ahead of a camera looking down -Z, on black.
-class SceneRenderTest : public GLFixture {
+class SceneRenderTest : public OffscreenGLFixture {
 protected:
+  SceneRenderTest() : OffscreenGLFixture(cSize, cSize) {}
+
   void SetUp() override {
-    GLFixture::SetUp();
+    OffscreenGLFixture::SetUp();
     if (HasFatalFailure()) return;
-    target_ = std::make_unique<RenderTarget>(cSize, cSize);
-    target_->Bind();
     camera_.SetDirection({0, 0, -1});
     camera_.SetDepthOfView(1000);
     quad_.SetPosition({0, 0, -10});
@@ -33,9 +33,7 @@ protected:
   }
   void TearDown() override {
     scene_.DestroyHandles();
-    if (target_) target_->Unbind();
-    target_.reset();
-    GLFixture::TearDown();
+    OffscreenGLFixture::TearDown();
   }
 
   Bitmap24 Render() {
@@ -47,7 +45,6 @@ protected:
   // half-angle appears: the view spans tan 30 degrees each way.
   static int ScreenOffset(float tangent) { return int(cSize * (0.5f + 0.5f * tangent / 0.57735f)); }
 
-  std::unique_ptr<RenderTarget> target_;
   Scene scene_;
   Camera camera_{&scene_.Root()};
   TestQuad quad_{&scene_.Root()};

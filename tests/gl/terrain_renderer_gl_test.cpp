@@ -52,13 +52,13 @@ Bitmap24 BlockTexture(int i, int j) {
   return b;
 }
 
-class TerrainRendererGLTest : public GLFixture {
+class TerrainRendererGLTest : public OffscreenGLFixture {
 protected:
+  TerrainRendererGLTest() : OffscreenGLFixture(cWidth, cHeight) {}
+
   void SetUp() override {
-    GLFixture::SetUp();
+    OffscreenGLFixture::SetUp();
     if (HasFatalFailure()) return;
-    target_ = std::make_unique<RenderTarget>(cWidth, cHeight);
-    target_->Bind();
     cube_.SetScale({7, 7, 7});
     camera_.SetFocalLength(50);
     camera_.SetDepthOfView(1344);
@@ -84,11 +84,9 @@ protected:
     renderer_.SetHeightDataSource(nullptr);
     scene_.DestroyHandles();
     library_.DestroyHandles();
-    if (target_) target_->Unbind();
-    target_.reset();
     SetCompiledVertexArraysAllowed(true);
     SetMultitextureAllowed(true);
-    GLFixture::TearDown();
+    OffscreenGLFixture::TearDown();
   }
 
   Bitmap24 Render(const std::string& artefact) {
@@ -109,7 +107,6 @@ protected:
     return n;
   }
 
-  std::unique_ptr<RenderTarget> target_;
   Scene scene_;
   DummyCube cube_{&scene_.Root()};
   Camera camera_{&cube_};
