@@ -17,7 +17,7 @@ void CustomRandomHDS::DoErosionByRain() {
   const int32_t s = size_;
   if (s < 1 || height_.Width() != s + 1) return;
   const int32_t stride = s + 1;
-  const float seaLevel = sea_.level;      // internal units, against heights
+  const float seaLevel = sea_.level;     // internal units, against heights
   const float seaProperty = SeaLevel();  // property units, against standardised heights
   const double erosion = 0.001 * double(erosion_.rain.ErosionRate) * double(rangeHeight_);
   const double deposit = 0.001 * double(erosion_.rain.DepositRate) * double(rangeHeight_);

@@ -73,8 +73,8 @@ void NesoriaLandscape::PrimeLandTile(FractalHDS& tile, int32_t aSeed,
   tile.SetDepth(islands.depth);
   tile.SetAmplitude(islands.amplitudeMin + RandomInt(islands.amplitudeMax - islands.amplitudeMin));
   const double roughnessDraw = Random();
-  tile.SetRoughness(float(islands.roughnessMin +
-                          roughnessDraw * (islands.roughnessMax - islands.roughnessMin)));
+  tile.SetRoughness(
+      float(islands.roughnessMin + roughnessDraw * (islands.roughnessMax - islands.roughnessMin)));
   ApplyTileSettings(settings, tile);
   tile.SetCyclic(true);
   tile.SetPrimerLandscape(true);

@@ -67,7 +67,9 @@ public:
   // The steps, for tools and benchmarks that look at them one by one. PrimeLandTile draws
   // the tile's fractal seed, amplitude and roughness from `aSeed`, gives it the settings
   // (ApplyTileSettings) and primes an island; it leaves the generator after the primer's draw.
-  void PrimeLandTile(FractalHDS& tile, int32_t aSeed) const { PrimeLandTile(tile, aSeed, TileSettings()); }
+  void PrimeLandTile(FractalHDS& tile, int32_t aSeed) const {
+    PrimeLandTile(tile, aSeed, TileSettings());
+  }
   static void PrimeLandTile(FractalHDS& tile, int32_t aSeed, const LandTileSettings& settings);
   // The erosion steps whose switches are on (rain, life, sea), then sea levelling.
   static void ErodeLandTile(CustomRandomHDS& tile);
