@@ -1,7 +1,6 @@
 // Place codes: a short text naming a place exactly, encoded and decoded with its checks.
 #include "archipelago/place_code.h"
 
-#include <array>
 #include <bit>
 #include <cctype>
 #include <cmath>
@@ -20,37 +19,6 @@ namespace {
 // world's edge. The highest it may be, frame units.
 constexpr float cMaxDistance = 1e7f;
 constexpr float cMaxHeight = float(cHighestCamera);
-
-// The settings a code may carry, each with a tag that never changes meaning. Wireframe and
-// speed are not places.
-using Member = std::variant<float WorldSettings::*, int32_t WorldSettings::*, bool WorldSettings::*,
-                            Vector4f WorldSettings::*>;
-struct Carried {
-  uint8_t tag;
-  Member member;
-};
-const std::array<Carried, 20> cCarried{{
-    {1, &WorldSettings::islandDensity},
-    {2, &WorldSettings::amplitudeMin},
-    {3, &WorldSettings::amplitudeMax},
-    {4, &WorldSettings::roughnessMin},
-    {5, &WorldSettings::roughnessMax},
-    {6, &WorldSettings::rain},
-    {7, &WorldSettings::erosionRate},
-    {8, &WorldSettings::depositRate},
-    {9, &WorldSettings::life},
-    {10, &WorldSettings::robustness},
-    {11, &WorldSettings::beaches},
-    {12, &WorldSettings::lightDirection},
-    {13, &WorldSettings::ambient},
-    {14, &WorldSettings::shadows},
-    {15, &WorldSettings::seaDynamic},
-    {16, &WorldSettings::waveAmplitude},
-    {17, &WorldSettings::seaTransparency},
-    {18, &WorldSettings::viewDistance},
-    {19, &WorldSettings::focalLength},
-    {20, &WorldSettings::horizon},
-}};
 
 bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
@@ -81,7 +49,7 @@ std::string EncodePlace(const Place& place, const WorldSettings& defaults) {
   }
   for (float f : {place.height, place.heading, place.pitch})
     w.Float(f);
-  for (const Carried& c : cCarried) {
+  for (const SettingRow& c : PlaceSettings()) {
     std::visit(
         [&](auto member) {
           const auto& value = place.settings.*member;
@@ -145,12 +113,13 @@ Place DecodePlace(const std::string& code, const WorldSettings& defaults) {
   if (!(place.heading >= 0 && place.heading < 360)) Malformed("the heading is out of range");
   if (!(place.pitch >= -90 && place.pitch <= 90)) Malformed("the pitch is out of range");
 
-  size_t next = 0;  // index into cCarried: tags come in increasing order, each at most once
+  const std::span<const SettingRow> carried = PlaceSettings();
+  size_t next = 0;  // index into carried: tags come in increasing order, each at most once
   while (!r.AtEnd()) {
     const uint8_t tag = r.Byte();
-    while (next < cCarried.size() && cCarried[next].tag < tag)
+    while (next < carried.size() && carried[next].tag < tag)
       ++next;
-    if (next == cCarried.size() || cCarried[next].tag != tag)
+    if (next == carried.size() || carried[next].tag != tag)
       Malformed("setting " + std::to_string(tag) + " is unknown or repeated");
     std::visit(
         [&](auto member) {
@@ -168,7 +137,7 @@ Place DecodePlace(const std::string& code, const WorldSettings& defaults) {
             value = {r.Float(), r.Float(), r.Float(), r.Float()};
           }
         },
-        cCarried[next].member);
+        carried[next].member);
     ++next;
   }
   // Settings the panel could not have made (out of range, not numbers) are not a place.

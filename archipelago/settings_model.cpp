@@ -21,22 +21,43 @@ int32_t Clamp(int32_t v, SettingRange r) { return std::clamp(v, int32_t(r.lo), i
 
 constexpr double cDegrees = 180 / std::numbers::pi;
 
+constexpr bool cGeneration = true, cView = false;
+const SettingRow cPlaceSettings[] = {
+    {1, "island_density", cGeneration, &WorldSettings::islandDensity},
+    {2, "amplitude_min", cGeneration, &WorldSettings::amplitudeMin},
+    {3, "amplitude_max", cGeneration, &WorldSettings::amplitudeMax},
+    {4, "roughness_min", cGeneration, &WorldSettings::roughnessMin},
+    {5, "roughness_max", cGeneration, &WorldSettings::roughnessMax},
+    {6, "rain", cGeneration, &WorldSettings::rain},
+    {7, "erosion_rate", cGeneration, &WorldSettings::erosionRate},
+    {8, "deposit_rate", cGeneration, &WorldSettings::depositRate},
+    {9, "life", cGeneration, &WorldSettings::life},
+    {10, "robustness", cGeneration, &WorldSettings::robustness},
+    {11, "beaches", cGeneration, &WorldSettings::beaches},
+    {12, "light_direction", cGeneration, &WorldSettings::lightDirection},
+    {13, "ambient", cGeneration, &WorldSettings::ambient},
+    {14, "shadows", cGeneration, &WorldSettings::shadows},
+    {15, "sea_dynamic", cView, &WorldSettings::seaDynamic},
+    {16, "wave_amplitude", cView, &WorldSettings::waveAmplitude},
+    {17, "sea_transparency", cGeneration, &WorldSettings::seaTransparency},
+    {18, "view_distance", cView, &WorldSettings::viewDistance},
+    {19, "focal_length", cView, &WorldSettings::focalLength},
+    {20, "horizon", cView, &WorldSettings::horizon},
+};
+
 }  // namespace
+
+std::span<const SettingRow> PlaceSettings() { return cPlaceSettings; }
 
 SettingsChange Compare(const WorldSettings& a, const WorldSettings& b) {
   SettingsChange c;
-  c.generation = a.worldSeed != b.worldSeed || a.islandDensity != b.islandDensity ||
-                 a.amplitudeMin != b.amplitudeMin || a.amplitudeMax != b.amplitudeMax ||
-                 a.roughnessMin != b.roughnessMin || a.roughnessMax != b.roughnessMax ||
-                 a.rain != b.rain || a.erosionRate != b.erosionRate ||
-                 a.depositRate != b.depositRate || a.life != b.life ||
-                 a.robustness != b.robustness || a.beaches != b.beaches ||
-                 !(a.lightDirection == b.lightDirection) || a.ambient != b.ambient ||
-                 a.shadows != b.shadows || a.seaTransparency != b.seaTransparency;
-  c.view = a.seaDynamic != b.seaDynamic || a.waveAmplitude != b.waveAmplitude ||
-           a.viewDistance != b.viewDistance || a.focalLength != b.focalLength ||
-           a.wireframe != b.wireframe || a.horizon != b.horizon ||
-           a.speedMultiplier != b.speedMultiplier;
+  c.generation = a.worldSeed != b.worldSeed;
+  c.view = a.wireframe != b.wireframe || a.speedMultiplier != b.speedMultiplier;
+  for (const SettingRow& row : cPlaceSettings) {
+    const bool changed =
+        std::visit([&](auto member) { return !(a.*member == b.*member); }, row.member);
+    (row.generation ? c.generation : c.view) |= changed;
+  }
   return c;
 }
 

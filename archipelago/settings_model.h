@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <variant>
 
 #include "platform/math/vector_types.h"
 
@@ -66,6 +68,22 @@ struct WorldSettings {
 
   bool operator==(const WorldSettings&) const = default;
 };
+
+// The settings a place carries, one row each, in one table that the place codes, the sidecars
+// and Compare read: each setting's tag in place codes (it never changes meaning; tags
+// increase down the table), its name in sidecars, and whether a change of it alters
+// generation (the land tiles are made again) or only the view. The world seed is not a row
+// (codes and sidecars give it on its own); nor are the wireframe switch and the flight speed,
+// which are ways of looking and not part of a place.
+using SettingMember = std::variant<float WorldSettings::*, int32_t WorldSettings::*,
+                                   bool WorldSettings::*, Vector4f WorldSettings::*>;
+struct SettingRow {
+  uint8_t tag;
+  const char* name;
+  bool generation;
+  SettingMember member;
+};
+std::span<const SettingRow> PlaceSettings();
 
 // What a change of settings asks for. Both may be true at once (Reset).
 struct SettingsChange {

@@ -57,22 +57,44 @@ void BaseRandomHDS::WatchTerrainRenderer(nesoria::TerrainRenderer* renderer) {
   rendererWatch_->Watch(renderer);
 }
 
-void BaseRandomHDS::SetLightDirection(const Vector4f& v) {
+namespace {
+
+// The direction at unit length, w = 0; a zero-length one has no direction to keep.
+Vector4f UnitLightDirection(const Vector4f& v) {
   const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   if (!(len > 0) || !std::isfinite(len))
     throw std::invalid_argument("LightDirection: a zero-length direction cannot be normalised");
-  lightDirection_ = {v.x / len, v.y / len, v.z / len, 0};
+  return {v.x / len, v.y / len, v.z / len, 0};
+}
+
+}  // namespace
+
+void BaseRandomHDS::SetLightDirection(const Vector4f& v) {
+  lighting_.direction = UnitLightDirection(v);
 }
 
 void BaseRandomHDS::SetOnDrawTexture(OnDrawTextureEvent painter) {
   if (painter) {
-    onDrawTexture_ = std::move(painter);
+    texture_.painter = std::move(painter);
   } else {
-    onDrawTexture_ = [this](BaseRandomHDS& sender, int32_t x, int32_t y, double z,
-                            const Vector4f& normal) {
-      return OnDrawTextureDefault(sender, x, y, z, normal);
+    // It paints from the sender alone: a copy of it (in a texture group) stays good after
+    // this landscape is gone.
+    texture_.painter = [](BaseRandomHDS& sender, int32_t x, int32_t y, double z,
+                          const Vector4f& normal) {
+      return sender.OnDrawTextureDefault(sender, x, y, z, normal);
     };
   }
+}
+
+void BaseRandomHDS::SetLightingGroup(const LightingSettings& v) {
+  LightingSettings next = v;
+  next.direction = UnitLightDirection(v.direction);
+  lighting_ = next;
+}
+
+void BaseRandomHDS::SetTextureGroup(const TextureSettings& v) {
+  texture_ = v;
+  SetOnDrawTexture(v.painter);
 }
 
 Vector4f BaseRandomHDS::OnDrawTextureDefault(BaseRandomHDS& sender, int32_t x, int32_t y, double z,

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "random_landscape/landscape_settings.h"
 #include "random_landscape/landscape_types.h"
 #include "terrain/height_data_source.h"
 
@@ -41,53 +42,67 @@ public:
 
   float AmbientLight() const { return ambientLight_; }
   void SetAmbientLight(float v) { ambientLight_ = v; }
-  bool LandCover() const { return landCover_; }
-  void SetLandCover(bool v) { landCover_ = v; }
-  bool Lighting() const { return lighting_; }
-  void SetLighting(bool v) { lighting_ = v; }
-  bool LightSmoothing() const { return lightSmoothing_; }
-  void SetLightSmoothing(bool v) { lightSmoothing_ = v; }
-  const std::string& MaterialName() const { return materialName_; }
-  void SetMaterialName(const std::string& v) { materialName_ = v; }
+  bool LandCover() const { return texture_.landCover; }
+  void SetLandCover(bool v) { texture_.landCover = v; }
+  bool Lighting() const { return lighting_.enabled; }
+  void SetLighting(bool v) { lighting_.enabled = v; }
+  bool LightSmoothing() const { return lighting_.smoothing; }
+  void SetLightSmoothing(bool v) { lighting_.smoothing = v; }
+  const std::string& MaterialName() const { return texture_.materialName; }
+  void SetMaterialName(const std::string& v) { texture_.materialName = v; }
   bool PrimerLandscape() const { return primerLandscape_; }
   void SetPrimerLandscape(bool v) { primerLandscape_ = v; }
-  bool Sea() const { return sea_; }
-  void SetSea(bool v) { sea_ = v; }
+  bool Sea() const { return sea_.enabled; }
+  void SetSea(bool v) { sea_.enabled = v; }
   // Sea level and transparency in property units; held internally x 128.
-  float SeaLevel() const { return seaLevel_ / VerticalScalingFactor; }
-  void SetSeaLevel(float v) { seaLevel_ = v * VerticalScalingFactor; }
-  float SeaTransparency() const { return seaTransparency_ / VerticalScalingFactor; }
-  void SetSeaTransparency(float v) { seaTransparency_ = v * VerticalScalingFactor; }
+  float SeaLevel() const { return sea_.level / VerticalScalingFactor; }
+  void SetSeaLevel(float v) { sea_.level = v * VerticalScalingFactor; }
+  float SeaTransparency() const { return sea_.transparency / VerticalScalingFactor; }
+  void SetSeaTransparency(float v) { sea_.transparency = v * VerticalScalingFactor; }
   // The same, in internal height units, as the generation steps compare them.
-  float InternalSeaLevel() const { return seaLevel_; }
-  void SetInternalSeaLevel(float v) { seaLevel_ = v; }
-  float InternalSeaTransparency() const { return seaTransparency_; }
-  void SetInternalSeaTransparency(float v) { seaTransparency_ = v; }
+  float InternalSeaLevel() const { return sea_.level; }
+  void SetInternalSeaLevel(float v) { sea_.level = v; }
+  float InternalSeaTransparency() const { return sea_.transparency; }
+  void SetInternalSeaTransparency(float v) { sea_.transparency = v; }
   int32_t Seed() const { return seed_; }
   void SetSeed(int32_t v) { seed_ = v; }
-  bool Shadows() const { return shadows_; }
-  void SetShadows(bool v) { shadows_ = v; }
-  int32_t TextureScale() const { return textureScale_; }
-  void SetTextureScale(int32_t v) { textureScale_ = v; }
-  const Vector4f& LightColor() const { return lightColor_; }
-  void SetLightColor(const Vector4f& v) { lightColor_ = v; }
-  const Vector4f& LightDirection() const { return lightDirection_; }
+  bool Shadows() const { return lighting_.shadows; }
+  void SetShadows(bool v) { lighting_.shadows = v; }
+  int32_t TextureScale() const { return texture_.scale; }
+  void SetTextureScale(int32_t v) { texture_.scale = v; }
+  const Vector4f& LightColor() const { return lighting_.color; }
+  void SetLightColor(const Vector4f& v) { lighting_.color = v; }
+  const Vector4f& LightDirection() const { return lighting_.direction; }
   // Stores the direction scaled to unit length with w = 0; throws std::invalid_argument
   // for a zero-length direction, which has no direction to keep.
   void SetLightDirection(const Vector4f& v);
-  const OnDrawTextureEvent& OnDrawTexture() const { return onDrawTexture_; }
-  // An empty painter installs this landscape's OnDrawTextureDefault instead.
+  const OnDrawTextureEvent& OnDrawTexture() const { return texture_.painter; }
+  // An empty painter installs the built-in one (OnDrawTextureDefault) instead.
   void SetOnDrawTexture(OnDrawTextureEvent painter);
-  const RainErosion& ErosionByRain() const { return erosionByRain_; }
-  void SetErosionByRain(const RainErosion& v) { erosionByRain_ = v; }
-  const SeaErosion& ErosionBySea() const { return erosionBySea_; }
-  void SetErosionBySea(const SeaErosion& v) { erosionBySea_ = v; }
-  const LifeErosion& ErosionByLife() const { return erosionByLife_; }
-  void SetErosionByLife(const LifeErosion& v) { erosionByLife_ = v; }
-  const FractionErosion& ErosionByFraction() const { return erosionByFraction_; }
-  void SetErosionByFraction(const FractionErosion& v) { erosionByFraction_ = v; }
+  const RainErosion& ErosionByRain() const { return erosion_.rain; }
+  void SetErosionByRain(const RainErosion& v) { erosion_.rain = v; }
+  const SeaErosion& ErosionBySea() const { return erosion_.sea; }
+  void SetErosionBySea(const SeaErosion& v) { erosion_.sea = v; }
+  const LifeErosion& ErosionByLife() const { return erosion_.life; }
+  void SetErosionByLife(const LifeErosion& v) { erosion_.life = v; }
+  const FractionErosion& ErosionByFraction() const { return erosion_.fraction; }
+  void SetErosionByFraction(const FractionErosion& v) { erosion_.fraction = v; }
   const StepsInfo& Steps() const { return steps_; }
   void SetSteps(const StepsInfo& v) { steps_ = v; }
+
+  // The same settings a group at a time (landscape_settings.h). Each group setter does what
+  // the group's property setters do one by one: SetLightingGroup stores the direction at unit
+  // length (and refuses a zero-length one, changing nothing), SetTextureGroup installs the
+  // built-in painter for an empty one.
+  const LightingSettings& LightingGroup() const { return lighting_; }
+  void SetLightingGroup(const LightingSettings& v);
+  const TextureSettings& TextureGroup() const { return texture_; }
+  void SetTextureGroup(const TextureSettings& v);
+  const ErosionSettings& ErosionGroup() const { return erosion_; }
+  void SetErosionGroup(const ErosionSettings& v) { erosion_ = v; }
+  const SeaLevelSettings& SeaGroup() const { return sea_; }
+  void SetSeaGroup(const SeaLevelSettings& v) { sea_ = v; }
+
   const LandTileRecord& LandTileInfo() const { return landTileInfo_; }
   void SetLandTileInfo(const LandTileRecord& v) { landTileInfo_ = v; }
   // What the landscape is busy with and how far it has got (0..100), for the status line.
@@ -105,30 +120,19 @@ protected:
   void WatchTerrainRenderer(nesoria::TerrainRenderer* renderer);
 
   StepsInfo steps_;
-  bool landCover_ = false;
   int32_t seed_ = 0;
   int32_t size_ = 0;
-  std::string materialName_;
-  bool lighting_ = true;
-  Vector4f lightDirection_{-1, 0, -1, 0};
   nesoria::TerrainRenderer* terrainRenderer_ = nullptr;
-  Vector4f lightColor_{1, 1, 1, 0};
-  bool shadows_ = false;
-  bool sea_ = false;
-  float seaLevel_ = 0;  // internal units
+  LightingSettings lighting_;
+  TextureSettings texture_;
+  ErosionSettings erosion_;
+  SeaLevelSettings sea_;
+  // Not in the lighting group: a land tile keeps its own (TileGridSettings::ambientLight).
   float ambientLight_ = cDefaultAmbientLight;
-  RainErosion erosionByRain_{true, 0.5f, 0.5f};
-  SeaErosion erosionBySea_{false, 0.01f};
   int32_t taskProgress_ = 0;
-  int32_t textureScale_ = 1;
-  LifeErosion erosionByLife_{true, 1.0f};
-  FractionErosion erosionByFraction_;
-  bool lightSmoothing_ = true;
   bool cyclic_ = true;
-  float seaTransparency_ = 0;  // internal units
   bool primerLandscape_ = false;
   LandTileRecord landTileInfo_;
-  OnDrawTextureEvent onDrawTexture_;
 
 private:
   class RendererWatch;

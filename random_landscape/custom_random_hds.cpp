@@ -45,7 +45,7 @@ void CustomRandomHDS::Construct() {
   // The base constructor cannot reach this override; no renderer is set yet, so calling it
   // first thing here has the same effect.
   SetCyclic(true);
-  landCover_ = true;
+  texture_.landCover = true;
   SetOnDrawTexture({});
 }
 
@@ -196,7 +196,7 @@ void CustomRandomHDS::StartPreparingData(HeightData* heightData) {
   heightData->Allocate(hdtSmallInt);
 
   heightData->SetTextureCoordinatesMode(tcmLocal);
-  if (landCover_) {
+  if (texture_.landCover) {
     // The renderer asks for tiles of its tile size plus one; without a renderer the tile
     // itself says which tile size it was cut for.
     const int32_t tile = terrainRenderer_ ? terrainRenderer_->TileSize() : n - 1;
@@ -204,8 +204,8 @@ void CustomRandomHDS::StartPreparingData(HeightData* heightData) {
     const float scale = float(double(s) / double(n - 1));
     heightData->SetTextureCoordinatesScale({scale, scale});
   } else {
-    heightData->SetMaterialName(materialName_);
-    heightData->SetTextureCoordinatesScale({float(textureScale_), float(textureScale_)});
+    heightData->SetMaterialName(texture_.materialName);
+    heightData->SetTextureCoordinatesScale({float(texture_.scale), float(texture_.scale)});
   }
 
   // Tiles hold 16-bit heights: the most extreme settings can grow peaks beyond them, which

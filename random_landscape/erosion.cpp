@@ -17,10 +17,10 @@ void CustomRandomHDS::DoErosionByRain() {
   const int32_t s = size_;
   if (s < 1 || height_.Width() != s + 1) return;
   const int32_t stride = s + 1;
-  const float seaLevel = seaLevel_;      // internal units, against heights
+  const float seaLevel = sea_.level;     // internal units, against heights
   const float seaProperty = SeaLevel();  // property units, against standardised heights
-  const double erosion = 0.001 * double(erosionByRain_.ErosionRate) * double(rangeHeight_);
-  const double deposit = 0.001 * double(erosionByRain_.DepositRate) * double(rangeHeight_);
+  const double erosion = 0.001 * double(erosion_.rain.ErosionRate) * double(rangeHeight_);
+  const double deposit = 0.001 * double(erosion_.rain.DepositRate) * double(rangeHeight_);
 
   // Standardised heights of every point, kept up to date as drops change heights: the
   // drops read eight of them per step.
@@ -94,7 +94,7 @@ void CustomRandomHDS::DoErosionByLife() {
   taskProgress_ = 0;
   const int32_t s = size_;
   if (s < 1 || height_.Width() != s + 1) return;
-  const float robustness = erosionByLife_.Robustness;
+  const float robustness = erosion_.life.Robustness;
   // The weight sum is the same at every point.
   float weight = robustness;
   for (int32_t i = 0; i < 8; ++i)
@@ -123,8 +123,8 @@ void CustomRandomHDS::DoErosionByLife() {
 void CustomRandomHDS::DoErosionBySea() {
   const int32_t s = size_;
   if (s < 1 || height_.Width() != s + 1) return;
-  const double beach = double(erosionBySea_.BeachHeight) * VerticalScalingFactor;
-  const double sea = seaLevel_;
+  const double beach = double(erosion_.sea.BeachHeight) * VerticalScalingFactor;
+  const double sea = sea_.level;
   for (int32_t i = 0; i <= s; ++i) {
     float* column = height_[i];
     for (int32_t j = 0; j <= s; ++j) {
@@ -138,7 +138,7 @@ void CustomRandomHDS::DoErosionBySea() {
 void CustomRandomHDS::DoSea() {
   const int32_t s = size_;
   if (s < 1 || height_.Width() != s + 1) return;
-  const double sea = seaLevel_, transparency = seaTransparency_;
+  const double sea = sea_.level, transparency = sea_.transparency;
   for (int32_t i = 0; i <= s; ++i) {
     float* column = height_[i];
     for (int32_t j = 0; j <= s; ++j) {

@@ -16,7 +16,7 @@ FractalHDS::FractalHDS(Component* owner, AsSlaveTag) : CustomRandomHDS(owner, As
 
 void FractalHDS::Init() {
   SetDepth(4);
-  sea_ = true;
+  sea_.enabled = true;
   SetAmplitude(50);
   roughness_ = 0.4f;
 }

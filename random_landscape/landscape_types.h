@@ -26,18 +26,22 @@ struct RainErosion {
   bool Enabled = false;
   float ErosionRate = 0;
   float DepositRate = 0;
+  bool operator==(const RainErosion&) const = default;
 };
 struct SeaErosion {
   bool Enabled = false;
   float BeachHeight = 0;  // property units
+  bool operator==(const SeaErosion&) const = default;
 };
 struct LifeErosion {
   bool Enabled = false;
   float Robustness = 0;
+  bool operator==(const LifeErosion&) const = default;
 };
 struct FractionErosion {
   bool Enabled = false;
   float Slope = 0;
+  bool operator==(const FractionErosion&) const = default;
 };
 // Grid position of a land tile and where its generation stands.
 struct LandTileRecord {

@@ -43,16 +43,16 @@ inline float AddWeightedD(float s, float a) {
 void CustomRandomHDS::BuildLightMap() {
   const int32_t s = size_;
   if (s == 0) return;
-  RequireTextureScale(textureScale_, "BuildLightMap");
+  RequireTextureScale(texture_.scale, "BuildLightMap");
   if (normal_.Width() != s + 1 || normal_.Height() != s + 1)
     throw std::logic_error("BuildLightMap: the normal map is missing; run BuildNormals first");
   task_ = cTaskLightMap;
   taskProgress_ = 0;
-  const int32_t t = textureScale_, side = (s + 1) * t;
+  const int32_t t = texture_.scale, side = (s + 1) * t;
   lightMap_.SetLength(side, side);
 
   // From the ground towards the light.
-  const Vector4f d = lightDirection_;
+  const Vector4f d = lighting_.direction;
   const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
   Vector4f light{-(d.x / length), -(d.y / length), -(d.z / length), -0.0f};
 
@@ -66,7 +66,7 @@ void CustomRandomHDS::BuildLightMap() {
     }
   }
 
-  if (shadows_) {
+  if (lighting_.shadows) {
     task_ = cTaskShadows;
     taskProgress_ = 0;
     const Coordinates3f scale = Scale();
@@ -96,7 +96,7 @@ void CustomRandomHDS::BuildLightMap() {
     }
   }
 
-  if (lightSmoothing_) {
+  if (lighting_.smoothing) {
     task_ = cTaskLightSmoothing;
     taskProgress_ = 0;
     const int32_t h = side - 1;  // highest texel index; the border is never changed
@@ -136,8 +136,8 @@ void CustomRandomHDS::BuildLightMap() {
 }
 
 void CustomRandomHDS::ClearLightMap() {
-  RequireTextureScale(textureScale_, "ClearLightMap");
-  const int32_t side = (size_ + 1) * textureScale_;
+  RequireTextureScale(texture_.scale, "ClearLightMap");
+  const int32_t side = (size_ + 1) * texture_.scale;
   lightMap_.SetLength(side, side);
   lightMap_.Fill(1.0f);
 }

@@ -15,7 +15,7 @@ NesoriaLandscape::NesoriaLandscape(Component* owner) : TiledRndLandscape(owner) 
   SetIslandDensity(0.4f);
   waveAmplitude_ = 2.0f;
   waveSpeed_ = 20.0f;
-  sea_ = false;
+  sea_.enabled = false;
 }
 
 NesoriaLandscape::~NesoriaLandscape() {
@@ -25,8 +25,19 @@ NesoriaLandscape::~NesoriaLandscape() {
 }
 
 void NesoriaLandscape::SetDepth(int32_t value) {
-  depth_ = value;
+  islands_.depth = value;
   SetSize(int32_t(std::lrint(std::pow(2.0, value))));
+}
+
+void NesoriaLandscape::SetIslandGroup(const IslandSettings& v) {
+  islands_ = v;
+  SetDepth(v.depth);
+}
+
+LandTileSettings NesoriaLandscape::TileSettings() const {
+  LandTileSettings s = TiledRndLandscape::TileSettings();
+  s.islands = islands_;
+  return s;
 }
 
 void NesoriaLandscape::SetSeaDynamic(bool value) {
@@ -53,17 +64,18 @@ void NesoriaLandscape::CreateAndComputeLandTile(int32_t aX, int32_t aZ) {
   ComputeLandTile(aX, aZ, std::make_unique<FractalHDS>(this, AsSlave));
 }
 
-void NesoriaLandscape::PrimeLandTile(FractalHDS& tile, int32_t aSeed) const {
+void NesoriaLandscape::PrimeLandTile(FractalHDS& tile, int32_t aSeed,
+                                     const LandTileSettings& settings) {
+  const IslandSettings& islands = settings.islands;
   // The order of the draws below fixes the island: change nothing about it lightly.
   InitializeRandomGenerator(aSeed);
   tile.SetSeed(RandomInt(2147483647));
-  tile.SetDepth(depth_);
-  tile.SetAmplitude(amplitudeMin_ + RandomInt(amplitudeMax_ - amplitudeMin_));
+  tile.SetDepth(islands.depth);
+  tile.SetAmplitude(islands.amplitudeMin + RandomInt(islands.amplitudeMax - islands.amplitudeMin));
   const double roughnessDraw = Random();
-  tile.SetRoughness(float(roughnessMin_ + roughnessDraw * (roughnessMax_ - roughnessMin_)));
-  ApplyLighting(tile);
-  ApplyTexture(tile);
-  ApplyTopography(tile);
+  tile.SetRoughness(
+      float(islands.roughnessMin + roughnessDraw * (islands.roughnessMax - islands.roughnessMin)));
+  ApplyTileSettings(settings, tile);
   tile.SetCyclic(true);
   tile.SetPrimerLandscape(true);
   const double summitDraw = Random();
@@ -86,10 +98,9 @@ void NesoriaLandscape::LightLandTile(CustomRandomHDS& tile) {
     tile.ClearLightMap();
 }
 
-void NesoriaLandscape::fOnCreateLandTile(int32_t, int32_t, int32_t aSeed,
-                                         CustomRandomHDS& aLandscape) const {
-  auto& tile = dynamic_cast<FractalHDS&>(aLandscape);
-  PrimeLandTile(tile, aSeed);
+void NesoriaLandscape::MakeLandTile(FractalHDS& tile, int32_t aSeed,
+                                    const LandTileSettings& settings) {
+  PrimeLandTile(tile, aSeed, settings);
   tile.BuildHeightField();
   ErodeLandTile(tile);
   LightLandTile(tile);
@@ -99,57 +110,22 @@ void NesoriaLandscape::fOnCreateLandTile(int32_t, int32_t, int32_t aSeed,
   tile.LightMap().Clear();
 }
 
-void NesoriaLandscape::CopyTileSettings(const NesoriaLandscape& from) {
-  // BaseRandomHDS
-  steps_ = from.steps_;
-  landCover_ = from.landCover_;
-  materialName_ = from.materialName_;
-  lighting_ = from.lighting_;
-  lightDirection_ = from.lightDirection_;
-  lightColor_ = from.lightColor_;
-  shadows_ = from.shadows_;
-  sea_ = from.sea_;
-  seaLevel_ = from.seaLevel_;
-  ambientLight_ = from.ambientLight_;
-  erosionByRain_ = from.erosionByRain_;
-  erosionBySea_ = from.erosionBySea_;
-  textureScale_ = from.textureScale_;
-  erosionByLife_ = from.erosionByLife_;
-  erosionByFraction_ = from.erosionByFraction_;
-  lightSmoothing_ = from.lightSmoothing_;
-  seaTransparency_ = from.seaTransparency_;
-  primerLandscape_ = from.primerLandscape_;
-  onDrawTexture_ = from.onDrawTexture_;
-  // TiledRndLandscape
-  SetCyclic(from.cyclic_);
-  SetExtentX(from.extentX_);
-  SetExtentZ(from.extentZ_);
-  landTileSize_ = from.landTileSize_;
-  baseSeed_ = from.baseSeed_;
-  worldSeed_ = from.worldSeed_;
-  landTileDensity_ = from.landTileDensity_;
-  landTileAmbient_ = from.landTileAmbient_;
-  // NesoriaLandscape
-  depth_ = from.depth_;
-  roughnessMax_ = from.roughnessMax_;
-  roughnessMin_ = from.roughnessMin_;
-  amplitudeMin_ = from.amplitudeMin_;
-  amplitudeMax_ = from.amplitudeMax_;
+void NesoriaLandscape::fOnCreateLandTile(int32_t, int32_t, int32_t aSeed,
+                                         CustomRandomHDS& aLandscape) const {
+  MakeLandTile(dynamic_cast<FractalHDS&>(aLandscape), aSeed, TileSettings());
 }
 
 LandTileRecipe NesoriaLandscape::MakeLandTileRecipe() const {
   // Made here, on the thread that changes the settings; the workers only read it.
-  auto settings = std::make_shared<NesoriaLandscape>();
-  settings->CopyTileSettings(*this);
-  return [settings = std::shared_ptr<const NesoriaLandscape>(std::move(settings))](
-             int32_t x, int32_t z, int32_t seed, nesoria::TerrainRenderer& renderer,
-             std::unique_ptr<CustomRandomHDS>& tile) {
+  auto settings = std::make_shared<const LandTileSettings>(TileSettings());
+  return [settings](int32_t x, int32_t z, int32_t seed, nesoria::TerrainRenderer& renderer,
+                    std::unique_ptr<CustomRandomHDS>& tile) {
     auto made = std::make_unique<FractalHDS>(nullptr, AsSlave);
     FractalHDS& fractal = *made;
     tile = std::move(made);
-    settings->AttachLandTile(fractal, x, z, &renderer);
+    AttachLandTile(fractal, x, z, &renderer, settings->grid);
     fractal.SetSeed(seed);
-    settings->fOnCreateLandTile(x, z, seed, fractal);
+    MakeLandTile(fractal, seed, *settings);
   };
 }
 

@@ -21,19 +21,22 @@ public:
   explicit NesoriaLandscape(Component* owner = nullptr);
   ~NesoriaLandscape() override;
 
-  int32_t AmplitudeMax() const { return amplitudeMax_; }
-  void SetAmplitudeMax(int32_t v) { amplitudeMax_ = v; }
-  int32_t AmplitudeMin() const { return amplitudeMin_; }
-  void SetAmplitudeMin(int32_t v) { amplitudeMin_ = v; }
-  int32_t Depth() const { return depth_; }
+  int32_t AmplitudeMax() const { return islands_.amplitudeMax; }
+  void SetAmplitudeMax(int32_t v) { islands_.amplitudeMax = v; }
+  int32_t AmplitudeMin() const { return islands_.amplitudeMin; }
+  void SetAmplitudeMin(int32_t v) { islands_.amplitudeMin = v; }
+  int32_t Depth() const { return islands_.depth; }
   // Land tiles become 2^value units on a side.
   void SetDepth(int32_t value);
   float IslandDensity() const { return LandTileDensity(); }
   void SetIslandDensity(float v) { SetLandTileDensity(v); }
-  float RoughnessMax() const { return roughnessMax_; }
-  void SetRoughnessMax(float v) { roughnessMax_ = v; }
-  float RoughnessMin() const { return roughnessMin_; }
-  void SetRoughnessMin(float v) { roughnessMin_ = v; }
+  float RoughnessMax() const { return islands_.roughnessMax; }
+  void SetRoughnessMax(float v) { islands_.roughnessMax = v; }
+  float RoughnessMin() const { return islands_.roughnessMin; }
+  void SetRoughnessMin(float v) { islands_.roughnessMin = v; }
+  // The islands' limits at once; the land tile size follows the depth, as with SetDepth.
+  const IslandSettings& IslandGroup() const { return islands_; }
+  void SetIslandGroup(const IslandSettings& v);
   bool SeaDynamic() const { return seaDynamic_; }
   // Chooses the animated (true) or static sea and installs it on the renderer, if any.
   void SetSeaDynamic(bool value);
@@ -51,18 +54,23 @@ public:
   // Becomes the renderer's height data source and installs the sea drawing on it.
   void SetTerrainRenderer(nesoria::TerrainRenderer* value) override;
 
-  // Generates land tile (aX, aZ) from `aSeed` in its fixed order of draws and steps:
-  // PrimeLandTile, BuildHeightField, ErodeLandTile, LightLandTile, BuildTexture, and the
-  // normal and light maps released. `aLandscape` must be a FractalHDS.
+  // Generates land tile (aX, aZ) from `aSeed` with the settings of the moment (MakeLandTile).
+  // `aLandscape` must be a FractalHDS.
   void fOnCreateLandTile(int32_t aX, int32_t aZ, int32_t aSeed, CustomRandomHDS& aLandscape) const;
-  // Takes every setting land tiles are made from: the world (seed, extent, density, tile
-  // size), the islands' limits, erosion, sea, light, texture, the painter and the land tile
-  // ambient light. Renderer, camera, events and the tiles held stay as they are.
-  void CopyTileSettings(const NesoriaLandscape& from);
+  // Every setting land tiles are made from, the islands' limits included.
+  LandTileSettings TileSettings() const override;
+  // Makes `tile` (attached already) an island from `aSeed` and `settings`, in its fixed order
+  // of draws and steps: PrimeLandTile, BuildHeightField, ErodeLandTile, LightLandTile,
+  // BuildTexture, and the normal and light maps released. The one way every island is made,
+  // on a worker or on this thread.
+  static void MakeLandTile(FractalHDS& tile, int32_t aSeed, const LandTileSettings& settings);
   // The steps, for tools and benchmarks that look at them one by one. PrimeLandTile draws
-  // the tile's fractal seed, amplitude and roughness from `aSeed`, copies the landscape's
-  // settings and primes an island; it leaves the generator after the primer's draw.
-  void PrimeLandTile(FractalHDS& tile, int32_t aSeed) const;
+  // the tile's fractal seed, amplitude and roughness from `aSeed`, gives it the settings
+  // (ApplyTileSettings) and primes an island; it leaves the generator after the primer's draw.
+  void PrimeLandTile(FractalHDS& tile, int32_t aSeed) const {
+    PrimeLandTile(tile, aSeed, TileSettings());
+  }
+  static void PrimeLandTile(FractalHDS& tile, int32_t aSeed, const LandTileSettings& settings);
   // The erosion steps whose switches are on (rain, life, sea), then sea levelling.
   static void ErodeLandTile(CustomRandomHDS& tile);
   // Normals, then the light map (lighting on) or a uniform one.
@@ -73,16 +81,13 @@ public:
 
 protected:
   void CreateAndComputeLandTile(int32_t aX, int32_t aZ) override;
-  // Makes tiles exactly as fOnCreateLandTile does here, from a copy of the settings of the
-  // moment: the painter is shared with this landscape, and must read nothing that changes.
+  // Makes tiles exactly as fOnCreateLandTile does here (MakeLandTile), from a copy of the
+  // settings of the moment: the painter is shared with this landscape, and must read nothing
+  // that changes.
   LandTileRecipe MakeLandTileRecipe() const override;
 
 private:
-  int32_t depth_ = 0;
-  float roughnessMax_ = 0;
-  float roughnessMin_ = 0;
-  int32_t amplitudeMin_ = 0;
-  int32_t amplitudeMax_ = 0;
+  IslandSettings islands_;
   bool seaDynamic_ = false;
   std::function<uint32_t()> seaClock_;
   std::string seaMaterialName_;

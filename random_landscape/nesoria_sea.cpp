@@ -67,7 +67,7 @@ void NesoriaLandscape::fPostRenderSeaStatic(RenderContextInfo& rci,
                                             const std::vector<HeightData*>& heightDatas) {
   const float t = StaticSeaTime(seaClock_ ? seaClock_() : GetTickCount());
   DrawSea(terrainRenderer_, seaMaterialName_, rci, heightDatas, t,
-          SeaOf(terrainRenderer_, {seaLevel_, seaTransparency_, waveAmplitude_, waveSpeed_}),
+          SeaOf(terrainRenderer_, {sea_.level, sea_.transparency, waveAmplitude_, waveSpeed_}),
           &StaticSeaVertex);
 }
 
@@ -76,7 +76,7 @@ void NesoriaLandscape::fPostRenderSeaDynamic(RenderContextInfo& rci,
   const float t = seaClock_ ? DynamicSeaTime(seaClock_(), 0)
                             : DynamicSeaTime(GetTickCount(), LandscapeStartTime());
   DrawSea(terrainRenderer_, seaMaterialName_, rci, heightDatas, t,
-          SeaOf(terrainRenderer_, {seaLevel_, seaTransparency_, waveAmplitude_, waveSpeed_}),
+          SeaOf(terrainRenderer_, {sea_.level, sea_.transparency, waveAmplitude_, waveSpeed_}),
           &DynamicSeaVertex);
 }
 

@@ -37,7 +37,7 @@ void CustomRandomHDS::BuildTexture() {
   MaterialLibrary* library = terrainRenderer_->MaterialLibrary();
   if (!library)
     throw std::runtime_error("BuildTexture: the terrain renderer has no material library");
-  const int32_t t = textureScale_, s = size_;
+  const int32_t t = texture_.scale, s = size_;
   if (t < 1)
     throw std::invalid_argument("BuildTexture: TextureScale must be at least 1, got " +
                                 std::to_string(t));
@@ -54,8 +54,8 @@ void CustomRandomHDS::BuildTexture() {
   task_ = cTaskTexture;
   taskProgress_ = 0;
   // A copy: a painter set during a yield takes effect with the next texture.
-  const OnDrawTextureEvent painter = onDrawTexture_;
-  const Vector4f lightColor = lightColor_;
+  const OnDrawTextureEvent painter = texture_.painter;
+  const Vector4f lightColor = lighting_.color;
   const float ambient = ambientLight_;
   // Bmp[xx][yy]; released when this returns, also by an exception (the library keeps copies).
   std::vector<Bitmap24> bmp(size_t(nbTiles) * size_t(nbTiles));

@@ -40,8 +40,7 @@ TiledRndLandscape::TiledRndLandscape(Component* owner) : BaseRandomHDS(owner) {
   isDefaultTile_ = [this](int32_t x, int32_t z) { return DefaultIsDefaultTile(x, z); };
   onCreateDefaultTile_ = [this](HeightData* hd) { DefaultOnCreateDefaultTile(hd); };
   SetGenerationRadius(2);
-  landTileDensity_ = 1.0f;
-  landCover_ = true;
+  texture_.landCover = true;
 }
 
 TiledRndLandscape::~TiledRndLandscape() {
@@ -119,15 +118,16 @@ GeneratorTask TiledRndLandscape::TakeRecentTask() {
   return {Task(), TaskProgress()};
 }
 
-int32_t TiledRndLandscape::LandTileSeed(int32_t x, int32_t z) const {
-  if (worldSeed_ != 0) return WorldTileSeed(worldSeed_, x, z);
-  return int32_t(uint32_t(x) + uint32_t(z) * uint32_t(extentX_) + uint32_t(baseSeed_));
+int32_t TiledRndLandscape::LandTileSeed(const TileGridSettings& grid, int32_t x, int32_t z) {
+  if (grid.worldSeed != 0) return WorldTileSeed(grid.worldSeed, x, z);
+  return int32_t(uint32_t(x) + uint32_t(z) * uint32_t(grid.extentX) + uint32_t(grid.baseSeed));
 }
 
 void TiledRndLandscape::ConstrainTileIndex(int32_t& x, int32_t& z) const {
   if (cyclic_) return;
   // Bounded: clamped with the bound in terrain units, like terrain coordinates.
-  const int64_t maxX = int64_t(extentX_) * landTileSize_, maxZ = int64_t(extentZ_) * landTileSize_;
+  const int64_t maxX = int64_t(grid_.extentX) * grid_.tileSize,
+                maxZ = int64_t(grid_.extentZ) * grid_.tileSize;
   if (x < 0) x = 0;
   if (x > maxX) x = int32_t(maxX);
   if (z < 0) z = 0;
@@ -135,7 +135,7 @@ void TiledRndLandscape::ConstrainTileIndex(int32_t& x, int32_t& z) const {
 }
 
 void TiledRndLandscape::FindLandTile(double x, double z, int32_t& tileX, int32_t& tileZ) const {
-  const double s = double(landTileSize_);
+  const double s = double(grid_.tileSize);
   // Saturated: the camera may be anywhere, and the grid ends at +-2^30 tiles.
   tileX = SaturatingFloor(x / s);
   tileZ = SaturatingFloor(z / s);
@@ -149,14 +149,14 @@ void TiledRndLandscape::CameraPosition(int32_t& tileX, int32_t& tileZ) const {
 
 void TiledRndLandscape::GetTerrainBounds(float& l, float& t, float& r, float& b) const {
   l = 0;
-  t = float(extentZ_) * float(landTileSize_);
-  r = float(extentX_) * float(landTileSize_);
+  t = float(grid_.extentZ) * float(grid_.tileSize);
+  r = float(grid_.extentX) * float(grid_.tileSize);
   b = 0;
 }
 
 bool TiledRndLandscape::DefaultIsDefaultTile(int32_t x, int32_t z) const {
   InitializeRandomGenerator(LandTileSeed(x, z));
-  return Random() >= double(landTileDensity_);
+  return Random() >= double(grid_.density);
 }
 
 void TiledRndLandscape::DefaultOnCreateDefaultTile(HeightData* heightData) {
@@ -169,29 +169,22 @@ CustomRandomHDS* TiledRndLandscape::FindLandTileAt(int32_t x, int32_t z) const {
   return nullptr;
 }
 
-void TiledRndLandscape::ApplyLighting(CustomRandomHDS& landTile) const {
-  landTile.SetLighting(lighting_);
-  landTile.SetLightColor(lightColor_);
-  landTile.SetLightDirection(lightDirection_);
-  landTile.SetLightSmoothing(lightSmoothing_);
-  landTile.SetShadows(shadows_);
+LandTileSettings TiledRndLandscape::TileSettings() const {
+  LandTileSettings s;
+  s.grid = grid_;
+  s.erosion = erosion_;
+  s.sea = sea_;
+  s.lighting = lighting_;
+  s.texture = texture_;
+  return s;
 }
 
-void TiledRndLandscape::ApplyTexture(CustomRandomHDS& landTile) const {
-  landTile.SetLandCover(landCover_);
-  landTile.SetMaterialName(materialName_);
-  landTile.SetTextureScale(textureScale_);
-  if (onDrawTexture_) landTile.SetOnDrawTexture(onDrawTexture_);
-}
-
-void TiledRndLandscape::ApplyTopography(CustomRandomHDS& landTile) const {
-  landTile.SetErosionByFraction(erosionByFraction_);
-  landTile.SetErosionByLife(erosionByLife_);
-  landTile.SetErosionByRain(erosionByRain_);
-  landTile.SetErosionBySea(erosionBySea_);
-  landTile.SetSea(sea_);
-  landTile.SetInternalSeaLevel(seaLevel_);
-  landTile.SetInternalSeaTransparency(seaTransparency_);
+void TiledRndLandscape::ApplyTileSettings(const LandTileSettings& settings,
+                                          CustomRandomHDS& landTile) {
+  landTile.SetErosionGroup(settings.erosion);
+  landTile.SetSeaGroup(settings.sea);
+  landTile.SetLightingGroup(settings.lighting);
+  landTile.SetTextureGroup(settings.texture);
 }
 
 std::string TiledRndLandscape::LandTileName(int32_t x, int32_t z) {
@@ -206,13 +199,14 @@ void TiledRndLandscape::AttachLandTile(CustomRandomHDS& landTile, int32_t aX, in
 }
 
 void TiledRndLandscape::AttachLandTile(CustomRandomHDS& landTile, int32_t aX, int32_t aZ,
-                                       nesoria::TerrainRenderer* renderer) const {
+                                       nesoria::TerrainRenderer* renderer,
+                                       const TileGridSettings& grid) {
   landTile.SetLandTileInfo({aX, aZ, hdsPreparing});
   landTile.SetCyclic(false);
   landTile.SetTerrainRenderer(renderer);
-  landTile.SetSeed(LandTileSeed(aX, aZ));
+  landTile.SetSeed(LandTileSeed(grid, aX, aZ));
   landTile.SetName(LandTileName(aX, aZ));
-  if (landTileAmbient_) landTile.SetAmbientLight(*landTileAmbient_);
+  if (grid.ambientLight) landTile.SetAmbientLight(*grid.ambientLight);
 }
 
 void TiledRndLandscape::ComputeLandTile(int32_t aX, int32_t aZ,
@@ -230,7 +224,7 @@ void TiledRndLandscape::ComputeLandTile(int32_t aX, int32_t aZ,
   info.State = hdsReady;
   tile.SetLandTileInfo(info);
   // The renderer asks for this area again at the next frame and gets the new land.
-  MarkDirty(CustomRandomHDS::LandTileArea(aX, aZ, landTileSize_));
+  MarkDirty(CustomRandomHDS::LandTileArea(aX, aZ, grid_.tileSize));
   computedLandTile_ = nullptr;
   landTileComputing_ = false;
   landTiles_.push_back(std::move(newLandTile));
@@ -491,7 +485,7 @@ bool TiledRndLandscape::AdoptLandTile(std::chrono::nanoseconds budget) {
   landTiles_.push_back(std::move(tile));
   ++landTilesAdopted_;
   // The renderer asks for this area again and gets the new land, textures ready.
-  MarkDirty(CustomRandomHDS::LandTileArea(x, z, landTileSize_));
+  MarkDirty(CustomRandomHDS::LandTileArea(x, z, grid_.tileSize));
   if (onLandTileAdopted_) onLandTileAdopted_(held);
   return true;
 }
@@ -531,7 +525,7 @@ void TiledRndLandscape::UpdateAsynchronously() {
   if (workers_->Outstanding() >= enough) return;
   const Vector3d p = camera_->FramePosition();
   const Vector3f d = camera_->Direction();
-  const double s = double(landTileSize_);
+  const double s = double(grid_.tileSize);
   // Frame (X, Z) lies above terrain (-X, Z): the heading turns the same way.
   const std::vector<GridCell> order = LandTileOrder(-p.x / s, p.z / s, -d.x, d.z, reach);
   double priority = 0;

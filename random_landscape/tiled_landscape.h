@@ -72,34 +72,31 @@ public:
   // The camera the rings are made around; the terrain renderer then keeps its render origin
   // (TerrainRenderer::SetOriginCamera) when the two share a parent.
   void SetCamera(nesoria::Camera* camera);
-  int32_t ExtentX() const { return extentX_; }
-  void SetExtentX(int32_t v) {
-    extentX_ = v;
-    extentXhalf_ = v / 2;
-  }
-  int32_t ExtentZ() const { return extentZ_; }
-  void SetExtentZ(int32_t v) {
-    extentZ_ = v;
-    extentZhalf_ = v / 2;
-  }
+  int32_t ExtentX() const { return grid_.extentX; }
+  void SetExtentX(int32_t v) { grid_.extentX = v; }
+  int32_t ExtentZ() const { return grid_.extentZ; }
+  void SetExtentZ(int32_t v) { grid_.extentZ = v; }
   int32_t GenerationRadius() const { return generationRadius_; }
   // Stores the radius and computes the disc of offsets in generation order.
   void SetGenerationRadius(int32_t value);
   const std::vector<RelativeCoordinate>& GenerationOffsets() const { return genRadius_; }
   int32_t LandTileCapacity() const { return landTileCapacity_; }
   void SetLandTileCapacity(int32_t v) { landTileCapacity_ = v; }
-  float LandTileDensity() const { return landTileDensity_; }
-  void SetLandTileDensity(float v) { landTileDensity_ = v; }
+  float LandTileDensity() const { return grid_.density; }
+  void SetLandTileDensity(float v) { grid_.density = v; }
   // Stores the seed and reseeds this thread's random generator with it. The tile seeds do not
   // depend on it.
   void SetSeed(int32_t value);
   // The world: 0 is the archipelago whose tile seeds are x + z * ExtentX; any other value is
   // a world of its own (random_landscape/world_tile_seed.h). Land tiles already held keep the
   // world they were made in: change it with none held.
-  int32_t WorldSeed() const { return worldSeed_; }
-  void SetWorldSeed(int32_t value) { worldSeed_ = value; }
-  int32_t LandTileSize() const { return landTileSize_; }
-  void SetSize(int32_t aSize) { landTileSize_ = aSize; }
+  int32_t WorldSeed() const { return grid_.worldSeed; }
+  void SetWorldSeed(int32_t value) { grid_.worldSeed = value; }
+  int32_t LandTileSize() const { return grid_.tileSize; }
+  void SetSize(int32_t aSize) { grid_.tileSize = aSize; }
+  // The grid's settings at once (landscape_settings.h).
+  const TileGridSettings& GridGroup() const { return grid_; }
+  void SetGridGroup(const TileGridSettings& v) { grid_ = v; }
 
   const OnCreateLandTileEvent& OnCreateLandTile() const { return onCreateLandTile_; }
   void SetOnCreateLandTile(OnCreateLandTileEvent e) { onCreateLandTile_ = std::move(e); }
@@ -126,12 +123,13 @@ public:
 
   // The ambient light land tiles are painted with; unset (the default), each keeps the one it
   // was created with.
-  const std::optional<float>& LandTileAmbientLight() const { return landTileAmbient_; }
-  void SetLandTileAmbientLight(std::optional<float> v) { landTileAmbient_ = v; }
+  const std::optional<float>& LandTileAmbientLight() const { return grid_.ambientLight; }
+  void SetLandTileAmbientLight(std::optional<float> v) { grid_.ambientLight = v; }
 
   // World 0: x + z * ExtentX + base seed, wrapping in 32 bits. Any other world:
   // WorldTileSeed(world, x, z).
-  int32_t LandTileSeed(int32_t x, int32_t z) const;
+  int32_t LandTileSeed(int32_t x, int32_t z) const { return LandTileSeed(grid_, x, z); }
+  static int32_t LandTileSeed(const TileGridSettings& grid, int32_t x, int32_t z);
   // The land tile under the camera (frame position (X, Y, Z) lies above terrain (-X, Z)).
   void CameraPosition(int32_t& tileX, int32_t& tileZ) const;
   // The land tile holding terrain point (x, z): floor(x / S), floor(z / S), constrained.
@@ -139,10 +137,13 @@ public:
   // (0, ExtentZ * S, ExtentX * S, 0).
   void GetTerrainBounds(float& l, float& t, float& r, float& b) const;
 
-  // Landscape-wide settings copied onto a new land tile.
-  void ApplyLighting(CustomRandomHDS& landTile) const;
-  void ApplyTexture(CustomRandomHDS& landTile) const;
-  void ApplyTopography(CustomRandomHDS& landTile) const;
+  // Every setting a land tile is made from, as it is now: what a tile job takes. The base
+  // leaves the islands' limits at their defaults; the archipelago gives its own.
+  virtual LandTileSettings TileSettings() const;
+  // Gives a new land tile the groups it takes from its landscape whole: erosion, sea, lighting
+  // and texture, through the group setters (the light direction at unit length, an empty
+  // painter the tile's built-in one). The tile's ambient light is left to AttachLandTile.
+  static void ApplyTileSettings(const LandTileSettings& settings, CustomRandomHDS& landTile);
 
   // The component name of land tile (x, z), the prefix of its materials: "Land_p3n12_".
   static std::string LandTileName(int32_t x, int32_t z);
@@ -151,7 +152,12 @@ public:
   // seed, its name and the land tile ambient light, when one is set.
   void AttachLandTile(CustomRandomHDS& landTile, int32_t aX, int32_t aZ) const;
   void AttachLandTile(CustomRandomHDS& landTile, int32_t aX, int32_t aZ,
-                      nesoria::TerrainRenderer* renderer) const;
+                      nesoria::TerrainRenderer* renderer) const {
+    AttachLandTile(landTile, aX, aZ, renderer, grid_);
+  }
+  // The same on the grid of `grid` (a tile job's settings).
+  static void AttachLandTile(CustomRandomHDS& landTile, int32_t aX, int32_t aZ,
+                             nesoria::TerrainRenderer* renderer, const TileGridSettings& grid);
   // Generates `newLandTile` (already created by a subclass, owned here afterwards) as the
   // land tile at (aX, aZ) and adds it to the tiles held.
   virtual void ComputeLandTile(int32_t aX, int32_t aZ,
@@ -267,29 +273,21 @@ protected:
   AdoptionClock::result_type AdoptionNow() const;
 
   bool landTileComputing_ = false;
-  int32_t extentX_ = 10000;
-  int32_t extentZ_ = 10000;
-  int32_t extentXhalf_ = 0;
-  int32_t extentZhalf_ = 0;
-  int32_t landTileSize_ = 0;
+  TileGridSettings grid_;
   nesoria::Camera* camera_ = nullptr;
   OnCreateLandTileEvent onCreateLandTile_;
   StartPreparingDataEvent onCreateDefaultTile_;
   IsDefaultTileEvent isDefaultTile_;
   StopQueryEvent onStopInitialize_;
-  int32_t baseSeed_ = 0;
-  int32_t worldSeed_ = 0;
   RingProgress ring_;
   CustomRandomHDS* computedLandTile_ = nullptr;
   int32_t landTileCapacity_ = 0;
   int32_t generationRadius_ = 0;
-  float landTileDensity_ = 1.0f;
   std::vector<RelativeCoordinate> genRadius_;
   int32_t oldCamX_ = -99999;
   int32_t oldCamZ_ = -99999;
   bool mapUpdating_ = false;
   std::vector<std::unique_ptr<CustomRandomHDS>> landTiles_;
-  std::optional<float> landTileAmbient_;
 
   // Off the frame.
   int32_t reach_ = 0;

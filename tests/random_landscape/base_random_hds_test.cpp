@@ -103,5 +103,47 @@ TEST(BaseRandomHDS, EmptyPainterInstallsTheDefaultWhichPaintsBlueUpToTheSeaLevel
   EXPECT_EQ(RandomState(), afterOne);
 }
 
+// A group setter does what the group's property setters do one by one.
+TEST(BaseRandomHDS, GroupSettersKeepThePropertySettersPromises) {
+  TestLandscape l;
+  LightingSettings light;
+  light.enabled = false;
+  light.direction = {0, -2, 0, 5};
+  light.color = {1, 0.5f, 0.25f, 0};
+  light.shadows = true;
+  light.smoothing = false;
+  l.SetLightingGroup(light);
+  LightingSettings stored = light;
+  stored.direction = {0, -1, 0, 0};  // at unit length, as SetLightDirection keeps it
+  EXPECT_EQ(l.LightingGroup(), stored);
+  EXPECT_FALSE(l.Lighting());
+  EXPECT_TRUE(l.Shadows());
+
+  // A zero-length direction is refused, and nothing of the group is taken.
+  LightingSettings dark = LightingSettings{};
+  dark.direction = {0, 0, 0, 1};
+  EXPECT_THROW(l.SetLightingGroup(dark), std::invalid_argument);
+  EXPECT_EQ(l.LightingGroup(), stored);
+
+  // An empty painter installs the built-in one; the rest of the group is taken as it is.
+  TextureSettings texture;
+  texture.landCover = true;
+  texture.materialName = "Grass";
+  texture.scale = 3;
+  l.SetTextureGroup(texture);
+  EXPECT_TRUE(l.LandCover());
+  EXPECT_EQ(l.MaterialName(), "Grass");
+  EXPECT_EQ(l.TextureScale(), 3);
+  ASSERT_TRUE(l.OnDrawTexture());
+  l.SetSeaLevel(1);
+  SetRandomState(0);  // next draw: a negligible brightening
+  EXPECT_NEAR(l.OnDrawTexture()(l, 0, 0, 0, {0, 1, 0, 0}).z, 1, 1e-6);  // blue at sea
+
+  SeaLevelSettings sea{true, 256, 1280};
+  l.SetSeaGroup(sea);
+  EXPECT_EQ(l.SeaLevel(), 2);
+  EXPECT_EQ(l.SeaTransparency(), 10);
+}
+
 }  // namespace
 }  // namespace nesoria

@@ -2,10 +2,14 @@
 #include "random_landscape/nesoria_landscape.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +17,7 @@
 #include "platform/gl/material_library.h"
 #include "platform/scene/camera.h"
 #include "platform/scene/dummy_cube.h"
+#include "random_landscape/landscape_settings.h"
 #include "terrain/terrain_renderer.h"
 
 namespace nesoria {
@@ -201,6 +206,138 @@ TEST(NesoriaLandscape, FlyingOutAndBackLeavesExactlyTheMaterialsOfLiveTiles) {
   }
   expectLibraryMatchesTiles("back");
   ASSERT_NE(w.Tile(0, 0), nullptr);  // made again under the same names
+}
+
+// What a land tile came out as: its heights and texture images, and the settings it took
+// from its landscape, which reach no pixel of some tiles (a material name under land cover).
+struct MadeTile {
+  std::vector<float> heights;
+  std::map<std::string, std::vector<uint8_t>> textures;  // by material name
+  ErosionSettings erosion;
+  SeaLevelSettings sea;
+  LightingSettings lighting;
+  bool landCover = false;
+  std::string materialName;
+  int32_t textureScale = 0;
+  float ambient = 0;
+  int32_t seed = 0;
+  bool operator==(const MadeTile&) const = default;
+};
+
+MadeTile Made(const CustomRandomHDS& tile, const MaterialLibrary& library) {
+  MadeTile m{Heights(tile),        {},
+             tile.ErosionGroup(),  tile.SeaGroup(),
+             tile.LightingGroup(), tile.LandCover(),
+             tile.MaterialName(),  tile.TextureScale(),
+             tile.AmbientLight(),  tile.Seed()};
+  for (int j = 0; j < 8; ++j)
+    for (int i = 0; i < 8; ++i)
+      if (const LibMaterial* material = library.LibMaterialByName(tile.TileMaterialName(i, j))) {
+        const auto& bytes = material->TextureImage().Bytes();
+        m.textures[material->Name()].assign(bytes.begin(), bytes.end());
+      }
+  EXPECT_FALSE(m.textures.empty()) << "no texture made";
+  return m;
+}
+
+// Each setting a land tile is made from, changed alone on the landscape, reaches the tile:
+// the tile differs from the one made with nothing changed, and the workers' recipe, run on a
+// thread of its own, makes the very tile this thread makes.
+TEST(NesoriaLandscape, EachTileSettingReachesTheTileOnAWorkerAndOnThisThreadAlike) {
+  struct Change {
+    const char* name;
+    std::function<void(NesoriaLandscape&)> apply;
+  };
+  const Change changes[] = {
+      {"nothing", [](NesoriaLandscape&) {}},
+      {"world seed", [](NesoriaLandscape& l) { l.SetWorldSeed(7); }},
+      {"extent x", [](NesoriaLandscape& l) { l.SetExtentX(500); }},
+      {"land tile ambient light", [](NesoriaLandscape& l) { l.SetLandTileAmbientLight(0.8f); }},
+      {"depth", [](NesoriaLandscape& l) { l.SetDepth(5); }},
+      {"amplitude min", [](NesoriaLandscape& l) { l.SetAmplitudeMin(30); }},
+      {"amplitude max", [](NesoriaLandscape& l) { l.SetAmplitudeMax(70); }},
+      {"roughness min", [](NesoriaLandscape& l) { l.SetRoughnessMin(0.2f); }},
+      {"roughness max", [](NesoriaLandscape& l) { l.SetRoughnessMax(0.9f); }},
+      {"rain",
+       [](NesoriaLandscape& l) {
+         l.SetErosionByRain({false, 0.7f, 0.3f});
+       }},
+      {"rain's rates",
+       [](NesoriaLandscape& l) {
+         l.SetErosionByRain({true, 0.2f, 0.8f});
+       }},
+      {"life",
+       [](NesoriaLandscape& l) {
+         l.SetErosionByLife({false, 2.0f});
+       }},
+      {"robustness",
+       [](NesoriaLandscape& l) {
+         l.SetErosionByLife({true, 6.0f});
+       }},
+      {"beaches",
+       [](NesoriaLandscape& l) {
+         l.SetErosionBySea({false, 1.0f});
+       }},
+      {"beach height",
+       [](NesoriaLandscape& l) {
+         l.SetErosionBySea({true, 3.0f});
+       }},
+      {"fraction",
+       [](NesoriaLandscape& l) {
+         l.SetErosionByFraction({true, 0.5f});
+       }},
+      {"sea levelling", [](NesoriaLandscape& l) { l.SetSea(true); }},
+      {"sea level", [](NesoriaLandscape& l) { l.SetSeaLevel(5); }},
+      {"sea transparency", [](NesoriaLandscape& l) { l.SetSeaTransparency(20); }},
+      {"lighting", [](NesoriaLandscape& l) { l.SetLighting(false); }},
+      {"light direction",
+       [](NesoriaLandscape& l) {
+         l.SetLightDirection({1, -1, 0, 0});
+       }},
+      {"light colour",
+       [](NesoriaLandscape& l) {
+         l.SetLightColor({1, 0.5f, 0.25f, 0});
+       }},
+      {"shadows", [](NesoriaLandscape& l) { l.SetShadows(true); }},
+      {"light smoothing", [](NesoriaLandscape& l) { l.SetLightSmoothing(false); }},
+      {"land cover", [](NesoriaLandscape& l) { l.SetLandCover(false); }},
+      {"material name", [](NesoriaLandscape& l) { l.SetMaterialName("Grass"); }},
+      {"texture scale", [](NesoriaLandscape& l) { l.SetTextureScale(1); }},
+      {"painter",
+       [](NesoriaLandscape& l) {
+         l.SetOnDrawTexture([](BaseRandomHDS&, int32_t, int32_t, double, const Vector4f&) {
+           return Vector4f{0.2f, 0.4f, 0.6f, 0};
+         });
+       }},
+  };
+  const int32_t x = 3, z = -2;
+  MadeTile unchanged;
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    World w(6);
+    c.apply(w.land);
+    w.GenerateAround(x, z);
+    const CustomRandomHDS* here = w.Tile(x, z);
+    ASSERT_NE(here, nullptr);
+    const MadeTile madeHere = Made(*here, w.library);
+
+    // As a worker makes it: against a renderer and library of its own.
+    MaterialLibrary library;
+    TerrainRenderer renderer;
+    renderer.SetTileSize(32);
+    renderer.SetMaterialLibrary(&library);
+    const LandTileRecipe recipe = w.land.CurrentRecipe();
+    std::unique_ptr<CustomRandomHDS> worker;
+    std::thread([&] { recipe(x, z, w.land.LandTileSeed(x, z), renderer, worker); }).join();
+    ASSERT_NE(worker, nullptr);
+    EXPECT_TRUE(Made(*worker, library) == madeHere) << "the worker's tile is another";
+    worker.reset();  // before its renderer
+
+    if (&c == &changes[0])
+      unchanged = madeHere;
+    else
+      EXPECT_FALSE(madeHere == unchanged) << "the tile is the one made with nothing changed";
+  }
 }
 
 }  // namespace

@@ -449,9 +449,7 @@ TEST_F(TiledTest, SettingsAreCopiedOntoLandTiles) {
     return Vector4f{};
   });
   FlatTile tile(&land);
-  land.ApplyLighting(tile);
-  land.ApplyTexture(tile);
-  land.ApplyTopography(tile);
+  TiledRndLandscape::ApplyTileSettings(land.TileSettings(), tile);
   EXPECT_FALSE(tile.Lighting());
   EXPECT_EQ(tile.LightDirection().y, -1);
   EXPECT_TRUE(tile.Shadows());

@@ -1,4 +1,5 @@
-// The export library: the 16-bit height mapping, and land tiles made on worker threads.
+// The export library: the 16-bit height mapping, land tiles made on worker threads, and the
+// settings sidecars name.
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "tests/support/scratch_dir_test.h"
 #include "tile_export/height_grid.h"
 #include "tile_export/program_export.h"
+#include "tile_export/settings_sidecar.h"
 #include "tile_export/tile_maker.h"
 
 namespace nesoria {
@@ -84,6 +86,56 @@ OnDrawTextureEvent ProgramPainterFromData() {
 
 // The program moves its painter's thresholds with the settings (snow from 0.9 of the highest
 // amplitude); so must the exporter's painter.
+// The names are a file format that other tools read: each generation setting that differs
+// from the program's is named alone, under its own name; a view setting is not named at all.
+TEST(SettingsSidecar, NamesEachGenerationSettingThatDiffersAndNoViewSetting) {
+  const struct {
+    const char* name;  // "" for a view setting
+    void (*edit)(WorldSettings&);
+  } cases[] = {
+      {"island_density", [](WorldSettings& s) { s.islandDensity = 0.9f; }},
+      {"amplitude_min", [](WorldSettings& s) { s.amplitudeMin += 1; }},
+      {"amplitude_max", [](WorldSettings& s) { s.amplitudeMax += 1; }},
+      {"roughness_min", [](WorldSettings& s) { s.roughnessMin += 0.05f; }},
+      {"roughness_max", [](WorldSettings& s) { s.roughnessMax += 0.05f; }},
+      {"rain", [](WorldSettings& s) { s.rain = !s.rain; }},
+      {"erosion_rate", [](WorldSettings& s) { s.erosionRate += 0.1f; }},
+      {"deposit_rate", [](WorldSettings& s) { s.depositRate += 0.1f; }},
+      {"life", [](WorldSettings& s) { s.life = !s.life; }},
+      {"robustness", [](WorldSettings& s) { s.robustness += 1; }},
+      {"beaches", [](WorldSettings& s) { s.beaches = !s.beaches; }},
+      {"light_direction", [](WorldSettings& s) { SetSun(s, SunAzimuth(s) + 90, 30); }},
+      {"ambient", [](WorldSettings& s) { s.ambient += 0.1f; }},
+      {"shadows", [](WorldSettings& s) { s.shadows = !s.shadows; }},
+      {"sea_transparency", [](WorldSettings& s) { s.seaTransparency += 1; }},
+      {"", [](WorldSettings& s) { s.seaDynamic = !s.seaDynamic; }},
+      {"", [](WorldSettings& s) { s.waveAmplitude += 0.5f; }},
+      {"", [](WorldSettings& s) { s.viewDistance += 100; }},
+      {"", [](WorldSettings& s) { s.focalLength += 5; }},
+      {"", [](WorldSettings& s) { s.horizon = !s.horizon; }},
+      {"", [](WorldSettings& s) { s.wireframe = !s.wireframe; }},
+      {"", [](WorldSettings& s) { s.speedMultiplier *= 2; }},
+  };
+  EXPECT_TRUE(SettingsOfItsOwn(ProgramDefaultSettings()).empty());
+  for (const auto& c : cases) {
+    WorldSettings s = ProgramDefaultSettings();
+    c.edit(s);
+    const nlohmann::json own = SettingsOfItsOwn(s);
+    SCOPED_TRACE(own.dump());
+    if (*c.name == 0) {
+      EXPECT_TRUE(own.empty());
+      continue;
+    }
+    ASSERT_TRUE(own.contains(c.name)) << c.name;
+    // The light's direction comes with the sun as a user sees it.
+    const bool sun = std::string(c.name) == "light_direction";
+    EXPECT_EQ(own.size(), sun ? 3u : 1u);
+    if (sun) {
+      EXPECT_NEAR(own["sun_elevation_degrees"].get<double>(), 30, 1e-3);
+    }
+  }
+}
+
 TEST(TileMaker, TheProgramsPainterTakesItsThresholdsFromTheSettings) {
   const auto images = [] {
     return LoadLandCoverImages(
