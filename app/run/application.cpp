@@ -29,15 +29,16 @@
 #include "app/places/place_keys.h"
 #include "app/run/detail_control.h"
 #include "app/run/frame_loop.h"
-#include "app/run/frame_times.h"
 #include "app/run/output_folder.h"
 #include "app/run/run_goal.h"
-#include "app/run/window_pump.h"
 #include "app/run/writable_check.h"
 #include "app/timing/frame_pacer.h"
+#include "app/timing/frame_times.h"
 #include "app/timing/main_thread_queue.h"
 #include "app/window/desktop_window.h"
 #include "app/window/screenshots.h"
+#include "app/world/export_key.h"
+#include "app/world/window_pump.h"
 #include "app/world/world.h"
 #include "archipelago/flight_path.h"
 #include "archipelago/place_code.h"
@@ -248,7 +249,7 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
       return vk == VK_SHIFT || vk == VK_UP || real;
     };
   World world(window, queue, std::move(env));
-  world.SetExportFolder(outputFolder);
+  ExportKey exportKey(world, outputFolder);
   window.Attach(&world, &overlays, &screenshots);
   FramePacer pacer(window.RefreshRate(), paced);
   FrameLoop loop(world, window, overlays, screenshots, queue, pacer);
@@ -302,8 +303,8 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
   KeyBindings& keys = window.Keys();
   keys.Bind(GLFW_KEY_L, [&world] { world.Flight().LevelView(); });
   keys.Bind(GLFW_KEY_W, [&world] { world.SetWireframe(!world.Wireframe()); });
-  keys.Bind(GLFW_KEY_E, [&world, &notify] {
-    const World::ExportNote note = world.ExportLandTile();
+  keys.Bind(GLFW_KEY_E, [&exportKey, &notify] {
+    const ExportKey::Note note = exportKey.Export();
     notify(note.text, note.failed);
   });
   keys.Bind(GLFW_KEY_C, [&places] { places.CopyCode(); });

@@ -7,8 +7,8 @@
 
 #include <GLFW/glfw3.h>
 
+#include "app/keys/keyboard.h"
 #include "app/overlays/overlays.h"
-#include "app/window/keyboard.h"
 #include "app/window/monitor_choice.h"
 #include "app/window/screenshots.h"
 
