@@ -307,12 +307,6 @@ void World::OnFrameTick() {
   lastTick_.landTilesMade = landTilesGenerated_ - madeBefore;
 }
 
-void World::OnViewMouseDown(ShiftState, int32_t x, int32_t y) { flight_.MouseDown(x, y); }
-
-void World::OnViewMouseMove(ShiftState shift, int32_t x, int32_t y) {
-  flight_.MouseMove(shift, x, y);
-}
-
 void World::OnStatusTick() {
   // What the generator did since the last line, not only at this instant: on the workers a
   // tile takes a few milliseconds, and the line would nearly always have read "Idle".

@@ -38,7 +38,6 @@
 namespace nesoria {
 
 class FarField;
-class FarFieldView;
 class NesoriaLandscape;
 
 // Replaceable parts of the outside world (tests, --autopilot).
@@ -127,12 +126,8 @@ public:
   // the start keeps its own unless this is true. Before Activate only.
   void SetHorizonAtStart(bool on) { startHorizon_ = on; }
   // The far field while the Horizon switch is on, else nullptr.
+  // (Its share drawn, the frame governor's lever, comes with the detail: SetDetail.)
   FarField* Far() const { return apply_.Far(); }
-  FarFieldView* FarView() const { return apply_.FarView(); }
-  // The far field's share of its radius that is drawn (0..1, 1 by default): the frame
-  // governor's lever, pulled before the near field's detail.
-  double FarShare() const { return apply_.FarShare(); }
-  void SetFarShare(double share) { apply_.SetFarShare(share); }
   // The settings model: the current and the specified settings.
   const SettingsModel& Settings() const { return settings_; }
   // The settings of the F1 panel, with the flight speed as the flight now has it.
@@ -183,9 +178,6 @@ public:
   // Kept across view settings; the frame budget changes it between frames.
   const Detail& CurrentDetail() const { return apply_.CurrentDetail(); }
   void SetDetail(const Detail& detail);
-  // Mouse events of the 3D view, view pixels.
-  void OnViewMouseDown(ShiftState shift, int32_t x, int32_t y);
-  void OnViewMouseMove(ShiftState shift, int32_t x, int32_t y);
   // The status line in the caption (the 500 ms timer's handler).
   void OnStatusTick();
 
@@ -206,9 +198,8 @@ public:
   AsyncTimer& FrameTimer() { return frameTimer_; }
   NesoriaLandscape* Landscape() { return landscape_.get(); }
   const LandCoverPainter& Painter() const { return painter_; }
+  // The flight: its keys, the mouse over the 3D view, the bar's position.
   FlightControl& Flight() { return flight_; }
-  // The bar's position: the camera's as the last frame found it.
-  const std::string& PositionText() const { return flight_.PositionText(); }
   // Told when the flight meets the world's edge (the program shows a note).
   void SetOnWorldEdge(std::function<void()> handler) { onWorldEdge_ = std::move(handler); }
   // Moves the camera's render origin after it once it has left the origin's reach (the
