@@ -16,8 +16,6 @@ public:
   explicit ExportKey(World& world, std::filesystem::path folder = ".")
       : world_(world), folder_(std::move(folder)) {}
 
-  const std::filesystem::path& Folder() const { return folder_; }
-
   // What E says: where the files went, that there is only sea, or why they were not written.
   struct Note {
     std::string text;
