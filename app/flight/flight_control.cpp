@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/flight/far_limit.h"
 #include "app/flight/level_view.h"
+#include "app/flight/position_text.h"
 #include "app/flight/step_ladder.h"
-#include "app/world/far_limit.h"
-#include "app/world/status_text.h"
 #include "platform/jobs/clock.h"
 #include "platform/scene/camera.h"
 #include "terrain/terrain_renderer.h"

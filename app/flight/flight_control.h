@@ -18,7 +18,7 @@
 #include <functional>
 #include <string>
 
-#include "app/window/keyboard.h"
+#include "app/keys/keyboard.h"
 
 namespace nesoria {
 

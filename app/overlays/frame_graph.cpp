@@ -6,7 +6,7 @@
 
 #include <imgui.h>
 
-#include "app/run/frame_times.h"
+#include "app/timing/frame_times.h"
 #include "platform/base/format.h"
 
 namespace nesoria {

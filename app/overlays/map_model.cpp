@@ -6,7 +6,7 @@
 #include <map>
 #include <utility>
 
-#include "app/run/window_pump.h"
+#include "app/world/window_pump.h"
 #include "archipelago/cover_colours.h"
 #include "random_landscape/tiled_landscape.h"
 

@@ -25,7 +25,7 @@ namespace {
 // The bar's fields as the world has them now; an empty bar before the first frame.
 BarFields BarFieldsOf(World& world) {
   BarFields fields;
-  fields.position = world.PositionText();
+  fields.position = world.Flight().PositionText();
   fields.headingDegrees = HeadingDegrees(world.Camera());
   fields.speed = world.Flight().FlightSpeed();
   fields.seed = world.WorldSeed();

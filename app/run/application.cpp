@@ -29,15 +29,16 @@
 #include "app/places/place_keys.h"
 #include "app/run/detail_control.h"
 #include "app/run/frame_loop.h"
-#include "app/run/frame_times.h"
 #include "app/run/output_folder.h"
 #include "app/run/run_goal.h"
-#include "app/run/window_pump.h"
 #include "app/run/writable_check.h"
 #include "app/timing/frame_pacer.h"
+#include "app/timing/frame_times.h"
 #include "app/timing/main_thread_queue.h"
 #include "app/window/desktop_window.h"
 #include "app/window/screenshots.h"
+#include "app/world/export_key.h"
+#include "app/world/window_pump.h"
 #include "app/world/world.h"
 #include "archipelago/flight_path.h"
 #include "archipelago/place_code.h"
@@ -187,26 +188,14 @@ int MakeFilm(const Options& options, const Plan& plan, World& world, DesktopWind
   return 0;
 }
 
-int Run(const Options& options, std::ostream& out, std::ostream& err,
-        std::chrono::steady_clock::time_point processStart, const RunHooks& hooks) {
-  // The software rasterizer allocates and frees buffers of some hundred kilobytes with every
-  // draw; handed back to the system at once, they came back as fresh pages, a few hundred
-  // page faults every frame. Kept, they are reused; land tiles reuse theirs the same way.
-  KeepFreedMemoryForTiles();
-  // A file that cannot be written is refused before anything else is done.
-  FrameTimes frameTimes(options.frameTimesFile
-                            ? std::optional<std::filesystem::path>(*options.frameTimesFile)
-                            : std::nullopt);
-  // The recording is written when the run ends: a name that cannot take it is refused now,
-  // not after the whole flight.
-  if (options.recordFile) CheckWritable(*options.recordFile);
-  WorldEnvironment env;
-  // Before any window: a bad image ends the run at once, without touching the display. Its
-  // error says where the images are looked for, and how the program finds them.
+// The seven images, read before any window opens: a bad one ends the run at once, without
+// touching the display. Its error says where the images are looked for, and how the program
+// finds them.
+std::function<Bitmap24(const std::string&)> ReadImagesAhead(const Options& options) {
   const std::optional<std::filesystem::path> imagesDir =
       options.imagesDir ? std::optional<std::filesystem::path>(*options.imagesDir) : std::nullopt;
   try {
-    env.loadImage = ImagesReadAhead([imagesDir](const std::string& name) {
+    return ImagesReadAhead([imagesDir](const std::string& name) {
       return LoadJPGtexture(imagesDir ? (*imagesDir / name).string() : name);
     });
   } catch (const ImageError& e) {
@@ -223,193 +212,336 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
                      ", or from the folder --images DIR names; `make run` starts the program " +
                      "where the build paints them)");
   }
+}
+
+// The world's outside: its images, its land tile workers, and for --autopilot the keys it holds.
+WorldEnvironment EnvironmentOf(const Options& options) {
+  WorldEnvironment env;
+  env.loadImage = ReadImagesAhead(options);
   env.landTileWorkers = options.synchronous ? 0 : options.workers.value_or(cLandTileWorkers);
-  MainThreadQueue queue([] { glfwPostEmptyEvent(); });
-  const WorldSettings defaults = World::DefaultSettings();
-  const Plan plan = PlanRun(options, defaults);
-  const bool film = options.videoFile || options.atSeconds;
-  // Measurements run unpaced; a user's window swaps with vertical sync and is paced.
-  const bool interactive = !options.autopilotSeconds && !options.screenshotFile && !film;
-  const bool paced = interactive && !options.noVsync;
-  // A film's --size is its picture's; its window keeps the usual size.
-  DesktopWindow window({.width = film ? DesktopWindow::cClientWidth
-                                      : options.width.value_or(DesktopWindow::cClientWidth),
-                        .height = film ? DesktopWindow::cClientHeight
-                                       : options.height.value_or(DesktopWindow::cClientHeight),
-                        .fullScreen = options.fullScreen,
-                        .vsync = paced});
-  // After the window's own callbacks, which ImGui's backend chains to.
-  Overlays overlays(window.Window());
-  const std::filesystem::path outputFolder = OutputFolder(options.outputDir, std::getenv);
-  Screenshots screenshots(outputFolder);
   if (options.autopilotSeconds)  // Shift and the up arrow held all the time
     env.isKeyDown = [](VirtualKeyCode vk) {
       const bool real = IsKeyDown(vk);
       return vk == VK_SHIFT || vk == VK_UP || real;
     };
-  World world(window, queue, std::move(env));
-  world.SetExportFolder(outputFolder);
-  window.Attach(&world, &overlays, &screenshots);
-  FramePacer pacer(window.RefreshRate(), paced);
-  FrameLoop loop(world, window, overlays, screenshots, queue, pacer);
-  RunGoal goal(
-      options, screenshots, [&window] { window.Terminate(); }, err, processStart);
-  // The frame's budget is the display's refresh period (60 Hz when it does not tell).
-  const double refreshHz = window.RefreshRate() > 0 ? window.RefreshRate() : 60;
-  // A film's frames are made at the full detail unless --detail says otherwise: a video is the
-  // same however slow the machine.
-  DetailControl detail(world, film && !options.pinnedDetail ? Detail{} : options.pinnedDetail,
-                       options.pinnedRenderScale, 1000 / refreshHz);
-  loop.SetScreenshotRenderScale(options.pinnedRenderScale.value_or(1));
-  overlays.SetFrameTimes(&frameTimes, 1000 / refreshHz);
-  loop.SetOnFrameDone([&](const FrameReport& frame) {
-    const std::chrono::duration<double> since = std::chrono::steady_clock::now() - processStart;
-    frameTimes.Add(since.count(), frame, world.CurrentDetail());
-    detail.FrameDone(frame);
-  });
+  return env;
+}
 
-  // Places and flights: C, V, B and R, the panel's place section, the bar's marker.
-  const auto notify = [&overlays](const std::string& text, bool failed) {
-    overlays.Notices().Show(text, failed ? 15.0 : 8.0);
-    if (failed) std::cerr << "nesoria: " << text << std::endl;
-  };
-  Bookmarks bookmarks;
-  PlaceKeys places(world, bookmarks, defaults,
-                   {.setClipboard =
-                        [&window](const std::string& text) {
-                          glfwSetClipboardString(window.Window(), text.c_str());
-                        },
-                    .getClipboard =
-                        [&window] {
-                          const char* text = glfwGetClipboardString(window.Window());
-                          return std::string(text ? text : "");
-                        },
-                    .notify = notify});
-  FlightDesk flights(
-      world, notify, [&places] { return places.CurrentCode(); },
-      [&window] {
-        const int h = window.FramebufferHeight() - window.BarPixels();
-        return h > 0 ? double(window.FramebufferWidth()) / h : 4.0 / 3.0;
-      });
-  overlays.Panel().SetPlaces(&places);
-  world.SetOnWorldEdge([&notify] {
-    notify("The edge of the world: the flight goes no farther than " +
-               std::to_string(int64_t(cWorldEdge)) + " units out on either axis",
-           false);
-  });
+// The record of the frames, and a check of the recording's file: a file that cannot be written
+// is refused before anything else is done. The recording is written when the run ends, so a
+// name that cannot take it is refused now, not after the whole flight.
+FrameTimes OpenFrameTimes(const Options& options) {
+  FrameTimes frameTimes(options.frameTimesFile
+                            ? std::optional<std::filesystem::path>(*options.frameTimesFile)
+                            : std::nullopt);
+  if (options.recordFile) CheckWritable(*options.recordFile);
+  return frameTimes;
+}
+
+// What kind of run the options ask for.
+struct Mode {
+  bool film = false;         // --video or --replay --at: filmed offline
+  bool interactive = false;  // a user's window (no measurement, no film)
+  bool paced = false;        // swapped with vertical sync and paced
+};
+
+Mode ModeOf(const Options& options) {
+  Mode m;
+  m.film = options.videoFile || options.atSeconds;
+  // Measurements run unpaced; a user's window swaps with vertical sync and is paced.
+  m.interactive = !options.autopilotSeconds && !options.screenshotFile && !m.film;
+  m.paced = m.interactive && !options.noVsync;
+  return m;
+}
+
+DesktopWindowOptions WindowOptionsOf(const Options& options, const Mode& mode) {
+  // A film's --size is its picture's; its window keeps the usual size.
+  return {.width = mode.film ? DesktopWindow::cClientWidth
+                             : options.width.value_or(DesktopWindow::cClientWidth),
+          .height = mode.film ? DesktopWindow::cClientHeight
+                              : options.height.value_or(DesktopWindow::cClientHeight),
+          .fullScreen = options.fullScreen,
+          .vsync = mode.paced};
+}
+
+// The run's parts, made in the order they need each other and taken down in reverse. Making
+// them refuses, before any window opens, a file that cannot be written, an image that cannot
+// be read, and a place code or a flight file that cannot be read. Each step of the start-up
+// is one method, called by Run in order.
+class Program {
+public:
+  Program(const Options& options, std::ostream& out, std::ostream& err,
+          std::chrono::steady_clock::time_point processStart)
+      : options_(options),
+        out_(out),
+        err_(err),
+        processStart_(processStart),
+        frameTimes_(OpenFrameTimes(options)),
+        env_(EnvironmentOf(options)),
+        queue_([] { glfwPostEmptyEvent(); }),
+        defaults_(World::DefaultSettings()),
+        plan_(PlanRun(options, defaults_)),
+        mode_(ModeOf(options)),
+        window_(WindowOptionsOf(options, mode_)),
+        // After the window's own callbacks, which ImGui's backend chains to.
+        overlays_(window_.Window()),
+        outputFolder_(OutputFolder(options.outputDir, std::getenv)),
+        screenshots_(outputFolder_),
+        world_(window_, queue_, std::move(env_)),
+        exportKey_(world_, outputFolder_),
+        pacer_(window_.RefreshRate(), mode_.paced),
+        loop_(world_, window_, overlays_, screenshots_, queue_, pacer_),
+        goal_(
+            options, screenshots_, [this] { window_.Terminate(); }, err, processStart),
+        // A film's frames are made at the full detail unless --detail says otherwise: a video
+        // is the same however slow the machine.
+        detail_(world_, mode_.film && !options.pinnedDetail ? Detail{} : options.pinnedDetail,
+                options.pinnedRenderScale, BudgetMs()),
+        places_(world_, bookmarks_, defaults_,
+                {.setClipboard =
+                     [this](const std::string& text) {
+                       glfwSetClipboardString(window_.Window(), text.c_str());
+                     },
+                 .getClipboard =
+                     [this] {
+                       const char* text = glfwGetClipboardString(window_.Window());
+                       return std::string(text ? text : "");
+                     },
+                 .notify = Notifier()}),
+        flights_(
+            world_, Notifier(), [this] { return places_.CurrentCode(); },
+            [this] {
+              const int h = window_.FramebufferHeight() - window_.BarPixels();
+              return h > 0 ? double(window_.FramebufferWidth()) / h : 4.0 / 3.0;
+            }) {
+    window_.Attach(&world_, &overlays_, &screenshots_);
+  }
+
+  bool Film() const { return mode_.film; }
+
+  // Each frame's report goes to the record of frames and to the detail control; the
+  // overlays' graph reads the record.
+  void MeasureFrames() {
+    loop_.SetScreenshotRenderScale(options_.pinnedRenderScale.value_or(1));
+    overlays_.SetFrameTimes(&frameTimes_, BudgetMs());
+    loop_.SetOnFrameDone([this](const FrameReport& frame) {
+      const std::chrono::duration<double> since = std::chrono::steady_clock::now() - processStart_;
+      frameTimes_.Add(since.count(), frame, world_.CurrentDetail());
+      detail_.FrameDone(frame);
+    });
+  }
+
+  // Places and flights: the panel's place section, the note at the world's edge, the
+  // recorder's and the replay's frame.
+  void ConnectPlacesAndFlights() {
+    overlays_.Panel().SetPlaces(&places_);
+    world_.SetOnWorldEdge([this] {
+      Notify("The edge of the world: the flight goes no farther than " +
+                 std::to_string(int64_t(cWorldEdge)) + " units out on either axis",
+             false);
+    });
+    loop_.SetOnFlown([this] { flights_.FrameFlown(); });
+  }
+
   // The keys of the world, its flight, the places and the flights; the window and the
   // overlays bind their own. A key left without its handler is a fault of this wiring.
-  KeyBindings& keys = window.Keys();
-  keys.Bind(GLFW_KEY_L, [&world] { world.Flight().LevelView(); });
-  keys.Bind(GLFW_KEY_W, [&world] { world.SetWireframe(!world.Wireframe()); });
-  keys.Bind(GLFW_KEY_E, [&world, &notify] {
-    const World::ExportNote note = world.ExportLandTile();
-    notify(note.text, note.failed);
-  });
-  keys.Bind(GLFW_KEY_C, [&places] { places.CopyCode(); });
-  keys.Bind(GLFW_KEY_V, [&places] { places.PasteCode(); });
-  keys.Bind(GLFW_KEY_B, [&places] { places.SaveBookmark(); });
-  keys.Bind(GLFW_KEY_R, [&flights, &overlays] {
-    flights.ToggleRecording();
-    overlays.SetRecording(flights.Recording());
-  });
-  overlays.BindKeys(keys);
-  if (const std::vector<const KeyEntry*> unbound = keys.Unbound(); !unbound.empty())
-    throw std::logic_error(std::string("no handler for the key ") + unbound.front()->input);
-  loop.SetOnFlown([&flights] { flights.FrameFlown(); });
-  if (interactive) {
-    const std::string problem = bookmarks.Load();
-    if (!problem.empty()) notify(problem, true);
-  }
-
-  world.Create();  // the window is still hidden: an error here ends the run unseen
-  if (plan.start) {
-    world.GoToPlace(*plan.start);
-  } else {
-    world.SetWorldSeed(options.worldSeed);
-    if (options.start) world.MoveCameraTo(options.start->first, options.start->second);
-  }
-  world.Flight().SetKeepHorizonLevel(options.keepHorizonLevel);
-  world.SetHorizonAtStart(options.horizon);
-  // Two runs from one place show the same first frame: the sea's motion counts from it.
-  std::optional<std::chrono::steady_clock::time_point> firstFrame;
-  if (plan.start && !film)
-    world.SetSeaClock([&firstFrame] {
-      return firstFrame ? uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       std::chrono::steady_clock::now() - *firstFrame)
-                                       .count())
-                        : 0u;
+  void BindKeys() {
+    KeyBindings& keys = window_.Keys();
+    keys.Bind(GLFW_KEY_L, [this] { world_.Flight().LevelView(); });
+    keys.Bind(GLFW_KEY_W, [this] { world_.SetWireframe(!world_.Wireframe()); });
+    keys.Bind(GLFW_KEY_E, [this] {
+      const ExportKey::Note note = exportKey_.Export();
+      Notify(note.text, note.failed);
     });
+    keys.Bind(GLFW_KEY_C, [this] { places_.CopyCode(); });
+    keys.Bind(GLFW_KEY_V, [this] { places_.PasteCode(); });
+    keys.Bind(GLFW_KEY_B, [this] { places_.SaveBookmark(); });
+    keys.Bind(GLFW_KEY_R, [this] {
+      flights_.ToggleRecording();
+      overlays_.SetRecording(flights_.Recording());
+    });
+    overlays_.BindKeys(keys);
+    if (const std::vector<const KeyEntry*> unbound = keys.Unbound(); !unbound.empty())
+      throw std::logic_error(std::string("no handler for the key ") + unbound.front()->input);
+  }
 
-  // Generation yields here, however the run ends it is uninstalled, so no yield reaches a
-  // window that is gone.
-  const ScopeExit uninstallPump([] { SetMessagePump({}); });
-  MessagePump pump = loop.Pump();
-  if (hooks.wrapPump) pump = hooks.wrapPump(std::move(pump), world, window);
-  SetMessagePump(std::move(pump), cPumpInterval);
+  // A user's window shows the bookmarks saved before; one that cannot be read is a notice.
+  void LoadBookmarks() {
+    if (!mode_.interactive) return;
+    const std::string problem = bookmarks_.Load();
+    if (!problem.empty()) Notify(problem, true);
+  }
 
-  window.Show();
-  glfwPollEvents();
-  loop.Paint();
-  world.Activate();  // the first activation: the first ring of land tiles
-  // Whole turns are left out first, so a large angle still turns the camera exactly.
-  if (options.turnDegrees != 0) world.Camera().Turn(float(std::fmod(options.turnDegrees, 360.0)));
+  // The world created (the window is still hidden: an error here ends the run unseen) and
+  // told where its first ring goes, in which world, and how it flies.
+  void CreateWorld() {
+    world_.Create();
+    if (plan_.start) {
+      world_.GoToPlace(*plan_.start);
+    } else {
+      world_.SetWorldSeed(options_.worldSeed);
+      if (options_.start) world_.MoveCameraTo(options_.start->first, options_.start->second);
+    }
+    world_.Flight().SetKeepHorizonLevel(options_.keepHorizonLevel);
+    world_.SetHorizonAtStart(options_.horizon);
+    // Two runs from one place show the same first frame: the sea's motion counts from it.
+    if (plan_.start && !mode_.film)
+      world_.SetSeaClock([this] {
+        return firstFrame_ ? uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - *firstFrame_)
+                                          .count())
+                           : 0u;
+      });
+  }
 
-  if (film) {
-    const int status = world.Rendering() ? MakeFilm(options, plan, world, window, out, err)
-                                         : 1;  // closed before the first ring was made
-    if (status == 0 && (options.atSeconds || options.autopilotSeconds))
-      PrintPlace(world, defaults, out);
-    world.Close();
-    SetMessagePump({});
-    window.Context().MakeCurrent();
-    world.DestroyHandles();
-    world.Destroy();
+  // What generation's yields do from now on (a test build may wrap it).
+  void InstallPump(const RunHooks& hooks) {
+    MessagePump pump = loop_.Pump();
+    if (hooks.wrapPump) pump = hooks.wrapPump(std::move(pump), world_, window_);
+    SetMessagePump(std::move(pump), cPumpInterval);
+  }
+
+  // The window shown with its waiting message, the first ring of land tiles made, and the
+  // camera turned as --turn asks.
+  void ShowFirstRing() {
+    window_.Show();
+    glfwPollEvents();
+    loop_.Paint();
+    world_.Activate();  // the first activation: the first ring of land tiles
+    // Whole turns are left out first, so a large angle still turns the camera exactly.
+    if (options_.turnDegrees != 0)
+      world_.Camera().Turn(float(std::fmod(options_.turnDegrees, 360.0)));
+  }
+
+  // --video or --replay --at: the film made, the place printed, everything taken down.
+  int MakeTheFilm() {
+    const int status = world_.Rendering() ? MakeFilm(options_, plan_, world_, window_, out_, err_)
+                                          : 1;  // closed before the first ring was made
+    if (status == 0 && (options_.atSeconds || options_.autopilotSeconds))
+      PrintPlace(world_, defaults_, out_);
+    TakeDown();
     return status;
   }
 
-  if (plan.replay) flights.Replay(*plan.replay);
-  if (options.recordFile) flights.RecordRunInto(*options.recordFile);
-  loop.SetOnViewPainted([&goal, &firstFrame] {
-    if (!firstFrame) firstFrame = std::chrono::steady_clock::now();
-    goal.ViewPainted();
-  });
-  goal.Started();
+  // The frame loop until Escape, the close button or the measurement's end; then the
+  // teardown, the files and the figures.
+  int Fly() {
+    if (plan_.replay) flights_.Replay(*plan_.replay);
+    if (options_.recordFile) flights_.RecordRunInto(*options_.recordFile);
+    loop_.SetOnViewPainted([this] {
+      if (!firstFrame_) firstFrame_ = std::chrono::steady_clock::now();
+      goal_.ViewPainted();
+    });
+    goal_.Started();
 
-  loop.Run();
+    loop_.Run();
 
-  // The place of the last frame, printed after everything else the run prints.
-  std::ostringstream lastPlace;
-  if (options.screenshotFile || options.autopilotSeconds) PrintPlace(world, defaults, lastPlace);
+    // The place of the last frame, printed after everything else the run prints.
+    std::ostringstream lastPlace;
+    if (options_.screenshotFile || options_.autopilotSeconds)
+      PrintPlace(world_, defaults_, lastPlace);
+    AutopilotFigures figures;
+    if (options_.autopilotSeconds) CountWhatIsHeld(world_, figures);
 
-  AutopilotFigures figures;
-  if (options.autopilotSeconds) CountWhatIsHeld(world, figures);
-
-  world.Close();
-  SetMessagePump({});
-  window.Context().MakeCurrent();
-  world.DestroyHandles();
-  world.Destroy();
-
-  frameTimes.Save();
-  // The recording holds its own keys: written once everything else is down.
-  if (options.recordFile) flights.SaveRun();
-  if (goal.Failed()) return 1;
-  if (options.screenshotFile && !goal.ScreenshotSaved()) {
-    err << "nesoria: no screenshot was saved: the window closed before the first land tiles "
-           "were ready"
-        << std::endl;
-    return 1;
+    TakeDown();
+    const int status = SaveAndReport(figures);
+    if (status == 0) out_ << lastPlace.str() << std::flush;
+    return status;
   }
-  if (options.autopilotSeconds) {
-    figures.landTilesGenerated = world.LandTilesGenerated();
-    figures.peakResidentKiB = PeakResidentKiB();
-    figures.peakResidentAfterMinuteKiB = goal.PeakAfterMinuteKiB();
-    figures.startupMs = goal.StartupMs();
-    out << FormatAutopilotReport(goal.Statistics(), figures) << std::endl;
+
+private:
+  // The frame's budget is the display's refresh period (60 Hz when it does not tell).
+  double BudgetMs() const {
+    const double refreshHz = window_.RefreshRate() > 0 ? window_.RefreshRate() : 60;
+    return 1000 / refreshHz;
   }
-  out << lastPlace.str() << std::flush;
-  return 0;
+
+  // A notice above the bar; a failure also on standard error.
+  void Notify(const std::string& text, bool failed) {
+    overlays_.Notices().Show(text, failed ? 15.0 : 8.0);
+    if (failed) std::cerr << "nesoria: " << text << std::endl;
+  }
+  std::function<void(const std::string&, bool)> Notifier() {
+    return [this](const std::string& text, bool failed) { Notify(text, failed); };
+  }
+
+  // Rendering off, no more yields, the scene's OpenGL resources given back on a current
+  // context, and the landscape freed.
+  void TakeDown() {
+    world_.Close();
+    SetMessagePump({});
+    window_.Context().MakeCurrent();
+    world_.DestroyHandles();
+    world_.Destroy();
+  }
+
+  // The files written when the run ends, and what the measurement says: the exit status.
+  int SaveAndReport(AutopilotFigures& figures) {
+    frameTimes_.Save();
+    // The recording holds its own keys: written once everything else is down.
+    if (options_.recordFile) flights_.SaveRun();
+    if (goal_.Failed()) return 1;
+    if (options_.screenshotFile && !goal_.ScreenshotSaved()) {
+      err_ << "nesoria: no screenshot was saved: the window closed before the first land tiles "
+              "were ready"
+           << std::endl;
+      return 1;
+    }
+    if (options_.autopilotSeconds) {
+      figures.landTilesGenerated = world_.LandTilesGenerated();
+      figures.peakResidentKiB = PeakResidentKiB();
+      figures.peakResidentAfterMinuteKiB = goal_.PeakAfterMinuteKiB();
+      figures.startupMs = goal_.StartupMs();
+      out_ << FormatAutopilotReport(goal_.Statistics(), figures) << std::endl;
+    }
+    return 0;
+  }
+
+  const Options& options_;
+  std::ostream& out_;
+  std::ostream& err_;
+  std::chrono::steady_clock::time_point processStart_;
+  FrameTimes frameTimes_;
+  WorldEnvironment env_;  // handed to the world when it is made
+  MainThreadQueue queue_;
+  const WorldSettings defaults_;
+  const Plan plan_;
+  const Mode mode_;
+  DesktopWindow window_;
+  Overlays overlays_;
+  const std::filesystem::path outputFolder_;
+  Screenshots screenshots_;
+  World world_;
+  ExportKey exportKey_;
+  FramePacer pacer_;
+  FrameLoop loop_;
+  RunGoal goal_;
+  DetailControl detail_;
+  Bookmarks bookmarks_;
+  PlaceKeys places_;
+  FlightDesk flights_;
+  // When the first frame showed the view (the sea's clock starts there).
+  std::optional<std::chrono::steady_clock::time_point> firstFrame_;
+};
+
+int Run(const Options& options, std::ostream& out, std::ostream& err,
+        std::chrono::steady_clock::time_point processStart, const RunHooks& hooks) {
+  // The software rasterizer allocates and frees buffers of some hundred kilobytes with every
+  // draw; handed back to the system at once, they came back as fresh pages, a few hundred
+  // page faults every frame. Kept, they are reused; land tiles reuse theirs the same way.
+  KeepFreedMemoryForTiles();
+  Program program(options, out, err, processStart);
+  program.MeasureFrames();
+  program.ConnectPlacesAndFlights();
+  program.BindKeys();
+  program.LoadBookmarks();
+  program.CreateWorld();
+  // Generation yields to the pump from here; however the run ends, it is uninstalled, so no
+  // yield reaches a window that is gone.
+  const ScopeExit uninstallPump([] { SetMessagePump({}); });
+  program.InstallPump(hooks);
+  program.ShowFirstRing();
+  return program.Film() ? program.MakeTheFilm() : program.Fly();
 }
 
 }  // namespace

@@ -7,12 +7,12 @@
 #include <GLFW/glfw3.h>
 
 #include "app/overlays/overlays.h"
-#include "app/run/window_pump.h"
 #include "app/timing/frame_pacer.h"
 #include "app/timing/main_thread_queue.h"
 #include "app/window/desktop_window.h"
 #include "app/window/frame_paint.h"
 #include "app/window/screenshots.h"
+#include "app/world/window_pump.h"
 #include "app/world/world.h"
 #include "platform/gl/gl.h"
 #include "platform/gl/texture.h"

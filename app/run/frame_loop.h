@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/timing/frame_report.h"
 #include "app/window/scaled_view.h"
 #include "platform/jobs/message_pump.h"
 
@@ -31,17 +32,6 @@ class MainThreadQueue;
 class Overlays;
 class Screenshots;
 class World;
-
-// What one frame of the loop took and did, told once it is shown.
-struct FrameReport {
-  // From the tick's start until the picture was done: through the swap, or, where the swap
-  // waits for the display's vertical sync, until the drawing had finished before it.
-  double ms = 0;
-  bool ringMade = false;   // a ring of land tiles took the frame
-  bool viewDrawn = false;  // the 3D view was drawn (not only the waiting message)
-  int64_t landTilesMade = 0;
-  int64_t texturesUploaded = 0;
-};
 
 class FrameLoop {
 public:

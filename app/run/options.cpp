@@ -10,8 +10,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "app/flight/far_limit.h"
 #include "app/keys/key_table.h"
-#include "app/world/far_limit.h"
 #include "archipelago/settings_model.h"
 #include "archipelago/version.h"
 #include "platform/base/format.h"

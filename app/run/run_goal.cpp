@@ -4,8 +4,8 @@
 #include <chrono>
 #include <ostream>
 
+#include "app/flight/position_text.h"
 #include "app/window/screenshots.h"
-#include "app/world/status_text.h"
 #include "app/world/world.h"
 #include "platform/gl/material_library.h"
 #include "random_landscape/far_field.h"

@@ -7,8 +7,8 @@
 
 #include <GLFW/glfw3.h>
 
+#include "app/keys/keyboard.h"
 #include "app/overlays/overlays.h"
-#include "app/window/keyboard.h"
 #include "app/window/monitor_choice.h"
 #include "app/window/screenshots.h"
 
@@ -206,7 +206,7 @@ void DesktopWindow::CursorPosition(double& x, double& y) {
   y = cursorY_;
 }
 
-void DesktopWindow::OnMouseButton(int button, int action, int mods) {
+void DesktopWindow::OnMouseButton(int button, int action, int) {
   // Where the pointer was when the button went down, as the events before it told: at a few
   // frames a second, events come in batches, and the server's pointer may be far on by now.
   double x = 0, y = 0;
@@ -231,8 +231,7 @@ void DesktopWindow::OnMouseButton(int button, int action, int mods) {
       return;
     }
     dragFromView_ = true;  // the view keeps the mouse until every button is up
-    world_->OnViewMouseDown(CurrentShiftState(mods), int32_t(std::floor(x)),
-                            int32_t(std::floor(y)));
+    world_->Flight().MouseDown(int32_t(std::floor(x)), int32_t(std::floor(y)));
   } else if (!anyHeld) {
     dragFromView_ = false;
   }
@@ -253,7 +252,8 @@ void DesktopWindow::OnCursorPos(double x, double y) {
   if (glfwGetKey(w, GLFW_KEY_LEFT_SHIFT) == GLFW_PRESS ||
       glfwGetKey(w, GLFW_KEY_RIGHT_SHIFT) == GLFW_PRESS)
     mods |= GLFW_MOD_SHIFT;
-  world_->OnViewMouseMove(CurrentShiftState(mods), int32_t(std::floor(x)), int32_t(std::floor(y)));
+  world_->Flight().MouseMove(CurrentShiftState(mods), int32_t(std::floor(x)),
+                             int32_t(std::floor(y)));
 }
 
 void DesktopWindow::OnScroll(double yOffset) {

@@ -1,10 +1,11 @@
-// The world on show and everything it is made of: the scene (a scaling dummy cube, scale 7,
-// with the camera and the terrain renderer, which draws around the camera's render origin), the
-// material library, the scene buffer (sky, fog), the frame-loop timer, the 500 ms status timer, the
-// land-cover painter and the one landscape, an endless archipelago. Create builds it and loads the
-// images; Activate configures the landscape, generates the first ring of land tiles and switches
-// rendering on; each frame-loop tick then flies the camera (OnFrameTick); Close and Destroy take it
-// down. Rings of land tiles are made again for a move across the map and for new settings.
+// The world on show, tying together what it is made of: the scene (app/world/world_scene.h),
+// the frame-loop timer, the 500 ms status timer, the land-cover painter, the flight, and the one
+// landscape, an endless archipelago, with its settings (put into effect by
+// app/world/settings_applier.h) and its rings of land tiles (made by app/world/ring_maker.h).
+// Create builds it and loads the images; Activate configures the landscape, generates the
+// first ring of land tiles and switches rendering on; each frame-loop tick then flies the
+// camera (OnFrameTick); Close and Destroy take it down. Rings of land tiles are made again for
+// a move across the map and for new settings.
 //
 // The desktop window around it is a WindowHost, so the world runs without a display in tests.
 #pragma once
@@ -12,7 +13,6 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,40 +20,25 @@
 #include <utility>
 
 #include "app/flight/flight_control.h"
+#include "app/keys/keyboard.h"
 #include "app/timing/async_timer.h"
 #include "app/timing/frame_governor.h"
 #include "app/timing/poll_timer.h"
-#include "app/window/keyboard.h"
+#include "app/world/ring_maker.h"
+#include "app/world/settings_applier.h"
+#include "app/world/window_host.h"
+#include "app/world/world_scene.h"
 #include "archipelago/archipelago_configuration.h"
 #include "archipelago/land_cover_painter.h"
 #include "archipelago/place_code.h"
 #include "archipelago/settings_model.h"
-#include "platform/gl/material_library.h"
 #include "platform/image/bitmap.h"
-#include "platform/scene/camera.h"
-#include "platform/scene/dummy_cube.h"
-#include "platform/scene/scene.h"
-#include "platform/scene/scene_buffer.h"
 #include "random_landscape/base_random_hds.h"
-#include "terrain/terrain_renderer.h"
 
 namespace nesoria {
 
-class CustomRandomHDS;
 class FarField;
-class FarFieldView;
 class NesoriaLandscape;
-
-// What the world needs from the desktop window that shows it.
-class WindowHost {
-public:
-  virtual ~WindowHost() = default;
-  virtual void SetCaption(const std::string& text) = 0;
-  // Ends the program's message loop; the loop then closes the window normally.
-  virtual void Terminate() = 0;
-  // The user has asked the window to close (its close button).
-  virtual bool CloseRequested() const = 0;
-};
 
 // Replaceable parts of the outside world (tests, --autopilot).
 struct WorldEnvironment {
@@ -71,8 +56,6 @@ struct WorldEnvironment {
 // The program's land tile workers: on 2 cores, next to the software rasterizer's own threads,
 // one worker keeps frames steadiest (measured with --autopilot).
 inline constexpr int32_t cLandTileWorkers = 1;
-// Land tiles the far field reaches around the camera's (the Horizon switch).
-inline constexpr int32_t cFarFieldRadius = 32;
 // The longest a frame spends adopting a finished land tile (its textures uploaded).
 inline constexpr auto cAdoptionBudget = std::chrono::microseconds(2000);
 
@@ -143,12 +126,8 @@ public:
   // the start keeps its own unless this is true. Before Activate only.
   void SetHorizonAtStart(bool on) { startHorizon_ = on; }
   // The far field while the Horizon switch is on, else nullptr.
-  FarField* Far() const { return farField_.get(); }
-  FarFieldView* FarView() const { return farView_.get(); }
-  // The far field's share of its radius that is drawn (0..1, 1 by default): the frame
-  // governor's lever, pulled before the near field's detail.
-  double FarShare() const { return farShare_; }
-  void SetFarShare(double share);
+  // (Its share drawn, the frame governor's lever, comes with the detail: SetDetail.)
+  FarField* Far() const { return apply_.Far(); }
   // The settings model: the current and the specified settings.
   const SettingsModel& Settings() const { return settings_; }
   // The settings of the F1 panel, with the flight speed as the flight now has it.
@@ -165,11 +144,9 @@ public:
   void SetWireframe(bool on);
 
   // A ring of land tiles is being made (start-up, a move, new settings).
-  bool MakingRing() const { return makingRing_; }
+  bool MakingRing() const { return rings_.Making(); }
   // A ring is asked for and not begun yet.
-  bool RingRequested() const {
-    return regenerationRequested_ || moveRequested_.has_value() || placeRequested_.has_value();
-  }
+  bool RingRequested() const { return rings_.Requested(); }
 
   // The land tile under the camera, its seed and whether it is an island or open sea.
   struct TileUnderCamera {
@@ -199,50 +176,30 @@ public:
   // The terrain's detail against the specified one (full by default): the share of the
   // full-resolution radius (half the view distance) and the bintrees' precision factor.
   // Kept across view settings; the frame budget changes it between frames.
-  const Detail& CurrentDetail() const { return detail_; }
+  const Detail& CurrentDetail() const { return apply_.CurrentDetail(); }
   void SetDetail(const Detail& detail);
-  void ProcessKeyboard(double deltaTime);
-  // Mouse events of the 3D view, view pixels.
-  void OnViewMouseDown(ShiftState shift, int32_t x, int32_t y);
-  void OnViewMouseMove(ShiftState shift, int32_t x, int32_t y);
   // The status line in the caption (the 500 ms timer's handler).
   void OnStatusTick();
-  // The land-cover painter installed on the landscape.
-  Vector4f OnDrawTexture(BaseRandomHDS& sender, int32_t x, int32_t y, double z,
-                         const Vector4f& normal);
 
   // Runs the 500 ms status timer when it is due (the main loop and the message pump call it).
   void PollStatusTimer(PollTimer::Clock::time_point now) { statusTimer_.Poll(now); }
   PollTimer::Clock::time_point StatusTimerDue() const { return statusTimer_.NextDue(); }
 
-  // Where E puts its files (the working directory until set).
-  const std::filesystem::path& ExportFolder() const { return exportFolder_; }
-  void SetExportFolder(std::filesystem::path folder) { exportFolder_ = std::move(folder); }
-  // What E says: where the files went, that there is only sea, or why they were not written.
-  struct ExportNote {
-    std::string text;
-    bool failed = false;
-  };
-  // E: exports the land tile under the camera into the export folder (heights, texture and a
-  // mesh with the sea, each with a sidecar), making the folder when needed.
-  ExportNote ExportLandTile();
-
   // Releases the scene's OpenGL resources; the context must be current.
   void DestroyHandles();
 
   // The parts, for the desktop window, the program and tests.
-  nesoria::Scene& Scene() { return scene_; }
-  DummyCube& ScaledFrame() { return dummyCube_; }
-  nesoria::Camera& Camera() { return camera_; }
-  nesoria::TerrainRenderer& Renderer() { return renderer_; }
-  nesoria::MaterialLibrary& Materials() { return materialLibrary_; }
-  SceneBuffer& Buffer() { return buffer_; }
+  nesoria::Scene& Scene() { return scene_.Scene(); }
+  DummyCube& ScaledFrame() { return scene_.ScaledFrame(); }
+  nesoria::Camera& Camera() { return scene_.Camera(); }
+  nesoria::TerrainRenderer& Renderer() { return scene_.Renderer(); }
+  nesoria::MaterialLibrary& Materials() { return scene_.Materials(); }
+  SceneBuffer& Buffer() { return scene_.Buffer(); }
   AsyncTimer& FrameTimer() { return frameTimer_; }
   NesoriaLandscape* Landscape() { return landscape_.get(); }
   const LandCoverPainter& Painter() const { return painter_; }
+  // The flight: its keys, the mouse over the 3D view, the bar's position.
   FlightControl& Flight() { return flight_; }
-  // The bar's position: the camera's as the last frame found it.
-  const std::string& PositionText() const { return flight_.PositionText(); }
   // Told when the flight meets the world's edge (the program shows a note).
   void SetOnWorldEdge(std::function<void()> handler) { onWorldEdge_ = std::move(handler); }
   // Moves the camera's render origin after it once it has left the origin's reach (the
@@ -254,76 +211,29 @@ public:
   int64_t LandTilesGenerated() const { return landTilesGenerated_; }
 
 private:
-  // Whether the user has asked to quit (close button, or Escape polled now); once seen, it
-  // stays seen. Used while a ring is made, when no frame polls the keys.
-  bool QuitAsked();
-  // The one way rings of land tiles are made: first at start-up (Initialize at `startUp`),
-  // then for as long as moves or new settings are asked for (Relocate there, or everything
-  // discarded and Relocate at the camera). The waiting message stays up for the start and
-  // for moves; new settings keep the view. A close or Escape ends it after the tile in hand
-  // and terminates the window; a new request ends the ring and is carried out next.
-  void MakeRings(std::optional<std::pair<double, double>> startUp);
-  // The view settings applied to the sea, camera, renderer, fog and flight.
-  void ApplyViewSettings();
-  // Depth of view; quality distance and fog follow from it, and so does how far around the
-  // camera land tiles are made off the frame.
-  void ApplyViewDistance(float depthOfView);
-  // The far field created or removed as the Horizon switch says, with its fog.
-  void ApplyHorizon(bool on);
-  // A near land tile just adopted, reduced into the far field.
-  void OfferToFarField(CustomRandomHDS& tile);
-  // The detail applied to the renderer, for the view distance in force.
-  void ApplyDetail();
-  // Sets what land tiles are painted with, as a copy the workers may read while the settings
-  // change: the painter with its thresholds, and the ambient light.
-  void ApplyTilePainting();
-
   WindowHost& host_;
   WorldEnvironment env_;
   bool rendering_ = false;
   bool activated_ = false;
-  bool quitAsked_ = false;
   int64_t landTilesGenerated_ = 0;
   std::pair<double, double> start_{cStartFrameX, cStartFrameZ};
   std::function<void()> onWorldEdge_;
   std::optional<Place> startPlace_;  // where GoToPlace before Activate asked to start
-  std::filesystem::path exportFolder_ = ".";
   int32_t startWorld_ = 0;
   bool startHorizon_ = false;
-  double farShare_ = 1;
   SettingsModel settings_;
-  // The ambient light new land tiles are painted with (the settings' as of the last ring).
-  float tileAmbient_ = cDefaultAmbientLight;
-  bool makingRing_ = false;
-  bool regenerationRequested_ = false;
   TickReport lastTick_;
-  Detail detail_;
-  std::optional<std::pair<double, double>> moveRequested_;
-  // A place asked for (GoToPlace), taken whole when the next ring begins.
-  std::optional<Place> placeRequested_;
-  // The camera's height, heading and pitch at the place of the move asked for.
-  struct Pose {
-    float height = 0, heading = 0, pitch = 0;
-  };
-  std::optional<Pose> poseRequested_;
 
-  // Destroyed in reverse order: the landscape goes before the renderer and the material
-  // library it refers to, and the frame-loop timer goes first of all.
-  nesoria::MaterialLibrary materialLibrary_;
-  nesoria::Scene scene_;
-  DummyCube dummyCube_;
-  nesoria::Camera camera_;
-  nesoria::TerrainRenderer renderer_;
-  SceneBuffer buffer_;
+  // Destroyed in reverse order: the frame-loop timer goes first of all, then the far field
+  // (with the applier), then the landscape, before the renderer and the material library it
+  // refers to.
+  WorldScene scene_;
   LandCoverPainter painter_;
-  // The copy of the painter that land tiles are painted with (ApplyTilePainting).
-  std::shared_ptr<const LandCoverPainter> tilePainter_;
   FlightControl flight_;
   PollTimer statusTimer_;
   std::unique_ptr<NesoriaLandscape> landscape_;
-  // The far field goes before the landscape whose recipe its workers use.
-  std::unique_ptr<FarField> farField_;
-  std::unique_ptr<FarFieldView> farView_;
+  SettingsApplier apply_;
+  RingMaker rings_;
   AsyncTimer frameTimer_;
 };
 

@@ -16,12 +16,12 @@
 #include <imgui_internal.h>
 
 #include "app/flight/level_view.h"
+#include "app/keys/keyboard.h"
 #include "app/overlays/overlays.h"
 #include "app/run/frame_loop.h"
-#include "app/run/frame_times.h"
 #include "app/timing/frame_pacer.h"
+#include "app/timing/frame_times.h"
 #include "app/timing/main_thread_queue.h"
-#include "app/window/keyboard.h"
 #include "app/window/screenshots.h"
 #include "random_landscape/nesoria_landscape.h"
 #include "tests/app/test_window.h"

@@ -7,7 +7,7 @@
 // exactly, in double, from the path the camera should follow. The jitter is the largest
 // change, from one frame to the next, of the difference between the two screen positions,
 // in pixels.
-#include "app/world/far_limit.h"
+#include "app/flight/far_limit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/flight/far_limit.h"
 #include "app/flight/level_view.h"
-#include "app/world/far_limit.h"
 #include "platform/scene/camera.h"
 #include "platform/scene/dummy_cube.h"
 #include "platform/scene/scene.h"

@@ -5,7 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/run/frame_times.h"
+#include "app/timing/frame_times.h"
 
 namespace nesoria {
 namespace {

@@ -1,5 +1,5 @@
 // Tests of the frames' record: the CSV file and the graph's latest frames.
-#include "app/run/frame_times.h"
+#include "app/timing/frame_times.h"
 
 #include <filesystem>
 #include <fstream>

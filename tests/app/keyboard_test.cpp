@@ -1,5 +1,5 @@
 // Tests of the key poll and of GLFW keys mapped to the flight controls' codes.
-#include "app/window/keyboard.h"
+#include "app/keys/keyboard.h"
 
 #include <GLFW/glfw3.h>
 

@@ -1,5 +1,6 @@
 // Tests of the caption's and the bar's formats, and of the poll timer.
 #include "app/world/status_text.h"
+#include "app/flight/position_text.h"
 
 #include <gtest/gtest.h>
 

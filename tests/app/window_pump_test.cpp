@@ -1,5 +1,5 @@
 // Tests of the window pump: work during yields leaves the generator's state as it was.
-#include "app/run/window_pump.h"
+#include "app/world/window_pump.h"
 
 #include <vector>
 

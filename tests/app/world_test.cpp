@@ -16,7 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "app/flight/level_view.h"
-#include "app/world/status_text.h"
+#include "app/flight/position_text.h"
+#include "app/world/export_key.h"
 #include "archipelago/archipelago_configuration.h"
 #include "platform/image/jpeg.h"
 #include "platform/scene/camera.h"
@@ -635,8 +636,8 @@ TEST_F(WorldTest, EExportsTheIslandUnderTheCameraAndSaysWhereOrThatThereIsOnlySe
   std::filesystem::create_directories(dir);
 
   const std::string name = "nesoria-w0-p" + std::to_string(island) + "p0";
-  window_->SetExportFolder(dir);
-  const World::ExportNote exported = window_->ExportLandTile();
+  ExportKey exportKey(*window_, dir);
+  const ExportKey::Note exported = exportKey.Export();
   EXPECT_FALSE(exported.failed);
   const std::string note = exported.text;
   EXPECT_NE(note.find("Island (" + std::to_string(island) + ", 0) exported: "), std::string::npos)
@@ -660,7 +661,7 @@ TEST_F(WorldTest, EExportsTheIslandUnderTheCameraAndSaysWhereOrThatThereIsOnlySe
   const auto before = std::distance(std::filesystem::directory_iterator(dir), {});
   for (const int32_t x : {sea, -1}) {
     window_->Camera().SetPosition({over(x), 6, 64});
-    EXPECT_EQ(window_->ExportLandTile().text,
+    EXPECT_EQ(exportKey.Export().text,
               "No island here: tile (" + std::to_string(x) + ", 0) is open sea");
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), before);

@@ -19,8 +19,8 @@
 #include <optional>
 #include <string>
 
-#include "app/run/frame_loop.h"
 #include "app/timing/frame_governor.h"
+#include "app/timing/frame_report.h"
 
 namespace nesoria {
 

@@ -1,5 +1,5 @@
 // The key poll: which keys are down or were pressed since last asked, fed by key events.
-#include "app/window/keyboard.h"
+#include "app/keys/keyboard.h"
 
 #include <GLFW/glfw3.h>
 

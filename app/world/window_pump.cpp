@@ -1,5 +1,5 @@
 // The message pump's work, run with the process-wide random generator's state kept.
-#include "app/run/window_pump.h"
+#include "app/world/window_pump.h"
 
 #include "platform/base/scope_exit.h"
 #include "random_landscape/random_generator.h"

@@ -1,5 +1,5 @@
 // The frames' record: recent frames for the graph and, with --frame-times, a CSV of them all.
-#include "app/run/frame_times.h"
+#include "app/timing/frame_times.h"
 
 #include <algorithm>
 #include <cinttypes>
