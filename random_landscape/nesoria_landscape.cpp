@@ -50,7 +50,8 @@ void NesoriaLandscape::SetTerrainRenderer(nesoria::TerrainRenderer* value) {
 }
 
 void NesoriaLandscape::CreateAndComputeLandTile(int32_t aX, int32_t aZ) {
-  ComputeLandTile(aX, aZ, std::make_unique<FractalHDS>(this, AsSlave));
+  // By the recipe, as the workers make them: one way to make a tile.
+  MakeLandTileHere(aX, aZ);
 }
 
 void NesoriaLandscape::PrimeLandTile(FractalHDS& tile, int32_t aSeed) const {
@@ -142,14 +143,15 @@ LandTileRecipe NesoriaLandscape::MakeLandTileRecipe() const {
   auto settings = std::make_shared<NesoriaLandscape>();
   settings->CopyTileSettings(*this);
   return [settings = std::shared_ptr<const NesoriaLandscape>(std::move(settings))](
-             int32_t x, int32_t z, int32_t seed, nesoria::TerrainRenderer& renderer,
-             std::unique_ptr<CustomRandomHDS>& tile) {
-    auto made = std::make_unique<FractalHDS>(nullptr, AsSlave);
-    FractalHDS& fractal = *made;
-    tile = std::move(made);
-    settings->AttachLandTile(fractal, x, z, &renderer);
+             int32_t x, int32_t z, int32_t seed, LandTileProduct& made) {
+    auto tile = std::make_unique<FractalHDS>(nullptr, AsSlave);
+    FractalHDS& fractal = *tile;
+    made.tile = std::move(tile);
+    fractal.SetStandalone(true);
+    settings->AttachLandTile(fractal, x, z, nullptr);
     fractal.SetSeed(seed);
     settings->fOnCreateLandTile(x, z, seed, fractal);
+    made.texture = fractal.TakeTexture();
   };
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "platform/base/assertion.h"
 #include "platform/base/saturating_cast.h"
@@ -47,7 +48,7 @@ TiledRndLandscape::TiledRndLandscape(Component* owner) : BaseRandomHDS(owner) {
 TiledRndLandscape::~TiledRndLandscape() {
   // The workers stop first; a tile half adopted goes like the held ones.
   workers_.reset();
-  adopting_.reset();
+  DropAdoption();
   // Land tiles go first: each marks its area dirty here, which needs this source whole.
   while (!landTiles_.empty())
     landTiles_.pop_back();
@@ -106,12 +107,14 @@ void TiledRndLandscape::SetGenerationRadius(int32_t value) {
 
 std::string TiledRndLandscape::Task() const {
   if (workers_) return workers_->Task();
-  return computedLandTile_ ? computedLandTile_->Task() : std::string("Idle");
+  const CustomRandomHDS* tile = ComputedLandTile();
+  return tile ? tile->Task() : std::string("Idle");
 }
 
 int32_t TiledRndLandscape::TaskProgress() const {
   if (workers_) return workers_->TaskProgress();
-  return computedLandTile_ ? computedLandTile_->TaskProgress() : 0;
+  const CustomRandomHDS* tile = ComputedLandTile();
+  return tile ? tile->TaskProgress() : 0;
 }
 
 GeneratorTask TiledRndLandscape::TakeRecentTask() {
@@ -237,6 +240,68 @@ void TiledRndLandscape::ComputeLandTile(int32_t aX, int32_t aZ,
   ProcessMessagesNow();
 }
 
+namespace {
+
+// The texture materials of a finished tile, made from its bitmaps (taken), in the order of
+// its parts.
+std::vector<std::unique_ptr<LibMaterial>> MaterialsOf(const CustomRandomHDS& tile,
+                                                      TileTexture texture) {
+  std::vector<std::unique_ptr<LibMaterial>> materials;
+  materials.reserve(texture.parts.size());
+  for (int32_t j = 0; j < texture.tiles; ++j)
+    for (int32_t i = 0; i < texture.tiles; ++i)
+      materials.push_back(LandTileMaterial(
+          tile.TileMaterialName(i, j),
+          std::move(texture.parts[size_t(j) * size_t(texture.tiles) + size_t(i)])));
+  return materials;
+}
+
+}  // namespace
+
+void TiledRndLandscape::MakeLandTileHere(int32_t aX, int32_t aZ) {
+  const LandTileRecipe recipe = MakeLandTileRecipe();
+  if (!recipe) throw std::logic_error("TiledRndLandscape: this landscape has no land tile recipe");
+  LandTileProduct made;
+  {
+    landTileComputing_ = true;
+    madeHere_ = &made;
+    ScopeExit done([this] {
+      madeHere_ = nullptr;
+      landTileComputing_ = false;
+    });
+    recipe(aX, aZ, LandTileSeed(aX, aZ), made);
+  }
+  if (!made.tile) return;
+  std::vector<std::unique_ptr<LibMaterial>> materials =
+      MaterialsOf(*made.tile, std::move(made.texture));
+  if (onPrepareMaterial_)
+    for (const std::unique_ptr<LibMaterial>& material : materials)
+      onPrepareMaterial_(*material);
+  JoinLandTile(std::move(made.tile), aX, aZ, materials);
+  ProcessMessagesNow();
+}
+
+void TiledRndLandscape::JoinLandTile(std::unique_ptr<CustomRandomHDS> tile, int32_t x, int32_t z,
+                                     std::vector<std::unique_ptr<LibMaterial>>& materials) {
+  // The library holds the materials of the tiles held, no others: they come in with the tile.
+  if (MaterialLibrary* library = terrainRenderer_ ? terrainRenderer_->MaterialLibrary() : nullptr)
+    for (std::unique_ptr<LibMaterial>& material : materials)
+      library->AdoptMaterial(std::move(material));
+  materials.clear();
+  tile->SetOwner(this);
+  tile->SetTerrainRenderer(terrainRenderer_);
+  tile->FitRenderer();
+  LandTileRecord info = tile->LandTileInfo();
+  info.State = hdsReady;
+  tile->SetLandTileInfo(info);
+  CustomRandomHDS& held = *tile;
+  landTiles_.push_back(std::move(tile));
+  ++landTilesAdopted_;
+  // The renderer asks for this area again and gets the new land, textures ready.
+  MarkDirty(CustomRandomHDS::LandTileArea(x, z, landTileSize_));
+  if (onLandTileAdopted_) onLandTileAdopted_(held);
+}
+
 void TiledRndLandscape::Initialize(double ax, double az) {
   oldCamX_ = oldCamZ_ = -99999;
   camera_->SetFramePosition({ax, camera_->FramePosition().y, az});
@@ -264,7 +329,7 @@ void TiledRndLandscape::Relocate(double ax, double az) {
   landTiles_ = std::move(kept);
   dropped.clear();
   if (workers_) {
-    adopting_.reset();
+    DropAdoption();
     for (const auto& [x, z] : workers_->OrderedCells()) {
       const int64_t dx = int64_t(cx) - x, dz = int64_t(cz) - z;
       if (std::sqrt(double(dx * dx + dz * dz)) > double(keep)) workers_->Cancel(x, z);
@@ -407,9 +472,14 @@ void TiledRndLandscape::SetWorkerThreads(int32_t threads) {
   if (threads > 0) workers_ = std::make_unique<LandTileWorkers>(threads);
 }
 
-void TiledRndLandscape::AbandonOrders() {
+void TiledRndLandscape::DropAdoption() {
   adopting_.reset();
+  adoptingMaterials_.clear();
   adoptNext_ = 0;
+}
+
+void TiledRndLandscape::AbandonOrders() {
+  DropAdoption();
   if (workers_) workers_->CancelAll();
   ++batch_;
   recipe_.reset();
@@ -459,40 +529,25 @@ bool TiledRndLandscape::AdoptLandTile(std::chrono::nanoseconds budget) {
         }
       }
       if (!made->tile || !Wanted(*made, cx, cz)) continue;
-      // From here on the tile belongs here: dropped half way, it takes the materials that
-      // came in with it.
-      made->tile->SetOwner(this);
-      made->tile->SetTerrainRenderer(terrainRenderer_);
+      // Its bitmaps become materials here, on the thread that owns the library, and wait
+      // with the tile until all are prepared.
+      adoptingMaterials_ = MaterialsOf(*made->tile, std::move(made->texture));
       adopting_ = std::move(made);
       adoptNext_ = 0;
       break;
     }
     if (!adopting_) return false;
   }
-  std::vector<std::unique_ptr<LibMaterial>>& materials = adopting_->materials;
-  while (adoptNext_ < materials.size()) {
-    if (onPrepareMaterial_) onPrepareMaterial_(*materials[adoptNext_]);
+  while (adoptNext_ < adoptingMaterials_.size()) {
+    if (onPrepareMaterial_) onPrepareMaterial_(*adoptingMaterials_[adoptNext_]);
     ++adoptNext_;
-    if (adoptNext_ < materials.size() && AdoptionNow() - start >= budget) return false;
+    if (adoptNext_ < adoptingMaterials_.size() && AdoptionNow() - start >= budget) return false;
   }
-  // The library holds the materials of the tiles held, no others: they come in with the tile.
-  if (MaterialLibrary* library = terrainRenderer_ ? terrainRenderer_->MaterialLibrary() : nullptr)
-    for (std::unique_ptr<LibMaterial>& material : materials)
-      library->AdoptMaterial(std::move(material));
   std::unique_ptr<CustomRandomHDS> tile = std::move(adopting_->tile);
+  std::vector<std::unique_ptr<LibMaterial>> materials = std::move(adoptingMaterials_);
   const int32_t x = adopting_->x, z = adopting_->z;
-  adopting_.reset();
-  adoptNext_ = 0;
-  tile->FitRenderer();
-  LandTileRecord info = tile->LandTileInfo();
-  info.State = hdsReady;
-  tile->SetLandTileInfo(info);
-  CustomRandomHDS& held = *tile;
-  landTiles_.push_back(std::move(tile));
-  ++landTilesAdopted_;
-  // The renderer asks for this area again and gets the new land, textures ready.
-  MarkDirty(CustomRandomHDS::LandTileArea(x, z, landTileSize_));
-  if (onLandTileAdopted_) onLandTileAdopted_(held);
+  DropAdoption();
+  JoinLandTile(std::move(tile), x, z, materials);
   return true;
 }
 

@@ -3,13 +3,16 @@
 // camera's tile and a disc of tiles around it, adds at most one missing tile per Update,
 // drops far tiles, and serves the renderer's height data requests from the land tile under
 // each one. A seeded density test marks some grid positions as default tiles that never get
-// a land tile. Subclasses create the tile objects and shape them (OnCreateLandTile).
+// a land tile. Subclasses create the tile objects and shape them (OnCreateLandTile), or give
+// a recipe (MakeLandTileRecipe): then every tile is made by the tile job (land_tile_job.h)
+// and its bitmaps become materials where it is adopted.
 //
 // Given worker threads (SetWorkerThreads), land tiles are made off the frame instead: Update
 // orders the missing tiles within Reach, the tile under the camera first and the ones ahead
 // of the flight before those behind, cancels orders that leave reach, and AdoptLandTile
 // brings in one finished tile at a time within a time budget. Rings (Initialize, Relocate)
-// are made by the workers too, while the calling thread adopts and yields.
+// are made by the workers too, while the calling thread adopts and yields. Without workers a
+// recipe's tiles are made on this thread, one per Update, and adopted at once.
 #pragma once
 
 #include <algorithm>
@@ -153,7 +156,8 @@ public:
   void AttachLandTile(CustomRandomHDS& landTile, int32_t aX, int32_t aZ,
                       nesoria::TerrainRenderer* renderer) const;
   // Generates `newLandTile` (already created by a subclass, owned here afterwards) as the
-  // land tile at (aX, aZ) and adds it to the tiles held.
+  // land tile at (aX, aZ) through OnCreateLandTile, against this landscape's renderer, and
+  // adds it to the tiles held: the way of a landscape without a recipe.
   virtual void ComputeLandTile(int32_t aX, int32_t aZ,
                                std::unique_ptr<CustomRandomHDS> newLandTile);
   // Places the camera at frame (ax, ?, az), generates its land tile and the disc around it.
@@ -197,9 +201,9 @@ public:
   // Where AdoptLandTile reads the time (tests give a fake clock); steady_clock by default.
   using AdoptionClock = std::function<std::chrono::steady_clock::time_point()>;
   void SetAdoptionClock(AdoptionClock clock) { adoptionClock_ = std::move(clock); }
-  // Told of every texture material of a tile being adopted, one step each, before the tile
-  // and its materials join the renderer's library together: the program uploads the
-  // textures there, outside the frame's drawing.
+  // Told of every texture material of a tile being adopted (made from its bitmaps), one step
+  // each, before the tile and its materials join the renderer's library together: the
+  // program uploads the textures there, outside the frame's drawing.
   void SetOnPrepareMaterial(std::function<void(LibMaterial&)> e) {
     onPrepareMaterial_ = std::move(e);
   }
@@ -207,9 +211,9 @@ public:
   void SetOnLandTileAdopted(std::function<void(CustomRandomHDS&)> e) {
     onLandTileAdopted_ = std::move(e);
   }
-  // Brings in at most one finished land tile: its materials are prepared first (one step
-  // each), then they join the renderer's library with the tile, which from then on serves the
-  // renderer; its area is marked dirty. Finished
+  // Brings in at most one finished land tile: its bitmaps become materials, which are prepared
+  // first (one step each), then they join the renderer's library with the tile, which from
+  // then on serves the renderer; its area is marked dirty. Finished
   // tiles no longer wanted (another batch, out of reach, held already) are thrown away on the
   // way. Stops once `budget` has passed since the call began, after at least one step, and the
   // next call goes on with the same tile. True when a tile joined the tiles held. A tile whose
@@ -231,17 +235,25 @@ public:
 
   // The land tiles held, in order of creation.
   const std::vector<std::unique_ptr<CustomRandomHDS>>& LandTiles() const { return landTiles_; }
-  // The tile being generated, or nullptr.
-  CustomRandomHDS* ComputedLandTile() const { return computedLandTile_; }
+  // The tile being generated on this thread, or nullptr.
+  CustomRandomHDS* ComputedLandTile() const {
+    if (computedLandTile_) return computedLandTile_;
+    return madeHere_ ? madeHere_->tile.get() : nullptr;
+  }
 
 protected:
   // How workers make this landscape's land tiles: a recipe over a snapshot of the settings as
   // they are now. The base has none.
   virtual LandTileRecipe MakeLandTileRecipe() const { return {}; }
 
-  // Creates the object of a new land tile at (aX, aZ) and hands it to ComputeLandTile.
-  // The base has no kind of tile of its own: subclasses override it.
+  // Creates the object of a new land tile at (aX, aZ) and hands it to ComputeLandTile, or
+  // makes it by the recipe (MakeLandTileHere). The base has no kind of tile of its own:
+  // subclasses override it.
   virtual void CreateAndComputeLandTile(int32_t aX, int32_t aZ) = 0;
+  // The synchronous schedule's way with a recipe: makes land tile (aX, aZ) by the current
+  // recipe on this thread, exactly as a worker makes it, and adopts it at once. Needs a recipe
+  // (std::logic_error otherwise).
+  void MakeLandTileHere(int32_t aX, int32_t aZ);
 
   bool DefaultIsDefaultTile(int32_t x, int32_t z) const;
   void DefaultOnCreateDefaultTile(HeightData* heightData);
@@ -264,6 +276,12 @@ protected:
   void OrderLandTile(int32_t x, int32_t z, double priority);
   // Drops what is being adopted and every order; a new batch begins.
   void AbandonOrders();
+  // Drops the tile being adopted, with the materials made for it so far.
+  void DropAdoption();
+  // Adopts a finished tile whose materials (made from its bitmaps) are prepared: they join the
+  // renderer's library, the tile joins the tiles held, ready, its area marked dirty.
+  void JoinLandTile(std::unique_ptr<CustomRandomHDS> tile, int32_t x, int32_t z,
+                    std::vector<std::unique_ptr<LibMaterial>>& materials);
   AdoptionClock::result_type AdoptionNow() const;
 
   bool landTileComputing_ = false;
@@ -297,7 +315,11 @@ protected:
   std::shared_ptr<const LandTileRecipe> recipe_;  // made at the first order of a batch
   std::map<std::pair<int32_t, int32_t>, bool> defaultCells_;
   std::optional<MadeLandTile> adopting_;
+  // The texture materials of the tile being adopted, made from its bitmaps; adoptNext_ is the
+  // next to prepare.
+  std::vector<std::unique_ptr<LibMaterial>> adoptingMaterials_;
   size_t adoptNext_ = 0;
+  const LandTileProduct* madeHere_ = nullptr;  // the tile MakeLandTileHere is making
   // The batch and adoption count when Update last found nothing missing at the camera's cell
   // (batch 0: none since the camera moved).
   uint64_t settledBatch_ = 0;

@@ -155,11 +155,12 @@ void World::Activate() {
     n.SetOnPrepareMaterial([](LibMaterial& material) {
       if (HasCurrentGLContext()) material.PrepareTexture();
     });
-    n.SetOnLandTileAdopted([this](CustomRandomHDS& tile) {
-      ++landTilesGenerated_;
-      if (farField_) OfferToFarField(tile);
-    });
   }
+  // Made on the workers or here, every land tile is adopted.
+  n.SetOnLandTileAdopted([this](CustomRandomHDS& tile) {
+    ++landTilesGenerated_;
+    if (farField_) OfferToFarField(tile);
+  });
 
   // One and a half land tiles in world units; quality and fog follow from it.
   const float depthOfView = float(n.LandTileSize()) * dummyCube_.Scale().x * 1.5f;
@@ -255,6 +256,7 @@ void World::ApplyViewSettings() {
 }
 
 void World::ApplyTilePainting() {
+  landscape_->SetLandTileAmbientLight(tileAmbient_);
   if (!landscape_->Asynchronous()) return;  // painted here, with the painter itself
   // The workers paint with a copy of the painter as it is now, shared by all of them.
   tilePainter_ = std::make_shared<const LandCoverPainter>(painter_);
@@ -262,7 +264,6 @@ void World::ApplyTilePainting() {
                                                         double z, const Vector4f& normal) {
     return painter->OnDrawTexture(sender, x, y, z, normal);
   });
-  landscape_->SetLandTileAmbientLight(tileAmbient_);
 }
 
 void World::ApplyViewDistance(float depthOfView) {

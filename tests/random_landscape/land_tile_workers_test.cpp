@@ -77,12 +77,11 @@ protected:
     FAIL() << "made on this thread: " << x << "," << z;
   }
   LandTileRecipe MakeLandTileRecipe() const override {
-    return [w = workshop](int32_t x, int32_t z, int32_t, nesoria::TerrainRenderer& renderer,
-                          std::unique_ptr<CustomRandomHDS>& tile) {
-      auto made = std::make_unique<FlatTile>();
-      FlatTile& flat = *made;
-      tile = std::move(made);
-      flat.SetTerrainRenderer(&renderer);
+    return [w = workshop](int32_t x, int32_t z, int32_t, LandTileProduct& made) {
+      auto tile = std::make_unique<FlatTile>();
+      FlatTile& flat = *tile;
+      made.tile = std::move(tile);
+      flat.SetStandalone(true);
       flat.SetName(LandTileName(x, z));
       flat.SetLandTileInfo({x, z, hdsPreparing});
       flat.Build(128, cFlatHeight);
@@ -106,10 +105,7 @@ protected:
         if (!w->hold) break;
         w->cv.wait_for(lk, std::chrono::milliseconds(1));
       }
-      for (int32_t j = 0; j < 4; ++j)
-        for (int32_t i = 0; i < 4; ++i)
-          renderer.MaterialLibrary()->AddTextureMaterial(flat.TileMaterialName(i, j),
-                                                         Bitmap24(2, 2));
+      made.texture = {4, 32, std::vector<Bitmap24>(16, Bitmap24(2, 2))};
       std::lock_guard lk(w->m);
       ++w->made;
     };
@@ -374,12 +370,11 @@ public:
 TEST(LandTileWorkersStatus, TheCaptionSeesWhatTheWorkersDidSinceItLastLooked) {
   Workshop shop;
   auto recipe = std::make_shared<const LandTileRecipe>(
-      [&shop](int32_t x, int32_t z, int32_t, nesoria::TerrainRenderer& renderer,
-              std::unique_ptr<CustomRandomHDS>& tile) {
-        auto made = std::make_unique<ReportingTile>();
-        ReportingTile& t = *made;
-        tile = std::move(made);
-        t.SetTerrainRenderer(&renderer);
+      [&shop](int32_t x, int32_t z, int32_t, LandTileProduct& made) {
+        auto tile = std::make_unique<ReportingTile>();
+        ReportingTile& t = *tile;
+        made.tile = std::move(tile);
+        t.SetStandalone(true);
         t.SetName(TiledRndLandscape::LandTileName(x, z));
         t.Build(128, cFlatHeight);
         t.Report(cTaskLightMap, 40);
