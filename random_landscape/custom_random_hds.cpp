@@ -108,7 +108,7 @@ void CustomRandomHDS::FitRendererTiles() {
     const float k = float(std::log(double(size_ - 1)) / std::log(2.0));
     tile = int32_t(1) << int32_t(k);
   }
-  ownTileSize_ = tile;
+  ownTileSize_ = TerrainRenderer::RoundedTileSize(tile);
   if (!terrainRenderer_) return;
   terrainRenderer_->SetTileSize(tile);
   terrainRenderer_->SetTilesPerTexture(float(size_ / terrainRenderer_->TileSize()));

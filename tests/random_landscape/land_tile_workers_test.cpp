@@ -112,6 +112,12 @@ protected:
   }
 };
 
+// The same tiles made by the synchronous schedule: by the recipe, on this thread.
+class RecipeTilesHere : public WorkerTiles {
+protected:
+  void CreateAndComputeLandTile(int32_t x, int32_t z) override { MakeLandTileHere(x, z); }
+};
+
 // Records the materials the frame switches to and the patches it draws.
 class RecordingTarget : public TerrainDrawTarget {
 public:
@@ -411,6 +417,64 @@ TEST(LandTileWorkersStatus, TheCaptionSeesWhatTheWorkersDidSinceItLastLooked) {
   EXPECT_EQ(workers.Task(), "Idle");  // at this instant
   EXPECT_EQ(workers.TakeRecentTask(), (GeneratorTask{cTaskTexture, 100}));
   EXPECT_EQ(workers.TakeRecentTask(), (GeneratorTask{"Idle", 0}));
+}
+
+}  // namespace
+}  // namespace nesoria
+
+namespace nesoria {
+namespace {
+
+// Without workers a landscape with a recipe makes each tile by it on this thread and adopts
+// it at once, as a worker's tile is adopted: its bitmaps prepared as materials, then joined
+// with the tile.
+TEST(SynchronousSchedule, MakesEachTileByTheRecipeHereAndAdoptsItAtOnce) {
+  MaterialLibrary library;
+  TerrainRenderer renderer;
+  DummyCube frame;
+  Camera camera{&frame};
+  RecipeTilesHere land;
+  renderer.SetTileSize(32);
+  renderer.SetMaterialLibrary(&library);
+  land.SetTerrainRenderer(&renderer);
+  land.SetCamera(&camera);
+  land.SetGenerationRadius(0);
+  int prepared = 0, adopted = 0;
+  land.SetOnPrepareMaterial([&](LibMaterial& m) {
+    EXPECT_EQ(library.LibMaterialByName(m.Name()), nullptr) << "in the library before its tile";
+    EXPECT_EQ(m.TextureImage().Width(), 2);
+    ++prepared;
+  });
+  land.SetOnLandTileAdopted([&](CustomRandomHDS& tile) {
+    EXPECT_EQ(tile.Owner(), &land);
+    EXPECT_EQ(tile.TerrainRenderer(), &renderer);
+    ++adopted;
+  });
+  // The tile is the landscape's to show from its first yield on: the caption reads its task.
+  bool seenMaking = false;
+  SetMessagePump(
+      [&] {
+        if (!land.ComputedLandTile()) return;
+        seenMaking = true;
+        EXPECT_TRUE(land.LandTileComputing());
+        EXPECT_TRUE(land.LandTiles().empty()) << "held before it is finished";
+      },
+      std::chrono::nanoseconds(0), 1);
+  land.Initialize(-64, 64);
+  SetMessagePump({});
+  EXPECT_TRUE(seenMaking);
+  EXPECT_EQ(land.workshop->begun, (std::vector<Cell>{{0, 0}}));
+  ASSERT_EQ(land.LandTiles().size(), 1u);
+  EXPECT_EQ(land.LandTiles().front()->LandTileInfo().State, hdsReady);
+  EXPECT_EQ(land.ComputedLandTile(), nullptr);
+  EXPECT_FALSE(land.LandTileComputing());
+  EXPECT_EQ(prepared, 16);
+  EXPECT_EQ(adopted, 1);
+  EXPECT_EQ(land.LandTilesAdopted(), 1);
+  EXPECT_EQ(library.Count(), 16);
+  EXPECT_NE(library.LibMaterialByName("Land_p0p0_31"), nullptr);
+  EXPECT_FLOAT_EQ(renderer.InterpolatedHeight({64, 64, 50, 1}) * 128, cFlatHeight);
+  renderer.SetHeightDataSource(nullptr);
 }
 
 }  // namespace
