@@ -271,7 +271,8 @@ void TiledRndLandscape::MakeLandTileHere(int32_t aX, int32_t aZ) {
     });
     recipe(aX, aZ, LandTileSeed(aX, aZ), made);
   }
-  if (!made.tile) return;
+  if (!made.tile)
+    throw std::logic_error("Land tile " + LandTileName(aX, aZ) + ": the recipe made no tile");
   std::vector<std::unique_ptr<LibMaterial>> materials =
       MaterialsOf(*made.tile, std::move(made.texture));
   if (onPrepareMaterial_)
