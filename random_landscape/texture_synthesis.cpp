@@ -62,6 +62,21 @@ std::unique_ptr<LibMaterial> LandTileMaterial(std::string name, Bitmap24 image) 
   return material;
 }
 
+std::vector<std::unique_ptr<LibMaterial>> LandTileMaterials(const CustomRandomHDS& tile,
+                                                            TileTexture texture) {
+  if (texture.tiles < 0 || texture.parts.size() != size_t(texture.tiles) * size_t(texture.tiles))
+    throw std::runtime_error("land tile " + tile.Name() + ": its texture is not " +
+                             std::to_string(texture.tiles) + " parts a side");
+  std::vector<std::unique_ptr<LibMaterial>> materials;
+  materials.reserve(texture.parts.size());
+  for (int32_t j = 0; j < texture.tiles; ++j)
+    for (int32_t i = 0; i < texture.tiles; ++i)
+      materials.push_back(LandTileMaterial(
+          tile.TileMaterialName(i, j),
+          std::move(texture.parts[size_t(j) * size_t(texture.tiles) + size_t(i)])));
+  return materials;
+}
+
 void CustomRandomHDS::BuildTexture() {
   MaterialLibrary* library = nullptr;
   if (terrainRenderer_) {

@@ -14,6 +14,7 @@
 
 namespace nesoria {
 
+class CustomRandomHDS;
 class LibMaterial;
 
 // A land tile's texture as BuildTexture paints it, seams blended: one bitmap per renderer
@@ -39,6 +40,10 @@ struct TileTexture {
 // The texture material of one part, as a land tile's materials are: `image` (taken), no
 // wrapping, lit by nothing but itself (white emission).
 std::unique_ptr<LibMaterial> LandTileMaterial(std::string name, Bitmap24 image);
+// The materials of `tile`'s texture (taken), one per part in the order of the parts, named by
+// TileMaterialName: what the tile's bitmaps become where it is adopted.
+std::vector<std::unique_ptr<LibMaterial>> LandTileMaterials(const CustomRandomHDS& tile,
+                                                            TileTexture texture);
 
 // Per channel (c1 + c2) / 2, rounding down; the high byte is 0.
 Color32 MeanColor(Color32 color1, Color32 color2);

@@ -12,14 +12,14 @@
 // of the flight before those behind, cancels orders that leave reach, and AdoptLandTile
 // brings in one finished tile at a time within a time budget. Rings (Initialize, Relocate)
 // are made by the workers too, while the calling thread adopts and yields. Without workers a
-// recipe's tiles are made on this thread, one per Update, and adopted at once.
+// recipe's tiles are made on this thread, one per Update, and adopted at once. The two ways
+// are the two tile schedules (tile_schedule.h) that the landscape hands its methods to.
 #pragma once
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +29,7 @@
 #include "random_landscape/base_random_hds.h"
 #include "random_landscape/custom_random_hds.h"
 #include "random_landscape/land_tile_workers.h"
+#include "random_landscape/tile_schedule.h"
 
 namespace nesoria {
 
@@ -61,7 +62,8 @@ struct RingProgress {
 class TiledRndLandscape : public BaseRandomHDS {
 public:
   explicit TiledRndLandscape(Component* owner = nullptr);
-  // Frees the land tiles first (each marks its area dirty here), then the source.
+  // Stops the schedule's workers, frees the land tiles (each marks its area dirty here), then
+  // the source.
   ~TiledRndLandscape() override;
 
   // Becomes the renderer's height data source; the terrain-bounds event is left alone. The
@@ -120,12 +122,10 @@ public:
   // For a status line that looks now and then: with workers, what they have been busy with
   // since the previous call (LandTileWorkers::TakeRecentTask); on this thread, Task and
   // TaskProgress now (the line is then updated from inside the tile's generation).
-  GeneratorTask TakeRecentTask();
+  GeneratorTask TakeRecentTask() { return schedule_->TakeRecentTask(); }
   bool MapUpdating() const { return mapUpdating_; }
   // A land tile is being made: here (ComputeLandTile), or by the workers (until adopted).
-  bool LandTileComputing() const {
-    return landTileComputing_ || adopting_ || (workers_ && workers_->Pending() > 0);
-  }
+  bool LandTileComputing() const { return landTileComputing_ || schedule_->Busy(); }
 
   // The ambient light land tiles are painted with; unset (the default), each keeps the one it
   // was created with.
@@ -188,15 +188,15 @@ public:
   // this thread, one per Update. A change cancels every order outstanding. Needs a subclass
   // with a recipe (MakeLandTileRecipe) for threads above 0 (std::logic_error otherwise).
   void SetWorkerThreads(int32_t threads);
-  int32_t WorkerThreads() const { return workers_ ? workers_->Threads() : 0; }
-  bool Asynchronous() const { return workers_ != nullptr; }
-  LandTileWorkers* Workers() const { return workers_.get(); }
+  int32_t WorkerThreads() const { return schedule_->Threads(); }
+  bool Asynchronous() const { return schedule_->Threads() > 0; }
+  LandTileWorkers* Workers() const { return schedule_->Workers(); }
   // How far (land tiles) the workers make tiles around the flying camera; never below
   // GenerationRadius. Held tiles beyond Reach + 1 are dropped and orders beyond it cancelled.
   int32_t Reach() const { return std::max(reach_, generationRadius_); }
   void SetReach(int32_t value) {
     reach_ = value;
-    settledBatch_ = 0;
+    schedule_->Unsettle();
   }
   // Where AdoptLandTile reads the time (tests give a fake clock); steady_clock by default.
   using AdoptionClock = std::function<std::chrono::steady_clock::time_point()>;
@@ -218,11 +218,11 @@ public:
   // way. Stops once `budget` has passed since the call began, after at least one step, and the
   // next call goes on with the same tile. True when a tile joined the tiles held. A tile whose
   // making failed is thrown here (std::runtime_error naming it and the cause).
-  bool AdoptLandTile(std::chrono::nanoseconds budget);
+  bool AdoptLandTile(std::chrono::nanoseconds budget) { return schedule_->Adopt(budget); }
   // Land tiles adopted since construction.
   int64_t LandTilesAdopted() const { return landTilesAdopted_; }
   // A tile is being adopted (some of its materials are in, the tile not yet).
-  bool Adopting() const { return adopting_.has_value(); }
+  bool Adopting() const { return schedule_->Adopting(); }
 
   // Height at a terrain point for the renderer: where no clean tile of the renderer's grid
   // covers it, the grid tile holding it is asked for (the base would ask for one off the grid,
@@ -261,28 +261,24 @@ protected:
   void ConstrainTileIndex(int32_t& x, int32_t& z) const;
   void LinkOrigin();
   // Makes the land tiles of the disc around (cx, cz) that are neither default tiles nor held,
-  // the centre first. `startingTile`: the centre is made even on a default tile, and the
-  // camera is scaled by the renderer's ground scale after it (Initialize).
-  void MakeRing(int32_t cx, int32_t cz, bool startingTile);
-
-  // The off-frame counterparts.
-  void UpdateAsynchronously();
-  void MakeRingAsynchronously(int32_t cx, int32_t cz, bool startingTile);
-  // The density test, remembered per cell for the batch.
-  bool IsDefaultCell(int32_t x, int32_t z);
-  // Whether a finished tile is still to be adopted.
-  bool Wanted(const MadeLandTile& made, int32_t cx, int32_t cz) const;
-  // Orders (x, z) from the workers, with the current recipe.
+  // the centre first, by the schedule. `startingTile`: the centre is made even on a default
+  // tile, and the camera is scaled by the renderer's ground scale after it (Initialize).
+  void MakeRing(int32_t cx, int32_t cz, bool startingTile) {
+    schedule_->MakeRing(cx, cz, startingTile);
+  }
+  // Orders (x, z) from the workers, with the current recipe. Needs workers (std::logic_error
+  // otherwise).
   void OrderLandTile(int32_t x, int32_t z, double priority);
   // Drops what is being adopted and every order; a new batch begins.
-  void AbandonOrders();
-  // Drops the tile being adopted, with the materials made for it so far.
-  void DropAdoption();
+  void AbandonOrders() { schedule_->Abandon(); }
+  AdoptionClock::result_type AdoptionNow() const;
   // Adopts a finished tile whose materials (made from its bitmaps) are prepared: they join the
   // renderer's library, the tile joins the tiles held, ready, its area marked dirty.
   void JoinLandTile(std::unique_ptr<CustomRandomHDS> tile, int32_t x, int32_t z,
                     std::vector<std::unique_ptr<LibMaterial>>& materials);
-  AdoptionClock::result_type AdoptionNow() const;
+  // The first land tile has just set the renderer's ground scale (1 for 128-unit tiles): the
+  // camera's frame position is scaled by it.
+  void ScaleCameraToGround();
 
   bool landTileComputing_ = false;
   int32_t extentX_ = 10000;
@@ -311,24 +307,16 @@ protected:
 
   // Off the frame.
   int32_t reach_ = 0;
-  uint64_t batch_ = 1;
-  std::shared_ptr<const LandTileRecipe> recipe_;  // made at the first order of a batch
-  std::map<std::pair<int32_t, int32_t>, bool> defaultCells_;
-  std::optional<MadeLandTile> adopting_;
-  // The texture materials of the tile being adopted, made from its bitmaps; adoptNext_ is the
-  // next to prepare.
-  std::vector<std::unique_ptr<LibMaterial>> adoptingMaterials_;
-  size_t adoptNext_ = 0;
-  const LandTileProduct* madeHere_ = nullptr;  // the tile MakeLandTileHere is making
-  // The batch and adoption count when Update last found nothing missing at the camera's cell
-  // (batch 0: none since the camera moved).
-  uint64_t settledBatch_ = 0;
-  int64_t settledTiles_ = 0;
   int64_t landTilesAdopted_ = 0;
   AdoptionClock adoptionClock_;
   std::function<void(LibMaterial&)> onPrepareMaterial_;
   std::function<void(CustomRandomHDS&)> onLandTileAdopted_;
-  std::unique_ptr<LandTileWorkers> workers_;  // last: its threads stop first
+  const LandTileProduct* madeHere_ = nullptr;  // the tile MakeLandTileHere is making
+  // How tiles are made: here, or on workers (SetWorkerThreads). Last: its threads stop first.
+  std::unique_ptr<TileSchedule> schedule_;
+
+  friend class SynchronousTileSchedule;
+  friend class WorkerTileSchedule;
 };
 
 }  // namespace nesoria

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -38,9 +39,10 @@ constexpr float cFlatHeight = 100;  // internal units
 struct Workshop {
   std::mutex m;
   std::condition_variable cv;
-  bool hold = false;        // tiles wait (yielding) until released
-  std::vector<Cell> begun;  // in the order the workers began them
-  int cancelled = 0;        // tiles that unwound from a yield
+  bool hold = false;                     // tiles wait (yielding) until released
+  std::vector<Cell> begun;               // in the order the workers began them
+  std::vector<std::thread::id> threads;  // the thread that made each of them
+  int cancelled = 0;                     // tiles that unwound from a yield
   int made = 0;
 
   void Release() {
@@ -96,6 +98,7 @@ protected:
       {
         std::unique_lock lk(w->m);
         w->begun.push_back({x, z});
+        w->threads.push_back(std::this_thread::get_id());
         w->cv.notify_all();
       }
       for (;;) {
@@ -474,6 +477,48 @@ TEST(SynchronousSchedule, MakesEachTileByTheRecipeHereAndAdoptsItAtOnce) {
   EXPECT_EQ(library.Count(), 16);
   EXPECT_NE(library.LibMaterialByName("Land_p0p0_31"), nullptr);
   EXPECT_FLOAT_EQ(renderer.InterpolatedHeight({64, 64, 50, 1}) * 128, cFlatHeight);
+  renderer.SetHeightDataSource(nullptr);
+}
+
+// From workers to this thread and back: the tiles held stay, and each schedule's ring goes on
+// from them, making only what is missing.
+TEST(SynchronousSchedule, TakesOverFromTheWorkersAndHandsBack) {
+  MaterialLibrary library;
+  TerrainRenderer renderer;
+  DummyCube frame;
+  Camera camera{&frame};
+  RecipeTilesHere land;
+  renderer.SetTileSize(32);
+  renderer.SetMaterialLibrary(&library);
+  land.SetTerrainRenderer(&renderer);
+  land.SetCamera(&camera);
+  land.SetGenerationRadius(0);
+  land.SetReach(0);
+  land.SetWorkerThreads(1);
+  land.Initialize(-64, 64);
+  ASSERT_EQ(land.LandTiles().size(), 1u);
+  const std::thread::id here = std::this_thread::get_id();
+  EXPECT_NE(land.workshop->threads.front(), here) << "the ring is the workers'";
+
+  land.SetWorkerThreads(0);
+  EXPECT_EQ(land.Workers(), nullptr);
+  EXPECT_FALSE(land.Asynchronous());
+  EXPECT_EQ(land.LandTiles().size(), 1u);
+  land.Relocate(-(128 + 64), 64);  // over tile (1, 0), (0, 0) kept
+  ASSERT_EQ(land.LandTiles().size(), 2u);
+  EXPECT_EQ(land.LandTiles().back()->LandTileInfo().x, 1);
+  EXPECT_EQ(land.workshop->threads.back(), here) << "made here";
+  EXPECT_EQ(library.Count(), 32);
+
+  land.SetWorkerThreads(1);
+  land.Relocate(-(2 * 128 + 64), 64);  // over tile (2, 0), (0, 0) out of reach
+  std::set<Cell> held;
+  for (const auto& t : land.LandTiles())
+    held.insert({t->LandTileInfo().x, t->LandTileInfo().z});
+  EXPECT_EQ(held, (std::set<Cell>{{1, 0}, {2, 0}}));
+  EXPECT_EQ(land.workshop->threads.size(), 3u) << "only the missing tile made";
+  EXPECT_NE(land.workshop->threads.back(), here);
+  land.SetWorkerThreads(0);
   renderer.SetHeightDataSource(nullptr);
 }
 
