@@ -3,7 +3,8 @@
 // roughness 0.4..0.7 drawn from the tile seed, the island primer, rain erosion (0.7, 0.3),
 // life erosion (2.0), sea erosion (beach 1.0), no sea levelling, lighting from (-0.866, -0.5,
 // -0.866) without shadows, smoothing on, texture scale 2, renderer tile size 32 and the
-// built-in painter. No OpenGL: the renderer and its material library work without a context.
+// built-in painter. No OpenGL: the renderer and its material library work without a context,
+// and the tile job (BM_LandTileJob) needs neither.
 //
 // A step's benchmark restores the state before the step (outside the timing) and times the
 // step alone. The tile seeds cycle through a few islands so that one lucky shape does not
@@ -46,6 +47,23 @@ void BM_WholeLandTile(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WholeLandTile)->Unit(benchmark::kMillisecond);
+
+// The same tile as a worker makes it: the tile job, by the landscape's recipe, standalone,
+// each tile a new object and its texture left as bitmaps.
+void BM_LandTileJob(benchmark::State& state) {
+  NesoriaLandscape land;
+  ConfigureArchipelago(land);
+  land.SetOnDrawTexture({});
+  const LandTileRecipe recipe = land.CurrentRecipe();
+  size_t n = 0;
+  for (auto _ : state) {
+    LandTileProduct made;
+    recipe(0, 0, kTileSeeds[n++ % kTileSeeds.size()], made);
+    benchmark::DoNotOptimize(made.tile->HeightMap()[64][64]);
+    benchmark::DoNotOptimize(made.texture.parts.data());
+  }
+}
+BENCHMARK(BM_LandTileJob)->Unit(benchmark::kMillisecond);
 
 enum class Step { HeightField, Rain, Life, SeaErosion, Normals, LightMap, Texture };
 

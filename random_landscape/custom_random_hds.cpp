@@ -101,13 +101,15 @@ void CustomRandomHDS::SetSize(int32_t aSize) {
 }
 
 void CustomRandomHDS::FitRendererTiles() {
-  if (!terrainRenderer_ || size_ < 2) return;
+  if (size_ < 2) return;
   int32_t tile = 32;
   if (size_ <= 32) {
     // The quotient is rounded to single first, so that log(8) / log(2) counts as 3.
     const float k = float(std::log(double(size_ - 1)) / std::log(2.0));
     tile = int32_t(1) << int32_t(k);
   }
+  ownTileSize_ = TerrainRenderer::RoundedTileSize(tile);
+  if (!terrainRenderer_) return;
   terrainRenderer_->SetTileSize(tile);
   terrainRenderer_->SetTilesPerTexture(float(size_ / terrainRenderer_->TileSize()));
 }
@@ -168,8 +170,15 @@ void CustomRandomHDS::GetTerrainBounds(float& l, float& t, float& r, float& b) c
 }
 
 Coordinates3f CustomRandomHDS::Scale() const {
-  if (!terrainRenderer_) throw std::runtime_error(cNoTerrainRenderer);
-  return terrainRenderer_->Scale();
+  if (terrainRenderer_) return terrainRenderer_->Scale();
+  if (!standalone_) throw std::runtime_error(cNoTerrainRenderer);
+  return ownScale_;
+}
+
+int32_t CustomRandomHDS::RendererTileSize() const {
+  if (terrainRenderer_) return terrainRenderer_->TileSize();
+  if (!standalone_) throw std::runtime_error(cNoTerrainRenderer);
+  return ownTileSize_;
 }
 
 std::string CustomRandomHDS::TileMaterialName(int32_t i, int32_t j) const {

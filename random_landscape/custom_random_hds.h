@@ -7,6 +7,9 @@
 //
 // A master is its renderer's own height data source; a slave is one land tile of an endless
 // tiled landscape, which owns it, serves the renderer and forwards tile requests to it.
+// A standalone map is made away from any renderer (a land tile job, on any thread): it keeps
+// what it would set on a renderer and reads it back from itself, and its texture stays in it
+// as bitmaps until a renderer's library takes them as materials.
 //
 // The steps live in their own sources: custom_random_hds.cpp (maps, sampling, serving),
 // erosion.cpp, normals.cpp, light_map.cpp and texture_synthesis.cpp.
@@ -16,9 +19,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/base/assertion.h"
 #include "random_landscape/base_random_hds.h"
+#include "random_landscape/texture_synthesis.h"
 
 namespace nesoria {
 
@@ -101,8 +106,23 @@ public:
   }
   // The map's extent in renderer terrain coordinates: (0, S, S, 0).
   void GetTerrainBounds(float& l, float& t, float& r, float& b) const;
-  // The renderer's scale; throws std::runtime_error(cNoTerrainRenderer) without one.
+  // The renderer's scale; standalone without a renderer, the map's own (what making it would
+  // set on a renderer: (1, 1, 1) until its heights set one). Throws
+  // std::runtime_error(cNoTerrainRenderer) otherwise.
   Coordinates3f Scale() const;
+  // The renderer's tile size, which the texture is cut for; standalone without a renderer,
+  // the one this map's size would give a renderer (0 before SetSize). Throws
+  // std::runtime_error(cNoTerrainRenderer) otherwise.
+  int32_t RendererTileSize() const;
+
+  // Off by default. Standalone, a map without a renderer reads its scale and renderer tile
+  // size from itself (Scale, RendererTileSize) and BuildTexture leaves the bitmaps in it
+  // (TakeTexture); a renderer, when one is set, is read as before.
+  bool Standalone() const { return standalone_; }
+  void SetStandalone(bool value) { standalone_ = value; }
+  // The bitmaps the last BuildTexture left here (standalone, without a renderer), moved out:
+  // empty when there are none.
+  TileTexture TakeTexture() { return std::exchange(madeTexture_, {}); }
 
   // Fills one renderer tile from the map (origin wrapped into the map, material and texture
   // coordinates by the tile material naming scheme, heights rounded to 16 bits). A tile that
@@ -134,8 +154,9 @@ public:
   void ClearLightMap();
   // Paints the texture through OnDrawTexture, lit by the light map, as one bitmap per
   // renderer tile with blended seams, and adds them to the renderer's material library
-  // under "<Name><i><j>" (texture_synthesis.cpp). Requires a renderer with a material
-  // library, TextureScale() >= 1, and the normal and light maps of the current map.
+  // under "<Name><i><j>" (texture_synthesis.cpp); a standalone map without a renderer keeps
+  // them (TakeTexture). Requires a renderer with a material library or a standalone map,
+  // TextureScale() >= 1, and the normal and light maps of the current map.
   void BuildTexture();
 
   // The terrain area of land tile (x, z) of `size` units a side, right and bottom inclusive,
@@ -160,10 +181,10 @@ public:
   const MapOfSingle& LightMap() const { return lightMap_; }
 
 protected:
-  // Sizes the maps to (aSize + 1)^2 points (keeping the overlap), sets the cache budget and,
-  // with a renderer, its tile size (32 above 32 cells, else the largest power of two not
-  // above aSize - 1) and its tiles per texture. Requires 2 <= aSize <= 16384
-  // (std::invalid_argument otherwise; the map is left as it was).
+  // Sizes the maps to (aSize + 1)^2 points (keeping the overlap), sets the cache budget and
+  // the renderer tile size (32 above 32 cells, else the largest power of two not above
+  // aSize - 1) and, with a renderer, sets it and the tiles per texture there. Requires 2 <= aSize
+  // <= 16384 (std::invalid_argument otherwise; the map is left as it was).
   void SetSize(int32_t aSize);
 
   // (h - min) / range * 1000, evaluated in double and rounded to single once; the one
@@ -196,6 +217,11 @@ protected:
   MapOfSingle height_;
   MapOfSingle lightMap_;
   MapOfVector normal_;
+  // Standalone: what the map would set on a renderer, read back without one.
+  bool standalone_ = false;
+  Coordinates3f ownScale_{1, 1, 1};
+  int32_t ownTileSize_ = 0;
+  TileTexture madeTexture_;  // BuildTexture's bitmaps, standalone without a renderer
 
 private:
   void Construct();

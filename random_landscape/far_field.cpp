@@ -17,19 +17,10 @@ namespace {
 constexpr int cFarWorkerNiceness = 19;
 }  // namespace
 
-FarTile ReduceMadeLandTile(int32_t x, int32_t z, const CustomRandomHDS& tile,
-                           const std::vector<std::unique_ptr<LibMaterial>>& materials,
-                           int32_t rendererTileSize) {
-  std::map<std::string, const Bitmap24*> byName;
-  for (const auto& m : materials)
-    if (m) byName[m->Name()] = &m->TextureImage();
+FarTile ReduceMadeLandTile(int32_t x, int32_t z, const LandTileProduct& made) {
   return ReduceLandTile(
-      x, z, tile,
-      [&](int32_t i, int32_t j) -> const Bitmap24* {
-        const auto it = byName.find(tile.TileMaterialName(i, j));
-        return it == byName.end() ? nullptr : it->second;
-      },
-      rendererTileSize);
+      x, z, *made.tile, [&](int32_t i, int32_t j) { return made.texture.Part(i, j); },
+      made.texture.tileSize);
 }
 
 FarField::FarField(int threads, FarFieldSource source)

@@ -97,10 +97,7 @@ private:
   LandTileWorkers workers_;  // last: its threads stop first
 };
 
-// A tile just made, reduced with its texture materials (found by their names): the
-// reduction the far field's workers do.
-FarTile ReduceMadeLandTile(int32_t x, int32_t z, const CustomRandomHDS& tile,
-                           const std::vector<std::unique_ptr<LibMaterial>>& materials,
-                           int32_t rendererTileSize);
+// A tile just made, reduced with its texture bitmaps: the reduction the far field's workers do.
+FarTile ReduceMadeLandTile(int32_t x, int32_t z, const LandTileProduct& made);
 
 }  // namespace nesoria

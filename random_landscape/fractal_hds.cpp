@@ -40,14 +40,19 @@ void FractalHDS::BuildHeightField() {
   FractalMiddlePointHDS(depth_, seed_, amplitude_, roughness_, cyclic_, height_, minHeight_,
                         maxHeight_);
   rangeHeight_ = maxHeight_ - minHeight_;
+  ownScale_ = FractalScale(size_);
   // Every land tile built sets the shared renderer's scale again.
-  if (!terrainRenderer_) throw std::runtime_error(cNoTerrainRenderer);
-  terrainRenderer_->SetScale({1, 1, float(size_) / VerticalScalingFactor});
+  if (terrainRenderer_)
+    terrainRenderer_->SetScale(ownScale_);
+  else if (!standalone_)
+    throw std::runtime_error(cNoTerrainRenderer);
 }
 
 void FractalHDS::FitRenderer() {
   CustomRandomHDS::FitRenderer();
-  if (terrainRenderer_) terrainRenderer_->SetScale({1, 1, float(size_) / VerticalScalingFactor});
+  if (terrainRenderer_) terrainRenderer_->SetScale(FractalScale(size_));
 }
+
+Coordinates3f FractalScale(int32_t size) { return {1, 1, float(size) / VerticalScalingFactor}; }
 
 }  // namespace nesoria

@@ -27,6 +27,9 @@ void PrimerNull(MapOfSingle& z);
 // Requires a square map of at least 2 x 2 points (std::invalid_argument otherwise).
 void PrimerIsland(float LowZ, float HighZ, MapOfSingle& z);
 
+// The renderer scale a fractal map of `size` cells is drawn at: (1, 1, size / 128).
+Coordinates3f FractalScale(int32_t size);
+
 class FractalHDS : public CustomRandomHDS {
 public:
   // Depth 4 (16 cells), Sea on, Amplitude 50, Roughness 0.4.
@@ -43,9 +46,10 @@ public:
   float Roughness() const { return roughness_; }
   void SetRoughness(float value) { roughness_ = value; }
 
-  // Generates the primed map from Seed and sets the renderer's scale to (1, 1, Size / 128).
-  // Requires a primed map (points to generate hold Empty) and a renderer: without one the
-  // map and range are computed and then std::runtime_error(cNoTerrainRenderer) is thrown.
+  // Generates the primed map from Seed and sets the renderer's scale to FractalScale(Size)
+  // (standalone without a renderer, the map's own Scale). Requires a primed map (points to
+  // generate hold Empty) and a renderer or a standalone map: otherwise the map and range are
+  // computed and then std::runtime_error(cNoTerrainRenderer) is thrown.
   void BuildHeightField() override;
   // The renderer's tiles as SetDepth sets them, and its scale as BuildHeightField sets it.
   void FitRenderer() override;

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "random_landscape/custom_random_hds.h"
-#include "terrain/terrain_renderer.h"
 
 namespace nesoria {
 
@@ -13,16 +12,6 @@ namespace {
 // callbacks (each of which comes every 256 yields): often enough for a caption.
 constexpr int cStatusEvery = 16;
 }  // namespace
-
-struct LandTileWorkers::Bench {
-  MaterialLibrary library;
-  TerrainRenderer renderer;
-  Bench() {
-    renderer.SetTileSize(32);
-    renderer.SetMaterialLibrary(&library);
-  }
-  ~Bench() { renderer.SetMaterialLibrary(nullptr); }
-};
 
 namespace {
 // How much nicer than the program the workers run. Frames drawn by the software rasterizer
@@ -34,11 +23,7 @@ constexpr int cWorkerNiceness = 10;
 }  // namespace
 
 LandTileWorkers::LandTileWorkers(int threads, LandTileReduction reduce, int niceness)
-    : reduce_(std::move(reduce)), pool_(threads, {}, std::max(niceness, cWorkerNiceness)) {
-  // The workers look at their benches only once a job is ordered, after this.
-  for (int i = 0; i < threads; ++i)
-    benches_.push_back(std::make_unique<Bench>());
-}
+    : reduce_(std::move(reduce)), pool_(threads, {}, std::max(niceness, cWorkerNiceness)) {}
 
 LandTileWorkers::~LandTileWorkers() {
   pool_.CancelAll();
@@ -55,7 +40,7 @@ void LandTileWorkers::Order(int32_t x, int32_t z, int32_t seed, uint64_t batch,
   order.priority = priority;
   const uint64_t serial = order.serial;
   order.job = pool_.Submit([this, x, z, seed, serial, batch, recipe = std::move(recipe)](
-                               int worker) { Make(worker, x, z, seed, serial, batch, recipe); },
+                               int) { Make(x, z, seed, serial, batch, recipe); },
                            priority);
   orders_.emplace(cell, std::move(order));
 }
@@ -171,9 +156,8 @@ int64_t LandTileWorkers::TilesMade() const {
   return tilesMade_;
 }
 
-void LandTileWorkers::Make(int worker, int32_t x, int32_t z, int32_t seed, uint64_t serial,
-                           uint64_t batch, const std::shared_ptr<const LandTileRecipe>& recipe) {
-  Bench& bench = *benches_[size_t(worker)];
+void LandTileWorkers::Make(int32_t x, int32_t z, int32_t seed, uint64_t serial, uint64_t batch,
+                           const std::shared_ptr<const LandTileRecipe>& recipe) {
   const auto cell = std::make_pair(x, z);
   {
     std::lock_guard lk(mutex_);
@@ -185,12 +169,11 @@ void LandTileWorkers::Make(int worker, int32_t x, int32_t z, int32_t seed, uint6
   made.x = x;
   made.z = z;
   made.batch = batch;
-  std::unique_ptr<CustomRandomHDS> tile;
   int yields = 0;
   JobPool::SetYieldCallback([&] {
-    if (++yields % cStatusEvery != 0 || !tile) return;
-    const std::string task = tile->Task();
-    const int32_t progress = tile->TaskProgress();
+    if (++yields % cStatusEvery != 0 || !made.tile) return;
+    const std::string task = made.tile->Task();
+    const int32_t progress = made.tile->TaskProgress();
     std::lock_guard lk(mutex_);
     const auto it = orders_.find(cell);
     if (it == orders_.end() || it->second.serial != serial) return;
@@ -199,31 +182,18 @@ void LandTileWorkers::Make(int worker, int32_t x, int32_t z, int32_t seed, uint6
     if (!task.empty()) recent_ = GeneratorTask{task, progress};
   });
   try {
-    (*recipe)(x, z, seed, bench.renderer, tile);
-    // The texture materials leave the bench's library with the tile, and the tile leaves the
-    // bench: the main thread gives it an owner and a renderer of its own.
-    const int32_t tileSize = bench.renderer.TileSize();
-    const int32_t tiles = tile && tileSize > 0 ? tile->Size() / tileSize : 0;
-    for (int32_t j = 0; j < tiles; ++j)
-      for (int32_t i = 0; i < tiles; ++i)
-        if (auto material = bench.library.ReleaseMaterial(tile->TileMaterialName(i, j)))
-          made.materials.push_back(std::move(material));
-    if (tile) {
-      tile->SetTerrainRenderer(nullptr);
-      tile->SetOwner(nullptr);
+    (*recipe)(x, z, seed, made);
+    if (reduce_ && made.tile) {
+      made.far = std::make_unique<FarTile>(reduce_(x, z, made));
+      made.tile.reset();
+      made.texture = {};
     }
-    if (reduce_ && tile) {
-      made.far = std::make_unique<FarTile>(reduce_(x, z, *tile, made.materials, tileSize));
-      made.materials.clear();
-      tile.reset();
-    }
-    made.tile = std::move(tile);
   } catch (const JobCancelled&) {
     throw;
   } catch (...) {
     made.failure = std::current_exception();
-    tile.reset();
-    made.materials.clear();
+    made.tile.reset();
+    made.texture = {};
     made.far.reset();
   }
   JobPool::SetYieldCallback({});

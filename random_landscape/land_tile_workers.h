@@ -1,8 +1,6 @@
-// Land tiles made on worker threads, as pure jobs: a grid position, its seed and a recipe (a
-// snapshot of everything a tile is made from) in; the finished tile, detached from every
-// renderer and owner, and its texture materials out. Each worker has a scratch terrain renderer
-// and material library of its own that the tile is made against, so that nothing the main
-// thread uses is touched; the main thread adopts finished tiles (TiledRndLandscape).
+// Land tiles made on worker threads: a grid position, its seed and a recipe in, the tile
+// job's product (land_tile_job.h) out, for the main thread to adopt (TiledRndLandscape) or, with
+// a reduction, a far tile made from it on the worker.
 //
 // The random generator is per thread and every tile re-seeds it first, so a tile made here
 // equals the same tile made on the main thread, bit for bit.
@@ -22,22 +20,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gl/material_library.h"
 #include "platform/jobs/job_pool.h"
 #include "random_landscape/far_tile.h"
+#include "random_landscape/land_tile_job.h"
 
 namespace nesoria {
-
-class CustomRandomHDS;
-class TerrainRenderer;
-
-// Makes land tile (x, z) from `seed` against `renderer` (whose material library receives its
-// texture materials) on the calling thread: creates the tile in `tile` first, then shapes it
-// there, so that its task and progress can be read meanwhile. It may be called on several
-// threads at once, so it reads nothing that changes.
-using LandTileRecipe =
-    std::function<void(int32_t x, int32_t z, int32_t seed, TerrainRenderer& renderer,
-                       std::unique_ptr<CustomRandomHDS>& tile)>;
 
 // What the island generator is busy with, as the caption shows it: "Idle" and 0 when nothing.
 struct GeneratorTask {
@@ -46,24 +33,20 @@ struct GeneratorTask {
   bool operator==(const GeneratorTask&) const = default;
 };
 
-// A land tile made on a worker, ready to be adopted.
-struct MadeLandTile {
+// A land tile made on a worker, ready to be adopted: the job's product (tile and bitmaps) and
+// where and for what it was ordered.
+struct MadeLandTile : LandTileProduct {
   int32_t x = 0;
   int32_t z = 0;
-  uint64_t batch = 0;                     // as ordered
-  std::unique_ptr<CustomRandomHDS> tile;  // no owner, no renderer
-  // Its texture materials (one per renderer tile), not uploaded anywhere.
-  std::vector<std::unique_ptr<LibMaterial>> materials;
+  uint64_t batch = 0;          // as ordered
   std::exception_ptr failure;  // set instead of the tile when making it failed
   // With a reduction (LandTileWorkers' constructor): the reduced tile, instead of the tile and
-  // its materials.
+  // its texture.
   std::unique_ptr<FarTile> far;
 };
 
-// Reduces a land tile just made, with its texture materials, on the worker that made it.
-using LandTileReduction = std::function<FarTile(
-    int32_t x, int32_t z, const CustomRandomHDS& tile,
-    const std::vector<std::unique_ptr<LibMaterial>>& materials, int32_t rendererTileSize)>;
+// Reduces the product of land tile (x, z), just made, on the worker that made it.
+using LandTileReduction = std::function<FarTile(int32_t x, int32_t z, const LandTileProduct& made)>;
 
 class LandTileWorkers {
 public:
@@ -125,10 +108,7 @@ private:
     std::string task;
     int32_t progress = 0;
   };
-  // What a worker keeps between its jobs: a renderer and library to make tiles against.
-  struct Bench;
-
-  void Make(int worker, int32_t x, int32_t z, int32_t seed, uint64_t serial, uint64_t batch,
+  void Make(int32_t x, int32_t z, int32_t seed, uint64_t serial, uint64_t batch,
             const std::shared_ptr<const LandTileRecipe>& recipe);
   // The most urgent order being made, one with a task to show; nullptr if none. Under mutex_.
   const Order_* BusiestOrder() const;
@@ -141,7 +121,6 @@ private:
   int64_t tilesMade_ = 0;
   // The last step a tile reported since TakeRecentTask last looked.
   std::optional<GeneratorTask> recent_;
-  std::vector<std::unique_ptr<Bench>> benches_;
   LandTileReduction reduce_;
   JobPool pool_;  // last: its workers stop before anything they use goes
 };

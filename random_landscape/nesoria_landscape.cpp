@@ -61,7 +61,8 @@ void NesoriaLandscape::SetTerrainRenderer(nesoria::TerrainRenderer* value) {
 }
 
 void NesoriaLandscape::CreateAndComputeLandTile(int32_t aX, int32_t aZ) {
-  ComputeLandTile(aX, aZ, std::make_unique<FractalHDS>(this, AsSlave));
+  // By the recipe, as the workers make them: one way to make a tile.
+  MakeLandTileHere(aX, aZ);
 }
 
 void NesoriaLandscape::PrimeLandTile(FractalHDS& tile, int32_t aSeed,
@@ -118,14 +119,15 @@ void NesoriaLandscape::fOnCreateLandTile(int32_t, int32_t, int32_t aSeed,
 LandTileRecipe NesoriaLandscape::MakeLandTileRecipe() const {
   // Made here, on the thread that changes the settings; the workers only read it.
   auto settings = std::make_shared<const LandTileSettings>(TileSettings());
-  return [settings](int32_t x, int32_t z, int32_t seed, nesoria::TerrainRenderer& renderer,
-                    std::unique_ptr<CustomRandomHDS>& tile) {
-    auto made = std::make_unique<FractalHDS>(nullptr, AsSlave);
-    FractalHDS& fractal = *made;
-    tile = std::move(made);
-    AttachLandTile(fractal, x, z, &renderer, settings->grid);
+  return [settings](int32_t x, int32_t z, int32_t seed, LandTileProduct& made) {
+    auto tile = std::make_unique<FractalHDS>(nullptr, AsSlave);
+    FractalHDS& fractal = *tile;
+    made.tile = std::move(tile);
+    fractal.SetStandalone(true);
+    AttachLandTile(fractal, x, z, nullptr, settings->grid);
     fractal.SetSeed(seed);
     MakeLandTile(fractal, seed, *settings);
+    made.texture = fractal.TakeTexture();
   };
 }
 

@@ -80,6 +80,8 @@ public:
   void fPostRenderSeaDynamic(RenderContextInfo& rci, const std::vector<HeightData*>& heightDatas);
 
 protected:
+  // Makes the tile by the recipe here and adopts it at once (MakeLandTileHere), as the
+  // workers make theirs; OnCreateLandTile plays no part in it.
   void CreateAndComputeLandTile(int32_t aX, int32_t aZ) override;
   // Makes tiles exactly as fOnCreateLandTile does here (MakeLandTile), from a copy of the
   // settings of the moment: the painter is shared with this landscape, and must read nothing

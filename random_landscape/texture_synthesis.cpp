@@ -2,15 +2,18 @@
 // callback (position, interpolated height, normal), is lit by the light map, the light
 // colour and the ambient light, and lands in one 24-bit bitmap per renderer tile. The seams
 // between neighbouring bitmaps are blended, and each bitmap becomes a texture material in
-// the renderer's material library under the tile material name.
+// the renderer's material library under the tile material name, or, for a standalone map
+// without renderer, stays in the map as its TileTexture.
 //
 // The painter is called in a fixed order (tile rows, tile columns, pixel rows, pixel
 // columns), because painters draw random numbers and a tile is reproduced from its seed.
 #include "random_landscape/texture_synthesis.h"
 
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gl/material_library.h"
@@ -32,11 +35,57 @@ RGBTriple MakeRGBTriple(const Vector4f& color) {
   return {byte(color.z), byte(color.y), byte(color.x)};
 }
 
+Bitmap24 TileTexture::Whole() const {
+  if (parts.empty()) return {};
+  const int32_t side = parts.front().Width();
+  for (const Bitmap24& part : parts)
+    if (part.Width() != side || part.Height() != side)
+      throw std::runtime_error("TileTexture: parts of unequal sides");
+  if (parts.size() != size_t(tiles) * size_t(tiles))
+    throw std::runtime_error("TileTexture: not " + std::to_string(tiles) + " parts a side");
+  Bitmap24 whole(tiles * side, tiles * side, Bitmap24::Uninitialised{});
+  for (int32_t j = 0; j < tiles; ++j)
+    for (int32_t i = 0; i < tiles; ++i) {
+      const Bitmap24& part = *Part(i, j);
+      for (int32_t y = 0; y < side; ++y)
+        std::memcpy(whole.ScanLine(j * side + y) + size_t(i) * size_t(side) * 3, part.ScanLine(y),
+                    size_t(side) * 3);
+    }
+  return whole;
+}
+
+std::unique_ptr<LibMaterial> LandTileMaterial(std::string name, Bitmap24 image) {
+  auto material = std::make_unique<LibMaterial>(std::move(name));
+  material->SetTextureImage(std::move(image));
+  material->SetWrap(TextureWrap::twNone);
+  material->SetFrontEmission({1, 1, 1, 1});
+  return material;
+}
+
+std::vector<std::unique_ptr<LibMaterial>> LandTileMaterials(const CustomRandomHDS& tile,
+                                                            TileTexture texture) {
+  if (texture.tiles < 0 || texture.parts.size() != size_t(texture.tiles) * size_t(texture.tiles))
+    throw std::runtime_error("land tile " + tile.Name() + ": its texture is not " +
+                             std::to_string(texture.tiles) + " parts a side");
+  std::vector<std::unique_ptr<LibMaterial>> materials;
+  materials.reserve(texture.parts.size());
+  for (int32_t j = 0; j < texture.tiles; ++j)
+    for (int32_t i = 0; i < texture.tiles; ++i)
+      materials.push_back(LandTileMaterial(
+          tile.TileMaterialName(i, j),
+          std::move(texture.parts[size_t(j) * size_t(texture.tiles) + size_t(i)])));
+  return materials;
+}
+
 void CustomRandomHDS::BuildTexture() {
-  if (!terrainRenderer_) throw std::runtime_error(cNoTerrainRenderer);
-  MaterialLibrary* library = terrainRenderer_->MaterialLibrary();
-  if (!library)
-    throw std::runtime_error("BuildTexture: the terrain renderer has no material library");
+  MaterialLibrary* library = nullptr;
+  if (terrainRenderer_) {
+    library = terrainRenderer_->MaterialLibrary();
+    if (!library)
+      throw std::runtime_error("BuildTexture: the terrain renderer has no material library");
+  } else if (!standalone_) {
+    throw std::runtime_error(cNoTerrainRenderer);
+  }
   const int32_t t = texture_.scale, s = size_;
   if (t < 1)
     throw std::invalid_argument("BuildTexture: TextureScale must be at least 1, got " +
@@ -49,7 +98,7 @@ void CustomRandomHDS::BuildTexture() {
         "BuildTexture: the light map does not match the map and TextureScale; run "
         "BuildLightMap or ClearLightMap first");
 
-  const int32_t tileSize = terrainRenderer_->TileSize();
+  const int32_t tileSize = RendererTileSize();
   const int32_t nbTiles = s / tileSize, side = tileSize * t;
   task_ = cTaskTexture;
   taskProgress_ = 0;
@@ -57,10 +106,10 @@ void CustomRandomHDS::BuildTexture() {
   const OnDrawTextureEvent painter = texture_.painter;
   const Vector4f lightColor = lighting_.color;
   const float ambient = ambientLight_;
-  // Bmp[xx][yy]; released when this returns, also by an exception (the library keeps copies).
+  // Part (xx, yy) at bmp[yy * nbTiles + xx], TileTexture's order; dropped by an exception.
   std::vector<Bitmap24> bmp(size_t(nbTiles) * size_t(nbTiles));
   const auto tile = [&](int32_t xx, int32_t yy) -> Bitmap24& {
-    return bmp[size_t(xx) * size_t(nbTiles) + size_t(yy)];
+    return bmp[size_t(yy) * size_t(nbTiles) + size_t(xx)];
   };
 
   for (int32_t yy = 0; yy < nbTiles; ++yy) {
@@ -118,12 +167,13 @@ void CustomRandomHDS::BuildTexture() {
       }
     }
 
+  if (!library) {
+    madeTexture_ = {nbTiles, tileSize, std::move(bmp)};
+    return;
+  }
   for (int32_t yy = 0; yy < nbTiles; ++yy)
-    for (int32_t xx = 0; xx < nbTiles; ++xx) {
-      LibMaterial& material = library->AddTextureMaterial(TileMaterialName(xx, yy), tile(xx, yy));
-      material.SetWrap(TextureWrap::twNone);
-      material.SetFrontEmission({1, 1, 1, 1});
-    }
+    for (int32_t xx = 0; xx < nbTiles; ++xx)
+      library->AdoptMaterial(LandTileMaterial(TileMaterialName(xx, yy), std::move(tile(xx, yy))));
 }
 
 }  // namespace nesoria

@@ -4,38 +4,22 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "platform/base/assertion.h"
 #include "platform/base/saturating_cast.h"
+#include "platform/base/scope_exit.h"
 #include "platform/gl/material_library.h"
 #include "platform/jobs/message_pump.h"
 #include "platform/scene/camera.h"
-#include "random_landscape/land_tile_schedule.h"
 #include "random_landscape/random_generator.h"
 #include "random_landscape/world_tile_seed.h"
 #include "terrain/terrain_renderer.h"
 
 namespace nesoria {
 
-namespace {
-
-// Resets a flag (and anything else) when a scope ends, also by an exception: a failed
-// generation must not leave the landscape believing it is still busy.
-template <typename F>
-class ScopeExit {
-public:
-  explicit ScopeExit(F f) : f_(std::move(f)) {}
-  ~ScopeExit() { f_(); }
-  ScopeExit(const ScopeExit&) = delete;
-  ScopeExit& operator=(const ScopeExit&) = delete;
-
-private:
-  F f_;
-};
-
-}  // namespace
-
-TiledRndLandscape::TiledRndLandscape(Component* owner) : BaseRandomHDS(owner) {
+TiledRndLandscape::TiledRndLandscape(Component* owner)
+    : BaseRandomHDS(owner), schedule_(std::make_unique<SynchronousTileSchedule>(*this)) {
   SetCyclic(true);  // this class's constraints; no renderer is set yet
   isDefaultTile_ = [this](int32_t x, int32_t z) { return DefaultIsDefaultTile(x, z); };
   onCreateDefaultTile_ = [this](HeightData* hd) { DefaultOnCreateDefaultTile(hd); };
@@ -45,8 +29,7 @@ TiledRndLandscape::TiledRndLandscape(Component* owner) : BaseRandomHDS(owner) {
 
 TiledRndLandscape::~TiledRndLandscape() {
   // The workers stop first; a tile half adopted goes like the held ones.
-  workers_.reset();
-  adopting_.reset();
+  schedule_.reset();
   // Land tiles go first: each marks its area dirty here, which needs this source whole.
   while (!landTiles_.empty())
     landTiles_.pop_back();
@@ -87,7 +70,7 @@ void TiledRndLandscape::SetSeed(int32_t value) {
 
 void TiledRndLandscape::SetGenerationRadius(int32_t value) {
   generationRadius_ = value;
-  settledBatch_ = 0;
+  schedule_->Unsettle();
   genRadius_.clear();
   // Quarter-turn rotations of (j, i): every offset of the disc once, in a fixed order.
   for (int32_t i = 0; i <= value; ++i)
@@ -103,20 +86,9 @@ void TiledRndLandscape::SetGenerationRadius(int32_t value) {
   landTiles_.reserve(2 * genRadius_.size());
 }
 
-std::string TiledRndLandscape::Task() const {
-  if (workers_) return workers_->Task();
-  return computedLandTile_ ? computedLandTile_->Task() : std::string("Idle");
-}
+std::string TiledRndLandscape::Task() const { return schedule_->Task(); }
 
-int32_t TiledRndLandscape::TaskProgress() const {
-  if (workers_) return workers_->TaskProgress();
-  return computedLandTile_ ? computedLandTile_->TaskProgress() : 0;
-}
-
-GeneratorTask TiledRndLandscape::TakeRecentTask() {
-  if (workers_) return workers_->TakeRecentTask();
-  return {Task(), TaskProgress()};
-}
+int32_t TiledRndLandscape::TaskProgress() const { return schedule_->TaskProgress(); }
 
 int32_t TiledRndLandscape::LandTileSeed(const TileGridSettings& grid, int32_t x, int32_t z) {
   if (grid.worldSeed != 0) return WorldTileSeed(grid.worldSeed, x, z);
@@ -213,7 +185,7 @@ void TiledRndLandscape::ComputeLandTile(int32_t aX, int32_t aZ,
                                         std::unique_ptr<CustomRandomHDS> newLandTile) {
   CustomRandomHDS& tile = *newLandTile;
   landTileComputing_ = true;
-  ScopeExit done([this] {
+  const ScopeExit done([this] {
     computedLandTile_ = nullptr;
     landTileComputing_ = false;
   });
@@ -231,6 +203,51 @@ void TiledRndLandscape::ComputeLandTile(int32_t aX, int32_t aZ,
   ProcessMessagesNow();
 }
 
+void TiledRndLandscape::MakeLandTileHere(int32_t aX, int32_t aZ) {
+  const LandTileRecipe recipe = MakeLandTileRecipe();
+  if (!recipe) throw std::logic_error("TiledRndLandscape: this landscape has no land tile recipe");
+  LandTileProduct made;
+  {
+    landTileComputing_ = true;
+    madeHere_ = &made;
+    const ScopeExit done([this] {
+      madeHere_ = nullptr;
+      landTileComputing_ = false;
+    });
+    recipe(aX, aZ, LandTileSeed(aX, aZ), made);
+  }
+  if (!made.tile)
+    throw std::logic_error("Land tile " + LandTileName(aX, aZ) + ": the recipe made no tile");
+  std::vector<std::unique_ptr<LibMaterial>> materials =
+      LandTileMaterials(*made.tile, std::move(made.texture));
+  if (onPrepareMaterial_)
+    for (const std::unique_ptr<LibMaterial>& material : materials)
+      onPrepareMaterial_(*material);
+  JoinLandTile(std::move(made.tile), aX, aZ, materials);
+  ProcessMessagesNow();
+}
+
+void TiledRndLandscape::JoinLandTile(std::unique_ptr<CustomRandomHDS> tile, int32_t x, int32_t z,
+                                     std::vector<std::unique_ptr<LibMaterial>>& materials) {
+  // The library holds the materials of the tiles held, no others: they come in with the tile.
+  if (MaterialLibrary* library = terrainRenderer_ ? terrainRenderer_->MaterialLibrary() : nullptr)
+    for (std::unique_ptr<LibMaterial>& material : materials)
+      library->AdoptMaterial(std::move(material));
+  materials.clear();
+  tile->SetOwner(this);
+  tile->SetTerrainRenderer(terrainRenderer_);
+  tile->FitRenderer();
+  LandTileRecord info = tile->LandTileInfo();
+  info.State = hdsReady;
+  tile->SetLandTileInfo(info);
+  CustomRandomHDS& held = *tile;
+  landTiles_.push_back(std::move(tile));
+  ++landTilesAdopted_;
+  // The renderer asks for this area again and gets the new land, textures ready.
+  MarkDirty(CustomRandomHDS::LandTileArea(x, z, grid_.tileSize));
+  if (onLandTileAdopted_) onLandTileAdopted_(held);
+}
+
 void TiledRndLandscape::Initialize(double ax, double az) {
   oldCamX_ = oldCamZ_ = -99999;
   camera_->SetFramePosition({ax, camera_->FramePosition().y, az});
@@ -244,7 +261,7 @@ void TiledRndLandscape::Relocate(double ax, double az) {
   camera_->SetFramePosition({ax, camera_->FramePosition().y, az});
   int32_t cx, cz;
   CameraPosition(cx, cz);
-  const int32_t keep = (workers_ ? Reach() : generationRadius_) + 1;
+  const int32_t keep = schedule_->KeepRadius();
   // Tiles out of reach go first, so the memory they held is free for the new ones. They are
   // moved out of the list before they are freed: a tile's destructor calls back into here.
   std::vector<std::unique_ptr<CustomRandomHDS>> dropped;
@@ -257,13 +274,7 @@ void TiledRndLandscape::Relocate(double ax, double az) {
   }
   landTiles_ = std::move(kept);
   dropped.clear();
-  if (workers_) {
-    adopting_.reset();
-    for (const auto& [x, z] : workers_->OrderedCells()) {
-      const int64_t dx = int64_t(cx) - x, dz = int64_t(cz) - z;
-      if (std::sqrt(double(dx * dx + dz * dz)) > double(keep)) workers_->Cancel(x, z);
-    }
-  }
+  schedule_->ForgetBeyond(cx, cz, keep);
   MakeRing(cx, cz, false);
 }
 
@@ -277,80 +288,13 @@ void TiledRndLandscape::DiscardLandTiles() {
   oldCamX_ = oldCamZ_ = -99999;
 }
 
-void TiledRndLandscape::MakeRing(int32_t cx, int32_t cz, bool startingTile) {
-  if (workers_) {
-    MakeRingAsynchronously(cx, cz, startingTile);
-    return;
-  }
-  struct Cell {
-    int32_t x, z;
-  };
-  std::vector<Cell> cells;
-  if (!FindLandTileAt(cx, cz) && (startingTile || !isDefaultTile_(cx, cz)))
-    cells.push_back({cx, cz});
-  for (const RelativeCoordinate& o : genRadius_) {
-    const int32_t x = cx + o.dx, z = cz + o.dz;
-    if (!isDefaultTile_(x, z) && !FindLandTileAt(x, z)) cells.push_back({x, z});
-  }
-  ring_ = {0, int32_t(cells.size())};
-  ScopeExit done([this] { ring_ = {}; });
-  for (const Cell& c : cells) {
-    const bool centre = c.x == cx && c.z == cz;
-    // Start-up makes its first tile unasked: the camera needs ground under it.
-    if (!(centre && startingTile) && onStopInitialize_ && onStopInitialize_()) return;
-    CreateAndComputeLandTile(c.x, c.z);
-    ++ring_.done;
-    if (centre && startingTile) {
-      // The first land tile has just set the renderer's ground scale (1 for 128-unit tiles).
-      const Coordinates3f scale = terrainRenderer_->Scale();
-      const Vector3d p = camera_->FramePosition();
-      camera_->SetFramePosition({p.x * scale.x, p.y, p.z * scale.z});
-    }
-  }
+void TiledRndLandscape::ScaleCameraToGround() {
+  const Coordinates3f scale = terrainRenderer_->Scale();
+  const Vector3d p = camera_->FramePosition();
+  camera_->SetFramePosition({p.x * scale.x, p.y, p.z * scale.z});
 }
 
-void TiledRndLandscape::Update() {
-  if (workers_) {
-    UpdateAsynchronously();
-    return;
-  }
-  int32_t cx0, cz0;
-  CameraPosition(cx0, cz0);
-  if (mapUpdating_ || (cx0 == oldCamX_ && cz0 == oldCamZ_)) return;
-  ScopeExit done([this] { mapUpdating_ = false; });
-  for (const RelativeCoordinate& o : genRadius_) {
-    mapUpdating_ = true;
-    int32_t cx = cx0 + o.dx, cz = cz0 + o.dz;
-    ConstrainTileIndex(cx, cz);
-    if (isDefaultTile_(cx, cz)) continue;
-    bool ready = false;
-    for (const auto& tile : landTiles_)
-      if (tile->LandTileInfo().x == cx && tile->LandTileInfo().z == cz &&
-          tile->LandTileInfo().State == hdsReady)
-        ready = true;
-    if (ready || landTileComputing_) continue;
-
-    if (int32_t(landTiles_.size()) >= landTileCapacity_ && !landTiles_.empty()) {
-      // Drop the farthest tile (the first one wins ties) if it lies beyond the disc's rim.
-      size_t farthest = 0;
-      int64_t farthestDist = -1;
-      for (size_t i = 0; i < landTiles_.size(); ++i) {
-        const int64_t dx = int64_t(cx0) - landTiles_[i]->LandTileInfo().x;
-        const int64_t dz = int64_t(cz0) - landTiles_[i]->LandTileInfo().z;
-        if (dx * dx + dz * dz > farthestDist) {
-          farthestDist = dx * dx + dz * dz;
-          farthest = i;
-        }
-      }
-      if (std::sqrt(double(farthestDist)) > double(generationRadius_ + 1))
-        landTiles_.erase(landTiles_.begin() + std::ptrdiff_t(farthest));
-    }
-    CreateAndComputeLandTile(cx, cz);
-    return;
-  }
-  oldCamX_ = cx0;
-  oldCamZ_ = cz0;
-}
+void TiledRndLandscape::Update() { schedule_->Update(); }
 
 float TiledRndLandscape::InterpolatedHeight(double x, double y, int32_t tileSize) {
   const int32_t t = terrainRenderer_ ? terrainRenderer_->TileSize() : 0;
@@ -397,199 +341,22 @@ void TiledRndLandscape::SetWorkerThreads(int32_t threads) {
     throw std::logic_error("TiledRndLandscape: this landscape cannot make land tiles on workers");
   if (threads == WorkerThreads()) return;
   AbandonOrders();
-  workers_.reset();
-  if (threads > 0) workers_ = std::make_unique<LandTileWorkers>(threads);
-}
-
-void TiledRndLandscape::AbandonOrders() {
-  adopting_.reset();
-  adoptNext_ = 0;
-  if (workers_) workers_->CancelAll();
-  ++batch_;
-  recipe_.reset();
-  defaultCells_.clear();
+  // The old schedule's workers stop before the new one starts.
+  schedule_.reset();
+  if (threads > 0)
+    schedule_ = std::make_unique<WorkerTileSchedule>(*this, threads);
+  else
+    schedule_ = std::make_unique<SynchronousTileSchedule>(*this);
 }
 
 TiledRndLandscape::AdoptionClock::result_type TiledRndLandscape::AdoptionNow() const {
   return adoptionClock_ ? adoptionClock_() : std::chrono::steady_clock::now();
 }
 
-bool TiledRndLandscape::IsDefaultCell(int32_t x, int32_t z) {
-  const auto key = std::make_pair(x, z);
-  const auto it = defaultCells_.find(key);
-  if (it != defaultCells_.end()) return it->second;
-  // Forgotten now and then: the cells met on a long flight would pile up.
-  if (defaultCells_.size() > 4096) defaultCells_.clear();
-  const bool isDefault = isDefaultTile_(x, z);
-  defaultCells_.emplace(key, isDefault);
-  return isDefault;
-}
-
 void TiledRndLandscape::OrderLandTile(int32_t x, int32_t z, double priority) {
-  // The settings are read once per batch: every tile of it is made from the same snapshot.
-  if (!recipe_) recipe_ = std::make_shared<const LandTileRecipe>(MakeLandTileRecipe());
-  workers_->Order(x, z, LandTileSeed(x, z), batch_, recipe_, priority);
-}
-
-bool TiledRndLandscape::Wanted(const MadeLandTile& made, int32_t cx, int32_t cz) const {
-  if (made.batch != batch_ || FindLandTileAt(made.x, made.z)) return false;
-  const int64_t dx = int64_t(cx) - made.x, dz = int64_t(cz) - made.z;
-  return std::sqrt(double(dx * dx + dz * dz)) <= double(Reach() + 1);
-}
-
-bool TiledRndLandscape::AdoptLandTile(std::chrono::nanoseconds budget) {
-  if (!workers_) return false;
-  const auto start = AdoptionNow();
-  if (!adopting_) {
-    int32_t cx, cz;
-    CameraPosition(cx, cz);
-    while (std::optional<MadeLandTile> made = workers_->TakeFinished()) {
-      if (made->failure) {
-        try {
-          std::rethrow_exception(made->failure);
-        } catch (const std::exception& e) {
-          throw std::runtime_error("Land tile " + LandTileName(made->x, made->z) +
-                                   " could not be made: " + e.what());
-        }
-      }
-      if (!made->tile || !Wanted(*made, cx, cz)) continue;
-      // From here on the tile belongs here: dropped half way, it takes the materials that
-      // came in with it.
-      made->tile->SetOwner(this);
-      made->tile->SetTerrainRenderer(terrainRenderer_);
-      adopting_ = std::move(made);
-      adoptNext_ = 0;
-      break;
-    }
-    if (!adopting_) return false;
-  }
-  std::vector<std::unique_ptr<LibMaterial>>& materials = adopting_->materials;
-  while (adoptNext_ < materials.size()) {
-    if (onPrepareMaterial_) onPrepareMaterial_(*materials[adoptNext_]);
-    ++adoptNext_;
-    if (adoptNext_ < materials.size() && AdoptionNow() - start >= budget) return false;
-  }
-  // The library holds the materials of the tiles held, no others: they come in with the tile.
-  if (MaterialLibrary* library = terrainRenderer_ ? terrainRenderer_->MaterialLibrary() : nullptr)
-    for (std::unique_ptr<LibMaterial>& material : materials)
-      library->AdoptMaterial(std::move(material));
-  std::unique_ptr<CustomRandomHDS> tile = std::move(adopting_->tile);
-  const int32_t x = adopting_->x, z = adopting_->z;
-  adopting_.reset();
-  adoptNext_ = 0;
-  tile->FitRenderer();
-  LandTileRecord info = tile->LandTileInfo();
-  info.State = hdsReady;
-  tile->SetLandTileInfo(info);
-  CustomRandomHDS& held = *tile;
-  landTiles_.push_back(std::move(tile));
-  ++landTilesAdopted_;
-  // The renderer asks for this area again and gets the new land, textures ready.
-  MarkDirty(CustomRandomHDS::LandTileArea(x, z, grid_.tileSize));
-  if (onLandTileAdopted_) onLandTileAdopted_(held);
-  return true;
-}
-
-void TiledRndLandscape::UpdateAsynchronously() {
-  int32_t cx0, cz0;
-  CameraPosition(cx0, cz0);
-  const int32_t reach = Reach(), keep = reach + 1;
-  const auto outOfReach = [&](int32_t x, int32_t z) {
-    const int64_t dx = int64_t(cx0) - x, dz = int64_t(cz0) - z;
-    return std::sqrt(double(dx * dx + dz * dz)) > double(keep);
-  };
-  // Far tiles go, and so do orders that have left reach.
-  if (cx0 != oldCamX_ || cz0 != oldCamZ_) {
-    std::vector<std::unique_ptr<CustomRandomHDS>> dropped;
-    for (auto it = landTiles_.begin(); it != landTiles_.end();) {
-      if (outOfReach((*it)->LandTileInfo().x, (*it)->LandTileInfo().z)) {
-        dropped.push_back(std::move(*it));
-        it = landTiles_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    dropped.clear();  // out of the list first: a tile's destructor calls back into here
-    settledBatch_ = 0;
-    for (const auto& [x, z] : workers_->OrderedCells())
-      if (outOfReach(x, z)) workers_->Cancel(x, z);
-    oldCamX_ = cx0;
-    oldCamZ_ = cz0;
-  }
-  // Nothing is missing around this cell: nothing to look at until the camera moves on, or a
-  // tile comes or goes.
-  if (settledBatch_ == batch_ && settledTiles_ == landTilesAdopted_) return;
-  // Enough orders to keep every worker busy and one waiting, no more: orders wait in the
-  // camera's order of the moment they were made, and the camera moves on.
-  const size_t enough = size_t(workers_->Threads()) + 1;
-  if (workers_->Outstanding() >= enough) return;
-  const Vector3d p = camera_->FramePosition();
-  const Vector3f d = camera_->Direction();
-  const double s = double(grid_.tileSize);
-  // Frame (X, Z) lies above terrain (-X, Z): the heading turns the same way.
-  const std::vector<GridCell> order = LandTileOrder(-p.x / s, p.z / s, -d.x, d.z, reach);
-  double priority = 0;
-  for (const GridCell& c : order) {
-    priority += 1;
-    int32_t x = c.x, z = c.z;
-    ConstrainTileIndex(x, z);
-    if (IsDefaultCell(x, z) || FindLandTileAt(x, z) || workers_->Ordered(x, z)) continue;
-    if (adopting_ && adopting_->x == x && adopting_->z == z) continue;
-    OrderLandTile(x, z, priority);
-    if (workers_->Outstanding() >= enough) return;
-  }
-  if (workers_->Outstanding() == 0 && !adopting_ && workers_->OrderedCells().empty()) {
-    settledBatch_ = batch_;
-    settledTiles_ = landTilesAdopted_;
-  }
-}
-
-void TiledRndLandscape::MakeRingAsynchronously(int32_t cx, int32_t cz, bool startingTile) {
-  struct Cell {
-    int32_t x, z;
-  };
-  std::vector<Cell> cells;
-  if (startingTile || !IsDefaultCell(cx, cz)) cells.push_back({cx, cz});
-  for (const RelativeCoordinate& o : genRadius_)
-    if (!IsDefaultCell(cx + o.dx, cz + o.dz)) cells.push_back({cx + o.dx, cz + o.dz});
-  double priority = 0;
-  int32_t toMake = 0;
-  for (const Cell& c : cells) {
-    priority += 1;
-    if (FindLandTileAt(c.x, c.z)) continue;
-    ++toMake;
-    if (!workers_->Ordered(c.x, c.z)) OrderLandTile(c.x, c.z, priority);
-  }
-  ring_ = {0, toMake};
-  ScopeExit done([this] { ring_ = {}; });
-  bool centreScaled = !startingTile;
-  for (;;) {
-    int32_t missing = 0;
-    for (const Cell& c : cells)
-      missing += FindLandTileAt(c.x, c.z) == nullptr;
-    ring_.done = toMake - missing;
-    if (!centreScaled && FindLandTileAt(cx, cz)) {
-      // The first land tile has just set the renderer's ground scale (1 for 128-unit tiles).
-      centreScaled = true;
-      const Coordinates3f scale = terrainRenderer_->Scale();
-      const Vector3d p = camera_->FramePosition();
-      camera_->SetFramePosition({p.x * scale.x, p.y, p.z * scale.z});
-    }
-    if (missing == 0) return;
-    for (const Cell& c : cells) {
-      // An order lost on the way (its tile found unwanted, say) is made again.
-      const bool inHand = adopting_ && adopting_->x == c.x && adopting_->z == c.z;
-      if (!inHand && !FindLandTileAt(c.x, c.z) && !workers_->Ordered(c.x, c.z))
-        OrderLandTile(c.x, c.z, 0);
-    }
-    // A stop leaves the orders in hand: the tiles they make are adopted as the camera flies,
-    // or dropped when the landscape goes.
-    if (onStopInitialize_ && onStopInitialize_()) return;
-    // Everything finished is adopted at once: no frame is drawn meanwhile.
-    if (!AdoptLandTile(std::chrono::nanoseconds::max()) && !adopting_)
-      workers_->WaitForFinished(std::chrono::milliseconds(10));
-    ProcessMessagesNow();
-  }
+  auto* workers = dynamic_cast<WorkerTileSchedule*>(schedule_.get());
+  if (!workers) throw std::logic_error("TiledRndLandscape::OrderLandTile: no workers");
+  workers->Order(x, z, priority);
 }
 
 }  // namespace nesoria

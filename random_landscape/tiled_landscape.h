@@ -3,20 +3,23 @@
 // camera's tile and a disc of tiles around it, adds at most one missing tile per Update,
 // drops far tiles, and serves the renderer's height data requests from the land tile under
 // each one. A seeded density test marks some grid positions as default tiles that never get
-// a land tile. Subclasses create the tile objects and shape them (OnCreateLandTile).
+// a land tile. Subclasses create the tile objects and shape them (OnCreateLandTile), or give
+// a recipe (MakeLandTileRecipe): then every tile is made by the tile job (land_tile_job.h)
+// and its bitmaps become materials where it is adopted.
 //
 // Given worker threads (SetWorkerThreads), land tiles are made off the frame instead: Update
 // orders the missing tiles within Reach, the tile under the camera first and the ones ahead
 // of the flight before those behind, cancels orders that leave reach, and AdoptLandTile
 // brings in one finished tile at a time within a time budget. Rings (Initialize, Relocate)
-// are made by the workers too, while the calling thread adopts and yields.
+// are made by the workers too, while the calling thread adopts and yields. Without workers a
+// recipe's tiles are made on this thread, one per Update, and adopted at once. The two ways
+// are the two tile schedules (tile_schedule.h) that the landscape hands its methods to.
 #pragma once
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +29,7 @@
 #include "random_landscape/base_random_hds.h"
 #include "random_landscape/custom_random_hds.h"
 #include "random_landscape/land_tile_workers.h"
+#include "random_landscape/tile_schedule.h"
 
 namespace nesoria {
 
@@ -58,7 +62,8 @@ struct RingProgress {
 class TiledRndLandscape : public BaseRandomHDS {
 public:
   explicit TiledRndLandscape(Component* owner = nullptr);
-  // Frees the land tiles first (each marks its area dirty here), then the source.
+  // Stops the schedule's workers, frees the land tiles (each marks its area dirty here), then
+  // the source.
   ~TiledRndLandscape() override;
 
   // Becomes the renderer's height data source; the terrain-bounds event is left alone. The
@@ -114,12 +119,10 @@ public:
   // For a status line that looks now and then: with workers, what they have been busy with
   // since the previous call (LandTileWorkers::TakeRecentTask); on this thread, Task and
   // TaskProgress now (the line is then updated from inside the tile's generation).
-  GeneratorTask TakeRecentTask();
+  GeneratorTask TakeRecentTask() { return schedule_->TakeRecentTask(); }
   bool MapUpdating() const { return mapUpdating_; }
   // A land tile is being made: here (ComputeLandTile), or by the workers (until adopted).
-  bool LandTileComputing() const {
-    return landTileComputing_ || adopting_ || (workers_ && workers_->Pending() > 0);
-  }
+  bool LandTileComputing() const { return landTileComputing_ || schedule_->Busy(); }
 
   // The ambient light land tiles are painted with; unset (the default), each keeps the one it
   // was created with.
@@ -159,7 +162,8 @@ public:
   static void AttachLandTile(CustomRandomHDS& landTile, int32_t aX, int32_t aZ,
                              nesoria::TerrainRenderer* renderer, const TileGridSettings& grid);
   // Generates `newLandTile` (already created by a subclass, owned here afterwards) as the
-  // land tile at (aX, aZ) and adds it to the tiles held.
+  // land tile at (aX, aZ) through OnCreateLandTile, against this landscape's renderer, and
+  // adds it to the tiles held: the way of a landscape without a recipe.
   virtual void ComputeLandTile(int32_t aX, int32_t aZ,
                                std::unique_ptr<CustomRandomHDS> newLandTile);
   // Places the camera at frame (ax, ?, az), generates its land tile and the disc around it.
@@ -190,22 +194,22 @@ public:
   // this thread, one per Update. A change cancels every order outstanding. Needs a subclass
   // with a recipe (MakeLandTileRecipe) for threads above 0 (std::logic_error otherwise).
   void SetWorkerThreads(int32_t threads);
-  int32_t WorkerThreads() const { return workers_ ? workers_->Threads() : 0; }
-  bool Asynchronous() const { return workers_ != nullptr; }
-  LandTileWorkers* Workers() const { return workers_.get(); }
+  int32_t WorkerThreads() const { return schedule_->Threads(); }
+  bool Asynchronous() const { return schedule_->Threads() > 0; }
+  LandTileWorkers* Workers() const { return schedule_->Workers(); }
   // How far (land tiles) the workers make tiles around the flying camera; never below
   // GenerationRadius. Held tiles beyond Reach + 1 are dropped and orders beyond it cancelled.
   int32_t Reach() const { return std::max(reach_, generationRadius_); }
   void SetReach(int32_t value) {
     reach_ = value;
-    settledBatch_ = 0;
+    schedule_->Unsettle();
   }
   // Where AdoptLandTile reads the time (tests give a fake clock); steady_clock by default.
   using AdoptionClock = std::function<std::chrono::steady_clock::time_point()>;
   void SetAdoptionClock(AdoptionClock clock) { adoptionClock_ = std::move(clock); }
-  // Told of every texture material of a tile being adopted, one step each, before the tile
-  // and its materials join the renderer's library together: the program uploads the
-  // textures there, outside the frame's drawing.
+  // Told of every texture material of a tile being adopted (made from its bitmaps), one step
+  // each, before the tile and its materials join the renderer's library together: the
+  // program uploads the textures there, outside the frame's drawing.
   void SetOnPrepareMaterial(std::function<void(LibMaterial&)> e) {
     onPrepareMaterial_ = std::move(e);
   }
@@ -213,18 +217,18 @@ public:
   void SetOnLandTileAdopted(std::function<void(CustomRandomHDS&)> e) {
     onLandTileAdopted_ = std::move(e);
   }
-  // Brings in at most one finished land tile: its materials are prepared first (one step
-  // each), then they join the renderer's library with the tile, which from then on serves the
-  // renderer; its area is marked dirty. Finished
+  // Brings in at most one finished land tile: its bitmaps become materials, which are prepared
+  // first (one step each), then they join the renderer's library with the tile, which from
+  // then on serves the renderer; its area is marked dirty. Finished
   // tiles no longer wanted (another batch, out of reach, held already) are thrown away on the
   // way. Stops once `budget` has passed since the call began, after at least one step, and the
   // next call goes on with the same tile. True when a tile joined the tiles held. A tile whose
   // making failed is thrown here (std::runtime_error naming it and the cause).
-  bool AdoptLandTile(std::chrono::nanoseconds budget);
+  bool AdoptLandTile(std::chrono::nanoseconds budget) { return schedule_->Adopt(budget); }
   // Land tiles adopted since construction.
   int64_t LandTilesAdopted() const { return landTilesAdopted_; }
   // A tile is being adopted (some of its materials are in, the tile not yet).
-  bool Adopting() const { return adopting_.has_value(); }
+  bool Adopting() const { return schedule_->Adopting(); }
 
   // Height at a terrain point for the renderer: where no clean tile of the renderer's grid
   // covers it, the grid tile holding it is asked for (the base would ask for one off the grid,
@@ -237,17 +241,25 @@ public:
 
   // The land tiles held, in order of creation.
   const std::vector<std::unique_ptr<CustomRandomHDS>>& LandTiles() const { return landTiles_; }
-  // The tile being generated, or nullptr.
-  CustomRandomHDS* ComputedLandTile() const { return computedLandTile_; }
+  // The tile being generated on this thread, or nullptr.
+  CustomRandomHDS* ComputedLandTile() const {
+    if (computedLandTile_) return computedLandTile_;
+    return madeHere_ ? madeHere_->tile.get() : nullptr;
+  }
 
 protected:
   // How workers make this landscape's land tiles: a recipe over a snapshot of the settings as
   // they are now. The base has none.
   virtual LandTileRecipe MakeLandTileRecipe() const { return {}; }
 
-  // Creates the object of a new land tile at (aX, aZ) and hands it to ComputeLandTile.
-  // The base has no kind of tile of its own: subclasses override it.
+  // Creates the object of a new land tile at (aX, aZ) and hands it to ComputeLandTile, or
+  // makes it by the recipe (MakeLandTileHere). The base has no kind of tile of its own:
+  // subclasses override it.
   virtual void CreateAndComputeLandTile(int32_t aX, int32_t aZ) = 0;
+  // The synchronous schedule's way with a recipe: makes land tile (aX, aZ) by the current
+  // recipe on this thread, exactly as a worker makes it, and adopts it at once. Needs a recipe
+  // (std::logic_error otherwise).
+  void MakeLandTileHere(int32_t aX, int32_t aZ);
 
   bool DefaultIsDefaultTile(int32_t x, int32_t z) const;
   void DefaultOnCreateDefaultTile(HeightData* heightData);
@@ -255,22 +267,24 @@ protected:
   void ConstrainTileIndex(int32_t& x, int32_t& z) const;
   void LinkOrigin();
   // Makes the land tiles of the disc around (cx, cz) that are neither default tiles nor held,
-  // the centre first. `startingTile`: the centre is made even on a default tile, and the
-  // camera is scaled by the renderer's ground scale after it (Initialize).
-  void MakeRing(int32_t cx, int32_t cz, bool startingTile);
-
-  // The off-frame counterparts.
-  void UpdateAsynchronously();
-  void MakeRingAsynchronously(int32_t cx, int32_t cz, bool startingTile);
-  // The density test, remembered per cell for the batch.
-  bool IsDefaultCell(int32_t x, int32_t z);
-  // Whether a finished tile is still to be adopted.
-  bool Wanted(const MadeLandTile& made, int32_t cx, int32_t cz) const;
-  // Orders (x, z) from the workers, with the current recipe.
+  // the centre first, by the schedule. `startingTile`: the centre is made even on a default
+  // tile, and the camera is scaled by the renderer's ground scale after it (Initialize).
+  void MakeRing(int32_t cx, int32_t cz, bool startingTile) {
+    schedule_->MakeRing(cx, cz, startingTile);
+  }
+  // Orders (x, z) from the workers, with the current recipe. Needs workers (std::logic_error
+  // otherwise).
   void OrderLandTile(int32_t x, int32_t z, double priority);
   // Drops what is being adopted and every order; a new batch begins.
-  void AbandonOrders();
+  void AbandonOrders() { schedule_->Abandon(); }
   AdoptionClock::result_type AdoptionNow() const;
+  // Adopts a finished tile whose materials (made from its bitmaps) are prepared: they join the
+  // renderer's library, the tile joins the tiles held, ready, its area marked dirty.
+  void JoinLandTile(std::unique_ptr<CustomRandomHDS> tile, int32_t x, int32_t z,
+                    std::vector<std::unique_ptr<LibMaterial>>& materials);
+  // The first land tile has just set the renderer's ground scale (1 for 128-unit tiles): the
+  // camera's frame position is scaled by it.
+  void ScaleCameraToGround();
 
   bool landTileComputing_ = false;
   TileGridSettings grid_;
@@ -291,20 +305,16 @@ protected:
 
   // Off the frame.
   int32_t reach_ = 0;
-  uint64_t batch_ = 1;
-  std::shared_ptr<const LandTileRecipe> recipe_;  // made at the first order of a batch
-  std::map<std::pair<int32_t, int32_t>, bool> defaultCells_;
-  std::optional<MadeLandTile> adopting_;
-  size_t adoptNext_ = 0;
-  // The batch and adoption count when Update last found nothing missing at the camera's cell
-  // (batch 0: none since the camera moved).
-  uint64_t settledBatch_ = 0;
-  int64_t settledTiles_ = 0;
   int64_t landTilesAdopted_ = 0;
   AdoptionClock adoptionClock_;
   std::function<void(LibMaterial&)> onPrepareMaterial_;
   std::function<void(CustomRandomHDS&)> onLandTileAdopted_;
-  std::unique_ptr<LandTileWorkers> workers_;  // last: its threads stop first
+  const LandTileProduct* madeHere_ = nullptr;  // the tile MakeLandTileHere is making
+  // How tiles are made: here, or on workers (SetWorkerThreads). Last: its threads stop first.
+  std::unique_ptr<TileSchedule> schedule_;
+
+  friend class SynchronousTileSchedule;
+  friend class WorkerTileSchedule;
 };
 
 }  // namespace nesoria

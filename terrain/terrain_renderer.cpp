@@ -75,9 +75,7 @@ void TerrainRenderer::SetTileSize(int32_t value) {
   if (value > cMaxTileSize)
     throw std::invalid_argument("TileSize must be at most " + std::to_string(cMaxTileSize) +
                                 ", got " + std::to_string(value));
-  int32_t t = 8;
-  while (t < value)
-    t *= 2;
+  const int32_t t = RoundedTileSize(value);
   tileSize_ = t;
   invTileSize_ = 1.0f / float(t);
   tileLimit_ = cCoordinateLimit / t;

@@ -60,6 +60,14 @@ public:
   // that neighbours share their border samples. A change releases every held tile.
   int32_t TileSize() const { return tileSize_; }
   void SetTileSize(int32_t value);
+  // The tile size SetTileSize makes of `value` (at most cMaxTileSize): what a renderer would
+  // hold, for code that has none.
+  static int32_t RoundedTileSize(int32_t value) {
+    int32_t t = 8;
+    while (t < value)
+      t *= 2;
+    return t;
+  }
   // Tiles covered by one texture repeat for tiles with world texture coordinates.
   float TilesPerTexture() const { return tilesPerTexture_; }
   void SetTilesPerTexture(float value);

@@ -11,10 +11,11 @@
 
 namespace nesoria {
 
-WorldScale WorldScaleOf(const TerrainRenderer& renderer) {
+WorldScale WorldScaleOf(const TerrainRenderer& renderer) { return WorldScaleOf(renderer.Scale()); }
+
+WorldScale WorldScaleOf(const Coordinates3f& s) {
   // The renderer draws a sample per unit of its x and y and 128 height units per unit of its
   // z, scaled by its own scale, inside the dummy cube.
-  const Coordinates3f s = renderer.Scale();
   return {double(cFrameScale) * s.x, double(cFrameScale) * s.z / VerticalScalingFactor};
 }
 

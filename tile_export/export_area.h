@@ -14,6 +14,7 @@
 
 #include "archipelago/settings_model.h"
 #include "platform/image/bitmap.h"
+#include "platform/math/vector_types.h"
 #include "tile_export/height_grid.h"
 
 namespace nesoria {
@@ -30,6 +31,8 @@ struct WorldScale {
 
 // The world scale of terrain drawn by `renderer` under the program's dummy cube.
 WorldScale WorldScaleOf(const TerrainRenderer& renderer);
+// The same for a renderer of scale `rendererScale`.
+WorldScale WorldScaleOf(const Coordinates3f& rendererScale);
 
 struct AreaTile {
   int32_t x = 0;
@@ -67,9 +70,10 @@ struct ExportArea {
   int32_t TilesZ() const { return z1 - z0 + 1; }
 };
 
-// The whole texture of a generated land tile: its texture-tile bitmaps from `library`, side by
-// side, in the tiles' own order (first row southernmost). `rendererTileSize` is the renderer's
-// tile size the texture was cut for.
+// The whole texture of a land tile held by the program's landscape: its texture-tile bitmaps
+// from `library`, side by side, in the tiles' own order (first row southernmost).
+// `rendererTileSize` is the renderer's tile size the texture was cut for. (A tile just made
+// has its bitmaps in its product: TileTexture::Whole.)
 Bitmap24 LandTileTexture(const CustomRandomHDS& tile, const MaterialLibrary& library,
                          int32_t rendererTileSize);
 

@@ -3,19 +3,12 @@
 
 #include "archipelago/archipelago_configuration.h"
 #include "platform/base/scope_exit.h"
-#include "platform/gl/material_library.h"
 #include "random_landscape/nesoria_landscape.h"
-#include "terrain/terrain_renderer.h"
 
 namespace nesoria {
 
 TileMaker::TileMaker(OnDrawTextureEvent painter, int32_t worldSeed)
-    : library_(std::make_unique<MaterialLibrary>()),
-      renderer_(std::make_unique<TerrainRenderer>()),
-      land_(std::make_unique<NesoriaLandscape>()) {
-  renderer_->SetTileSize(32);
-  renderer_->SetMaterialLibrary(library_.get());
-  land_->SetTerrainRenderer(renderer_.get());
+    : land_(std::make_unique<NesoriaLandscape>()) {
   ConfigureArchipelago(*land_);
   land_->SetWorldSeed(worldSeed);
   SetPainter(std::move(painter));
@@ -25,13 +18,16 @@ void TileMaker::SetSettings(const WorldSettings& settings) {
   ApplyGenerationSettings(settings, *land_);
   // Land tiles keep an ambient light of their own: the program sets the settings' on each.
   land_->SetLandTileAmbientLight(settings.ambient);
+  recipe_ = {};
 }
 
 void TileMaker::SetPainter(OnDrawTextureEvent painter) {
   land_->SetOnDrawTexture(std::move(painter));  // empty: the built-in painter
+  recipe_ = {};
 }
 
 void TileMaker::SetCoverPainter(std::shared_ptr<const LandCoverPainter> painter) {
+  recipe_ = {};
   land_->SetOnDrawTexture(
       [this, painter](BaseRandomHDS& sender, int32_t x, int32_t y, double z, const Vector4f& n) {
         const LandCover cover = painter->PickCover(sender, z, n);
@@ -40,10 +36,7 @@ void TileMaker::SetCoverPainter(std::shared_ptr<const LandCoverPainter> painter)
       });
 }
 
-TileMaker::~TileMaker() {
-  // The landscape goes before the renderer and the library it refers to.
-  land_.reset();
-}
+TileMaker::~TileMaker() = default;
 
 int32_t TileMaker::TileSeed(int32_t x, int32_t z) const { return land_->LandTileSeed(x, z); }
 
@@ -59,13 +52,13 @@ MadeTile TileMaker::Make(int32_t x, int32_t z, int32_t seed, bool withTexture, b
     covers_ = &made.covers;
   }
   const ScopeExit stopRecording([this] { covers_ = nullptr; });
-  // Made and generated as the archipelago makes its tiles; it goes (with its materials) when
-  // this returns.
-  FractalHDS tile(land_.get(), AsSlave);
-  land_->AttachLandTile(tile, x, z);
-  land_->fOnCreateLandTile(x, z, seed, tile);
+  // Made as the program's workers make its tiles.
+  if (!recipe_) recipe_ = land_->CurrentRecipe();
+  LandTileProduct product;
+  recipe_(x, z, seed, product);
+  const auto& tile = dynamic_cast<const FractalHDS&>(*product.tile);
   made.heights = GridOfMap(tile.HeightMap());
-  if (withTexture) made.texture = LandTileTexture(tile, *library_, renderer_->TileSize());
+  if (withTexture) made.texture = product.texture.Whole();
   made.name = tile.Name();
   made.fractalSeed = tile.Seed();
   made.amplitude = tile.Amplitude();
@@ -82,11 +75,8 @@ int32_t TileMaker::LandTileSize() const { return land_->LandTileSize(); }
 int32_t TileMaker::TextureScale() const { return land_->TextureScale(); }
 
 WorldScale TileMaker::Scale() const {
-  // Every land tile sets the renderer's height scale to its size over 128: the same for all.
-  WorldScale s = WorldScaleOf(*renderer_);
-  s.heightUnit = double(cFrameScale) * (double(LandTileSize()) / VerticalScalingFactor) /
-                 VerticalScalingFactor;
-  return s;
+  // Every land tile sets the renderer's scale from its size: the same for all.
+  return WorldScaleOf(FractalScale(LandTileSize()));
 }
 
 std::shared_ptr<const LandCoverPainter> ProgramCoverPainter(

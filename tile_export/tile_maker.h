@@ -1,8 +1,9 @@
-// Makes land tiles exactly as the program makes them, without a window: its own material
-// library, terrain renderer and archipelago, configured as the program configures them,
-// painting with the painter it is given. A TileMaker belongs to one thread: the exporter
-// gives each worker its own, and since every tile re-seeds the (per-thread) random generator
-// first, a tile made on a worker equals the same tile made on the main thread, bit for bit.
+// Makes land tiles exactly as the program makes them, without a window: by the tile job of its
+// own archipelago (land_tile_job.h), configured as the program configures it, painting with the
+// painter it is given; no renderer and no material library. A TileMaker belongs to one thread:
+// the exporter gives each worker its own, and since every tile re-seeds the (per-thread)
+// random generator first, a tile made on a worker equals the same tile made on the main
+// thread, bit for bit.
 #pragma once
 
 #include <cstdint>
@@ -14,14 +15,13 @@
 #include "archipelago/land_cover_painter.h"
 #include "archipelago/settings_model.h"
 #include "platform/image/bitmap.h"
+#include "random_landscape/land_tile_job.h"
 #include "random_landscape/landscape_types.h"
 #include "tile_export/export_area.h"
 
 namespace nesoria {
 
-class MaterialLibrary;
 class NesoriaLandscape;
-class TerrainRenderer;
 
 // A land tile as the exporter takes it.
 struct MadeTile {
@@ -79,9 +79,8 @@ public:
   WorldScale Scale() const;
 
 private:
-  std::unique_ptr<MaterialLibrary> library_;
-  std::unique_ptr<TerrainRenderer> renderer_;
   std::unique_ptr<NesoriaLandscape> land_;
+  LandTileRecipe recipe_;  // the landscape's, made at the first tile after a change
   std::vector<uint8_t>* covers_ = nullptr;  // where the texels' covers go while a tile is made
   int32_t coverSide_ = 0;                   // texels a side of that tile
 };

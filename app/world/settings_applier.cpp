@@ -62,6 +62,7 @@ void SettingsApplier::ApplyView(const WorldSettings& s) {
 }
 
 void SettingsApplier::ApplyTilePainting() {
+  landscape_->SetLandTileAmbientLight(tileAmbient_);
   if (!landscape_->Asynchronous()) return;  // painted here, with the painter itself
   // The workers paint with a copy of the painter as it is now, shared by all of them.
   tilePainter_ = std::make_shared<const LandCoverPainter>(painter_);
@@ -69,7 +70,6 @@ void SettingsApplier::ApplyTilePainting() {
                                                         double z, const Vector4f& normal) {
     return painter->OnDrawTexture(sender, x, y, z, normal);
   });
-  landscape_->SetLandTileAmbientLight(tileAmbient_);
 }
 
 void SettingsApplier::ApplyViewDistance(float depthOfView) {

@@ -139,11 +139,12 @@ void World::Activate() {
     n.SetOnPrepareMaterial([](LibMaterial& material) {
       if (HasCurrentGLContext()) material.PrepareTexture();
     });
-    n.SetOnLandTileAdopted([this](CustomRandomHDS& tile) {
-      ++landTilesGenerated_;
-      apply_.OfferToFarField(tile);
-    });
   }
+  // Made on the workers or here, every land tile is adopted.
+  n.SetOnLandTileAdopted([this](CustomRandomHDS& tile) {
+    ++landTilesGenerated_;
+    apply_.OfferToFarField(tile);
+  });
 
   // One and a half land tiles in world units; quality and fog follow from it.
   const float depthOfView = float(n.LandTileSize()) * scene_.ScaledFrame().Scale().x * 1.5f;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "platform/gl/texture.h"
 #include "platform/image/bitmap.h"
@@ -35,6 +36,7 @@ public:
   // The texture image: the material keeps its own copy and uploads it on the first Apply,
   // never earlier, so setting it needs no OpenGL context. An empty image removes the texture.
   void SetTextureImage(const Bitmap24& image) { texture_.SetImage(image); }
+  void SetTextureImage(Bitmap24&& image) { texture_.SetImage(std::move(image)); }
   bool HasTexture() const { return texture_.HasImage(); }
   const Bitmap24& TextureImage() const { return texture_.Image(); }
   // Uploads the texture now, if it has one and it is not uploaded to the current context

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/assertion.h"
@@ -45,6 +46,11 @@ int64_t Texture::UploadCount() { return gUploads; }
 void Texture::SetImage(const Bitmap24& image) {
   DestroyHandle();
   image_ = image;
+}
+
+void Texture::SetImage(Bitmap24&& image) {
+  DestroyHandle();
+  image_ = std::move(image);
 }
 
 void Texture::Clear() {

@@ -38,6 +38,7 @@ public:
   // Replaces the image by a copy of `image` and frees the OpenGL texture made from the old
   // one. An empty image leaves the texture without image.
   void SetImage(const Bitmap24& image);
+  void SetImage(Bitmap24&& image);  // the same, taking the image without a copy
   const Bitmap24& Image() const { return image_; }
   bool HasImage() const { return !image_.Empty(); }
   // Drops the image and the OpenGL texture.

@@ -686,7 +686,7 @@ public:
 
 // A land tile's heights and texture, hashed (FNV-1a), or 0 for open sea.
 uint64_t Fingerprint(const CustomRandomHDS* tile,
-                     const std::function<const LibMaterial*(const std::string&)>& material) {
+                     const std::function<const Bitmap24*(int32_t i, int32_t j)>& part) {
   if (!tile) return 0;
   uint64_t h = 14695981039346656037ull;
   const auto add = [&h](const void* data, size_t size) {
@@ -698,10 +698,10 @@ uint64_t Fingerprint(const CustomRandomHDS* tile,
       add(&tile->HeightMap()[x][y], sizeof(float));
   for (int32_t j = 0; j < 4; ++j)
     for (int32_t i = 0; i < 4; ++i) {
-      const LibMaterial* m = material(tile->TileMaterialName(i, j));
+      const Bitmap24* m = part(i, j);
       EXPECT_NE(m, nullptr) << tile->TileMaterialName(i, j);
       if (!m) continue;
-      const Bitmap24& image = m->TextureImage();
+      const Bitmap24& image = *m;
       for (int y = 0; y < image.Height(); ++y)
         for (int x = 0; x < image.Width(); ++x) {
           const auto c = image.Pixel(x, y);
@@ -767,17 +767,16 @@ TEST_F(WorldTest, EveryIslandControlOfThePanelChangesTheIslandItMakes) {
         EXPECT_TRUE(m && m->tile) << "no tile made";
         if (!m || !m->tile) return 0;
         EXPECT_EQ(m->tile->AmbientLight(), ambient);
-        return Fingerprint(m->tile.get(), [&](const std::string& name) -> const LibMaterial* {
-          for (const auto& material : m->materials)
-            if (material->Name() == name) return material.get();
-          return nullptr;
-        });
+        return Fingerprint(m->tile.get(),
+                           [&](int32_t i, int32_t j) { return m->texture.Part(i, j); });
       }
       EXPECT_EQ(land.LandTiles().size(), 1u);
       if (land.LandTiles().empty()) return 0;
       EXPECT_EQ(land.LandTiles().front()->AmbientLight(), ambient);
-      return Fingerprint(land.LandTiles().front().get(), [&](const std::string& name) {
-        return window_->Materials().LibMaterialByName(name);
+      const CustomRandomHDS* held = land.LandTiles().front().get();
+      return Fingerprint(held, [&](int32_t i, int32_t j) -> const Bitmap24* {
+        const LibMaterial* m = window_->Materials().LibMaterialByName(held->TileMaterialName(i, j));
+        return m ? &m->TextureImage() : nullptr;
       });
     };
     // The panel's ambient light at start is the one tiles have always had.

@@ -176,6 +176,31 @@ TEST(CustomRandomHDS, ScaleNeedsARenderer) {
   EXPECT_EQ(map.Scale().z, 4);
 }
 
+// Standalone, a map without a renderer reads back what it would have set on one; a renderer
+// set later is read instead.
+TEST(CustomRandomHDS, AStandaloneMapReadsWhatItWouldSetOnARenderer) {
+  for (const int32_t size : {2, 5, 16, 33, 128}) {
+    SCOPED_TRACE(size);
+    TestRenderer r;
+    TestMap onRenderer(nullptr, AsSlave), alone(nullptr, AsSlave);
+    onRenderer.SetTerrainRenderer(&r.renderer);
+    onRenderer.SetSize(size);
+    alone.SetStandalone(true);
+    EXPECT_EQ(alone.RendererTileSize(), 0) << "no size yet";
+    alone.SetSize(size);
+    EXPECT_EQ(alone.RendererTileSize(), r.renderer.TileSize());
+    const Coordinates3f s = alone.Scale();
+    EXPECT_EQ((std::vector<float>{s.x, s.y, s.z}), (std::vector<float>{1, 1, 1}));
+    r.renderer.SetScale({2, 3, 4});
+    r.renderer.SetTileSize(8);
+    alone.SetTerrainRenderer(&r.renderer);
+    EXPECT_EQ(alone.Scale().z, 4);
+    EXPECT_EQ(alone.RendererTileSize(), 8);
+  }
+  TestMap notStandalone;
+  EXPECT_THROW(notStandalone.RendererTileSize(), std::runtime_error);
+}
+
 TEST(CustomRandomHDS, AMasterRegistersWithItsRendererAndASlaveOnlyKeepsIt) {
   TestRenderer r;
   {

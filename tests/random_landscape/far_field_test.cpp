@@ -87,30 +87,33 @@ void ExpectSame(const FarTile& a, const FarTile& b) {
 TEST(FarTile, IsTheNearTileResampledBitForBit) {
   NesoriaLandscape land;
   Configure(land);
-  MaterialLibrary library;
-  TerrainRenderer renderer;
-  renderer.SetTileSize(32);
-  renderer.SetMaterialLibrary(&library);
-  land.SetTerrainRenderer(&renderer);
   const int32_t x = 3, z = -2;
   const LandTileRecipe recipe = land.CurrentRecipe();
 
-  // The near tile, made here as the near field's workers make it.
-  std::unique_ptr<CustomRandomHDS> near;
-  recipe(x, z, land.LandTileSeed(x, z), renderer, near);
-  ASSERT_TRUE(near);
-  const FarTile expected = ResampledByHand(x, z, *near, library);
+  // The near tile, made here as the near field's workers make it, and the materials its
+  // bitmaps become where it is adopted.
+  LandTileProduct near;
+  recipe(x, z, land.LandTileSeed(x, z), near);
+  ASSERT_TRUE(near.tile);
+  ASSERT_EQ(near.texture.tiles, 4);
+  MaterialLibrary library;
+  for (int32_t j = 0; j < 4; ++j)
+    for (int32_t i = 0; i < 4; ++i)
+      library.AdoptMaterial(
+          LandTileMaterial(near.tile->TileMaterialName(i, j), *near.texture.Part(i, j)));
+  const FarTile expected = ResampledByHand(x, z, *near.tile, library);
   ASSERT_GT(expected.highest, 0) << "an island, so that the heights and texels vary";
 
-  // Reduced in the program's adoption (from the library), and made by the far field's own
-  // workers from its seed.
+  // Reduced in the program's adoption (from the library), on a worker from the bitmaps, and
+  // made by the far field's own workers from its seed.
   const FarTile adopted = ReduceLandTile(
-      x, z, *near,
+      x, z, *near.tile,
       [&](int32_t i, int32_t j) {
-        return &library.LibMaterialByName(near->TileMaterialName(i, j))->TextureImage();
+        return &library.LibMaterialByName(near.tile->TileMaterialName(i, j))->TextureImage();
       },
-      renderer.TileSize());
+      32);
   ExpectSame(adopted, expected);
+  ExpectSame(ReduceMadeLandTile(x, z, near), expected);
 
   FarFieldSource source{[](int32_t, int32_t) { return false; },
                         [&](int32_t tx, int32_t tz) { return land.LandTileSeed(tx, tz); },
@@ -124,7 +127,6 @@ TEST(FarTile, IsTheNearTileResampledBitForBit) {
   ASSERT_EQ(field.Tiles().count({x, z}), 1u);
   ExpectSame(*field.Tiles().at({x, z}).tile, expected);
   EXPECT_LE(field.Tiles().at({x, z}).tile->Bytes(), 6u * 1024) << "a few KiB a tile";
-  renderer.SetHeightDataSource(nullptr);
 }
 
 TEST(FarTile, AMissingOrOddTextureIsNamed) {
@@ -166,12 +168,11 @@ struct Recorder {
   std::vector<Cell> begun;
   std::atomic<bool> hold{false};
   LandTileRecipe Recipe() {
-    return [this](int32_t x, int32_t z, int32_t, TerrainRenderer& renderer,
-                  std::unique_ptr<CustomRandomHDS>& tile) {
-      auto made = std::make_unique<FlatTile>();
-      FlatTile& flat = *made;
-      tile = std::move(made);
-      flat.SetTerrainRenderer(&renderer);
+    return [this](int32_t x, int32_t z, int32_t, LandTileProduct& made) {
+      auto tile = std::make_unique<FlatTile>();
+      FlatTile& flat = *tile;
+      made.tile = std::move(tile);
+      flat.SetStandalone(true);
       flat.SetName(TiledRndLandscape::LandTileName(x, z));
       flat.Build(128, 50);
       {
@@ -182,10 +183,7 @@ struct Recorder {
         ProcessMessages();  // where a cancelled tile stops
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
-      for (int32_t j = 0; j < 4; ++j)
-        for (int32_t i = 0; i < 4; ++i)
-          renderer.MaterialLibrary()->AddTextureMaterial(flat.TileMaterialName(i, j),
-                                                         Bitmap24(32, 32));
+      made.texture = {4, 32, std::vector<Bitmap24>(16, Bitmap24(32, 32))};
     };
   }
   std::vector<Cell> Begun() {

@@ -211,6 +211,15 @@ TEST(FractalHDS, BuildHeightFieldSetsTheRangeAndTheRenderersScale) {
   f.BuildHeightField();
   const Vector3f scale = r.renderer.Scale();
   EXPECT_EQ((std::vector<float>{scale.x, scale.y, scale.z}), (std::vector<float>{1, 1, 0.25f}));
+
+  // Standalone, the map keeps the scale itself.
+  FractalHDS alone(nullptr, AsSlave);
+  alone.SetStandalone(true);
+  alone.SetDepth(5);
+  PrimerIsland(-10, 5, alone.HeightMap());
+  alone.BuildHeightField();
+  const Vector3f own = alone.Scale();
+  EXPECT_EQ((std::vector<float>{own.x, own.y, own.z}), (std::vector<float>{1, 1, 0.25f}));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -38,9 +39,10 @@ constexpr float cFlatHeight = 100;  // internal units
 struct Workshop {
   std::mutex m;
   std::condition_variable cv;
-  bool hold = false;        // tiles wait (yielding) until released
-  std::vector<Cell> begun;  // in the order the workers began them
-  int cancelled = 0;        // tiles that unwound from a yield
+  bool hold = false;                     // tiles wait (yielding) until released
+  std::vector<Cell> begun;               // in the order the workers began them
+  std::vector<std::thread::id> threads;  // the thread that made each of them
+  int cancelled = 0;                     // tiles that unwound from a yield
   int made = 0;
 
   void Release() {
@@ -77,12 +79,11 @@ protected:
     FAIL() << "made on this thread: " << x << "," << z;
   }
   LandTileRecipe MakeLandTileRecipe() const override {
-    return [w = workshop](int32_t x, int32_t z, int32_t, nesoria::TerrainRenderer& renderer,
-                          std::unique_ptr<CustomRandomHDS>& tile) {
-      auto made = std::make_unique<FlatTile>();
-      FlatTile& flat = *made;
-      tile = std::move(made);
-      flat.SetTerrainRenderer(&renderer);
+    return [w = workshop](int32_t x, int32_t z, int32_t, LandTileProduct& made) {
+      auto tile = std::make_unique<FlatTile>();
+      FlatTile& flat = *tile;
+      made.tile = std::move(tile);
+      flat.SetStandalone(true);
       flat.SetName(LandTileName(x, z));
       flat.SetLandTileInfo({x, z, hdsPreparing});
       flat.Build(128, cFlatHeight);
@@ -97,6 +98,7 @@ protected:
       {
         std::unique_lock lk(w->m);
         w->begun.push_back({x, z});
+        w->threads.push_back(std::this_thread::get_id());
         w->cv.notify_all();
       }
       for (;;) {
@@ -106,14 +108,17 @@ protected:
         if (!w->hold) break;
         w->cv.wait_for(lk, std::chrono::milliseconds(1));
       }
-      for (int32_t j = 0; j < 4; ++j)
-        for (int32_t i = 0; i < 4; ++i)
-          renderer.MaterialLibrary()->AddTextureMaterial(flat.TileMaterialName(i, j),
-                                                         Bitmap24(2, 2));
+      made.texture = {4, 32, std::vector<Bitmap24>(16, Bitmap24(2, 2))};
       std::lock_guard lk(w->m);
       ++w->made;
     };
   }
+};
+
+// The same tiles made by the synchronous schedule: by the recipe, on this thread.
+class RecipeTilesHere : public WorkerTiles {
+protected:
+  void CreateAndComputeLandTile(int32_t x, int32_t z) override { MakeLandTileHere(x, z); }
 };
 
 // Records the materials the frame switches to and the patches it draws.
@@ -374,12 +379,11 @@ public:
 TEST(LandTileWorkersStatus, TheCaptionSeesWhatTheWorkersDidSinceItLastLooked) {
   Workshop shop;
   auto recipe = std::make_shared<const LandTileRecipe>(
-      [&shop](int32_t x, int32_t z, int32_t, nesoria::TerrainRenderer& renderer,
-              std::unique_ptr<CustomRandomHDS>& tile) {
-        auto made = std::make_unique<ReportingTile>();
-        ReportingTile& t = *made;
-        tile = std::move(made);
-        t.SetTerrainRenderer(&renderer);
+      [&shop](int32_t x, int32_t z, int32_t, LandTileProduct& made) {
+        auto tile = std::make_unique<ReportingTile>();
+        ReportingTile& t = *tile;
+        made.tile = std::move(tile);
+        t.SetStandalone(true);
         t.SetName(TiledRndLandscape::LandTileName(x, z));
         t.Build(128, cFlatHeight);
         t.Report(cTaskLightMap, 40);
@@ -416,6 +420,106 @@ TEST(LandTileWorkersStatus, TheCaptionSeesWhatTheWorkersDidSinceItLastLooked) {
   EXPECT_EQ(workers.Task(), "Idle");  // at this instant
   EXPECT_EQ(workers.TakeRecentTask(), (GeneratorTask{cTaskTexture, 100}));
   EXPECT_EQ(workers.TakeRecentTask(), (GeneratorTask{"Idle", 0}));
+}
+
+}  // namespace
+}  // namespace nesoria
+
+namespace nesoria {
+namespace {
+
+// Without workers a landscape with a recipe makes each tile by it on this thread and adopts
+// it at once, as a worker's tile is adopted: its bitmaps prepared as materials, then joined
+// with the tile.
+TEST(SynchronousSchedule, MakesEachTileByTheRecipeHereAndAdoptsItAtOnce) {
+  MaterialLibrary library;
+  TerrainRenderer renderer;
+  DummyCube frame;
+  Camera camera{&frame};
+  RecipeTilesHere land;
+  renderer.SetTileSize(32);
+  renderer.SetMaterialLibrary(&library);
+  land.SetTerrainRenderer(&renderer);
+  land.SetCamera(&camera);
+  land.SetGenerationRadius(0);
+  int prepared = 0, adopted = 0;
+  land.SetOnPrepareMaterial([&](LibMaterial& m) {
+    EXPECT_EQ(library.LibMaterialByName(m.Name()), nullptr) << "in the library before its tile";
+    EXPECT_EQ(m.TextureImage().Width(), 2);
+    ++prepared;
+  });
+  land.SetOnLandTileAdopted([&](CustomRandomHDS& tile) {
+    EXPECT_EQ(tile.Owner(), &land);
+    EXPECT_EQ(tile.TerrainRenderer(), &renderer);
+    ++adopted;
+  });
+  // The tile is the landscape's to show from its first yield on: the caption reads its task.
+  bool seenMaking = false;
+  SetMessagePump(
+      [&] {
+        if (!land.ComputedLandTile()) return;
+        seenMaking = true;
+        EXPECT_TRUE(land.LandTileComputing());
+        EXPECT_TRUE(land.LandTiles().empty()) << "held before it is finished";
+      },
+      std::chrono::nanoseconds(0), 1);
+  land.Initialize(-64, 64);
+  SetMessagePump({});
+  EXPECT_TRUE(seenMaking);
+  EXPECT_EQ(land.workshop->begun, (std::vector<Cell>{{0, 0}}));
+  ASSERT_EQ(land.LandTiles().size(), 1u);
+  EXPECT_EQ(land.LandTiles().front()->LandTileInfo().State, hdsReady);
+  EXPECT_EQ(land.ComputedLandTile(), nullptr);
+  EXPECT_FALSE(land.LandTileComputing());
+  EXPECT_EQ(prepared, 16);
+  EXPECT_EQ(adopted, 1);
+  EXPECT_EQ(land.LandTilesAdopted(), 1);
+  EXPECT_EQ(library.Count(), 16);
+  EXPECT_NE(library.LibMaterialByName("Land_p0p0_31"), nullptr);
+  EXPECT_FLOAT_EQ(renderer.InterpolatedHeight({64, 64, 50, 1}) * 128, cFlatHeight);
+  renderer.SetHeightDataSource(nullptr);
+}
+
+// From workers to this thread and back: the tiles held stay, and each schedule's ring goes on
+// from them, making only what is missing.
+TEST(SynchronousSchedule, TakesOverFromTheWorkersAndHandsBack) {
+  MaterialLibrary library;
+  TerrainRenderer renderer;
+  DummyCube frame;
+  Camera camera{&frame};
+  RecipeTilesHere land;
+  renderer.SetTileSize(32);
+  renderer.SetMaterialLibrary(&library);
+  land.SetTerrainRenderer(&renderer);
+  land.SetCamera(&camera);
+  land.SetGenerationRadius(0);
+  land.SetReach(0);
+  land.SetWorkerThreads(1);
+  land.Initialize(-64, 64);
+  ASSERT_EQ(land.LandTiles().size(), 1u);
+  const std::thread::id here = std::this_thread::get_id();
+  EXPECT_NE(land.workshop->threads.front(), here) << "the ring is the workers'";
+
+  land.SetWorkerThreads(0);
+  EXPECT_EQ(land.Workers(), nullptr);
+  EXPECT_FALSE(land.Asynchronous());
+  EXPECT_EQ(land.LandTiles().size(), 1u);
+  land.Relocate(-(128 + 64), 64);  // over tile (1, 0), (0, 0) kept
+  ASSERT_EQ(land.LandTiles().size(), 2u);
+  EXPECT_EQ(land.LandTiles().back()->LandTileInfo().x, 1);
+  EXPECT_EQ(land.workshop->threads.back(), here) << "made here";
+  EXPECT_EQ(library.Count(), 32);
+
+  land.SetWorkerThreads(1);
+  land.Relocate(-(2 * 128 + 64), 64);  // over tile (2, 0), (0, 0) out of reach
+  std::set<Cell> held;
+  for (const auto& t : land.LandTiles())
+    held.insert({t->LandTileInfo().x, t->LandTileInfo().z});
+  EXPECT_EQ(held, (std::set<Cell>{{1, 0}, {2, 0}}));
+  EXPECT_EQ(land.workshop->threads.size(), 3u) << "only the missing tile made";
+  EXPECT_NE(land.workshop->threads.back(), here);
+  land.SetWorkerThreads(0);
+  renderer.SetHeightDataSource(nullptr);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/gl/material_library.h"
 #include "platform/scene/camera.h"
 #include "platform/scene/dummy_cube.h"
+#include "random_landscape/land_tile_job.h"
 #include "random_landscape/landscape_settings.h"
 #include "terrain/terrain_renderer.h"
 
@@ -224,7 +225,9 @@ struct MadeTile {
   bool operator==(const MadeTile&) const = default;
 };
 
-MadeTile Made(const CustomRandomHDS& tile, const MaterialLibrary& library) {
+// `part(i, j)`: the bitmap of renderer tile (i, j), or nullptr.
+MadeTile Made(const CustomRandomHDS& tile,
+              const std::function<const Bitmap24*(int32_t i, int32_t j)>& part) {
   MadeTile m{Heights(tile),        {},
              tile.ErosionGroup(),  tile.SeaGroup(),
              tile.LightingGroup(), tile.LandCover(),
@@ -232,9 +235,9 @@ MadeTile Made(const CustomRandomHDS& tile, const MaterialLibrary& library) {
              tile.AmbientLight(),  tile.Seed()};
   for (int j = 0; j < 8; ++j)
     for (int i = 0; i < 8; ++i)
-      if (const LibMaterial* material = library.LibMaterialByName(tile.TileMaterialName(i, j))) {
-        const auto& bytes = material->TextureImage().Bytes();
-        m.textures[material->Name()].assign(bytes.begin(), bytes.end());
+      if (const Bitmap24* image = part(i, j)) {
+        const auto& bytes = image->Bytes();
+        m.textures[tile.TileMaterialName(i, j)].assign(bytes.begin(), bytes.end());
       }
   EXPECT_FALSE(m.textures.empty()) << "no texture made";
   return m;
@@ -319,19 +322,19 @@ TEST(NesoriaLandscape, EachTileSettingReachesTheTileOnAWorkerAndOnThisThreadAlik
     w.GenerateAround(x, z);
     const CustomRandomHDS* here = w.Tile(x, z);
     ASSERT_NE(here, nullptr);
-    const MadeTile madeHere = Made(*here, w.library);
+    const MadeTile madeHere = Made(*here, [&](int32_t i, int32_t j) -> const Bitmap24* {
+      const LibMaterial* m = w.library.LibMaterialByName(here->TileMaterialName(i, j));
+      return m ? &m->TextureImage() : nullptr;
+    });
 
-    // As a worker makes it: against a renderer and library of its own.
-    MaterialLibrary library;
-    TerrainRenderer renderer;
-    renderer.SetTileSize(32);
-    renderer.SetMaterialLibrary(&library);
+    // As a worker makes it, on a thread of its own.
     const LandTileRecipe recipe = w.land.CurrentRecipe();
-    std::unique_ptr<CustomRandomHDS> worker;
-    std::thread([&] { recipe(x, z, w.land.LandTileSeed(x, z), renderer, worker); }).join();
-    ASSERT_NE(worker, nullptr);
-    EXPECT_TRUE(Made(*worker, library) == madeHere) << "the worker's tile is another";
-    worker.reset();  // before its renderer
+    LandTileProduct worker;
+    std::thread([&] { recipe(x, z, w.land.LandTileSeed(x, z), worker); }).join();
+    ASSERT_NE(worker.tile, nullptr);
+    EXPECT_TRUE(Made(*worker.tile,
+                     [&](int32_t i, int32_t j) { return worker.texture.Part(i, j); }) == madeHere)
+        << "the worker's tile is another";
 
     if (&c == &changes[0])
       unchanged = madeHere;

@@ -60,6 +60,50 @@ TEST_F(TextureTest, MakesOneMaterialPerRendererTileNamedByItsColumnAndRow) {
   EXPECT_EQ(map_.Task(), "Texture creation");
 }
 
+// A standalone map without a renderer paints the bitmaps a renderer's library would get, and
+// keeps them; a renderer, once set, takes them as materials again.
+TEST_F(TextureTest, AStandaloneMapKeepsTheBitmapsTheLibraryWouldGet) {
+  const auto hills = [](int x, int y) { return float((x * 37 + y * 11) % 900) - 300; };
+  Heights(hills);
+  SetRandomState(42);
+  map_.BuildTexture();
+  ASSERT_EQ(r_.library.Count(), 16);
+
+  TestMap alone(nullptr, AsSlave);
+  alone.SetStandalone(true);
+  alone.SetName("Land_p0p0_");
+  alone.SetSize(128);
+  alone.SetTextureScale(2);
+  alone.Fill(hills);
+  alone.BuildNormals();
+  alone.ClearLightMap();
+  SetRandomState(42);
+  alone.BuildTexture();
+  EXPECT_EQ(r_.library.Count(), 16) << "no library is touched";
+  TileTexture texture = alone.TakeTexture();
+  EXPECT_TRUE(alone.TakeTexture().Empty()) << "taken once";
+  ASSERT_EQ(texture.tiles, 4);
+  EXPECT_EQ(texture.tileSize, 32);
+  for (int yy = 0; yy < 4; ++yy)
+    for (int xx = 0; xx < 4; ++xx) {
+      const Bitmap24* part = texture.Part(xx, yy);
+      ASSERT_NE(part, nullptr);
+      EXPECT_TRUE(part->Bytes() == Image(xx, yy).Bytes()) << xx << "," << yy;
+    }
+  EXPECT_EQ(texture.Part(4, 0), nullptr);
+  // Joined side by side, part (i, j) starts at texel (64 i, 64 j).
+  const Bitmap24 whole = texture.Whole();
+  ASSERT_EQ(whole.Width(), 256);
+  EXPECT_EQ(whole.Pixel(64 * 2 + 5, 64 * 3 + 9), Image(2, 3).Pixel(5, 9));
+
+  TestRenderer other;
+  alone.SetTerrainRenderer(&other.renderer);
+  alone.BuildTexture();
+  EXPECT_EQ(other.library.Count(), 16);
+  EXPECT_TRUE(alone.TakeTexture().Empty());
+  alone.SetTerrainRenderer(nullptr);
+}
+
 TEST_F(TextureTest, TheDefaultPainterUnderFullLightDrawsOncePerTexel) {
   SetRandomState(123456789);
   map_.BuildTexture();

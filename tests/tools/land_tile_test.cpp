@@ -55,6 +55,46 @@ TEST(LandTile, TheSameSeedGivesTheSameTileBitForBitAndAnotherSeedAnother) {
   EXPECT_NE(a.images[5], c.images[5]);
 }
 
+// The same tile made by the tile job, as the workers, the synchronous schedule and the tool
+// make it: standalone, its bitmaps in the product.
+Generated MadeByTheJob(int32_t tileSeed) {
+  NesoriaLandscape land;
+  ConfigureArchipelago(land);
+  land.SetOnDrawTexture({});
+  LandTileProduct made;
+  land.CurrentRecipe()(3, -12, tileSeed, made);
+  Generated g;
+  EXPECT_TRUE(made.tile);
+  if (!made.tile) return g;
+  EXPECT_EQ(made.tile->TerrainRenderer(), nullptr);
+  EXPECT_EQ(made.tile->Owner(), nullptr);
+  const MapOfSingle& h = made.tile->HeightMap();
+  for (int x = 0; x < h.Width(); ++x)
+    g.heights.insert(g.heights.end(), h[x], h[x] + h.Height());
+  EXPECT_EQ(made.texture.tiles, 4);
+  EXPECT_EQ(made.texture.tileSize, 32);
+  for (int yy = 0; yy < 4; ++yy)
+    for (int xx = 0; xx < 4; ++xx) {
+      const Bitmap24* part = made.texture.Part(xx, yy);
+      EXPECT_NE(part, nullptr);
+      if (part) g.images.emplace_back(part->Bytes().begin(), part->Bytes().end());
+    }
+  return g;
+}
+
+// The job changes nothing of a tile: it is the tile a renderer with a library gets, bit for
+// bit, bitmap for material.
+TEST(LandTile, TheTileJobMakesTheTileARendererWithALibraryGets) {
+  for (int32_t seed : {-119997, 20001}) {
+    SCOPED_TRACE(seed);
+    const Generated onRenderer = Generate(seed), job = MadeByTheJob(seed);
+    EXPECT_TRUE(job.heights == onRenderer.heights) << "heights differ";
+    ASSERT_EQ(job.images.size(), 16u);
+    for (size_t i = 0; i < job.images.size(); ++i)
+      EXPECT_TRUE(job.images[i] == onRenderer.images[i]) << "bitmap " << i;
+  }
+}
+
 TEST(LandTile, IsAnIslandWithItsBorderUnderWater) {
   for (int32_t seed : {0, 1, 20001, -7}) {
     const Generated g = Generate(seed);

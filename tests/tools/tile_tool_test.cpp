@@ -265,12 +265,7 @@ struct ProgramArchipelago {
     ConfigureArchipelago(land);
     if (settings) {
       ApplyGenerationSettings(*settings, land);
-      auto create = land.OnCreateLandTile();
-      land.SetOnCreateLandTile([create, ambient = settings->ambient](
-                                   int32_t x, int32_t z, int32_t seed, CustomRandomHDS& tile) {
-        tile.SetAmbientLight(ambient);
-        create(x, z, seed, tile);
-      });
+      land.SetLandTileAmbientLight(settings->ambient);
     }
     painter.SetImages(LoadLandCoverImages(
         [](const char* name) { return LoadJPGtexture(std::string(DATA_DIR) + "/" + name); }));

@@ -46,7 +46,9 @@ bool LandTileHold::QuitAsked() const {
 }
 
 void LandTileHold::Hold(const MessagePump& pump) {
-  const int64_t tile = world_.LandTilesGenerated();
+  // A tile made on this thread counts once it is adopted: the one in hand is the next.
+  const NesoriaLandscape* land = world_.Landscape();
+  const int64_t tile = world_.LandTilesGenerated() + (land && land->ComputedLandTile() ? 1 : 0);
   out_ << "holding land tile " << tile << std::endl;
   const auto deadline = std::chrono::steady_clock::now() + cLongestHold;
   while (!QuitAsked()) {
