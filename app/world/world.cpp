@@ -2,6 +2,7 @@
 #include "app/world/world.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "platform/gl/gl.h"
 #include "platform/image/jpeg.h"
 #include "platform/jobs/clock.h"
+#include "platform/jobs/message_pump.h"
 #include "random_landscape/far_field.h"
 #include "random_landscape/far_field_view.h"
 #include "random_landscape/nesoria_landscape.h"
@@ -286,6 +288,7 @@ void World::ApplyHorizon(bool on) {
   if (!on) {
     farView_.reset();  // leaves the scene: the near field is drawn as before
     farField_.reset();
+    landscape_->SetSeaOpaqueBetween(0, 0);
     return;
   }
   NesoriaLandscape& n = *landscape_;
@@ -309,6 +312,8 @@ void World::ApplyHorizon(bool on) {
   farView_->SetLandTileSize(n.LandTileSize());
   farView_->SetSeaLevel(n.InternalSeaLevel());
   farView_->SetSeaMaterial(&materialLibrary_, n.SeaMaterialName());
+  farView_->SetSeaTexCoords(
+      [this](double x, double y) { return landscape_->SeaTexCoordsNow(x, y); });
   // The near tiles held already are the far field's first.
   for (const auto& tile : n.LandTiles())
     if (tile && tile->LandTileInfo().State == hdsReady) OfferToFarField(*tile);
@@ -341,6 +346,9 @@ void World::SetFarShare(double share) {
   const float farEnd = float(radius) * float(landscape_->LandTileSize()) * cFrameScale;
   farView_->SetDistances(camera_.DepthOfView(), farEnd);
   buffer_.SetFogEnd(farEnd);
+  // The far sea is opaque: the near one becomes so before it ends (as the fog once hid its
+  // shallows from half the depth of view on), lest its end show as a lighter band.
+  landscape_->SetSeaOpaqueBetween(camera_.DepthOfView() * 0.5f, camera_.DepthOfView() * 0.9f);
 }
 
 void World::SetDetail(const Detail& detail) {
@@ -409,6 +417,15 @@ void World::MakeTilesInReach() {
   const Vector3d at = camera_.FramePosition();
   landscape_->Relocate(at.x, at.z);
   FollowOrigin();
+  if (!farField_) return;
+  // The far field's tiles too: a frame of a film then shows the same far islands however fast
+  // the machine makes them.
+  int32_t x = 0, z = 0;
+  landscape_->CameraPosition(x, z);
+  while (!farField_->UpdateAll(x, z)) {
+    farField_->Workers().WaitForFinished(std::chrono::milliseconds(20));
+    ProcessMessages();  // the window's events meanwhile, as while near tiles are made
+  }
 }
 
 void World::FollowOrigin() {

@@ -134,7 +134,8 @@ public:
   // within the world's edge, as MoveCameraTo does.
   void GoToPlace(const Place& place);
   // Makes every land tile within reach of the camera now, keeping those there and freeing the
-  // others: a film's frame waits for the islands it shows. Only after Activate.
+  // others, and with the horizon every far tile within the far field's radius: a film's frame
+  // waits for the islands it shows. Only after Activate.
   void MakeTilesInReach();
   // The sea's clock (NesoriaLandscape::SetSeaClock). Only with a landscape.
   void SetSeaClock(std::function<uint32_t()> milliseconds);
