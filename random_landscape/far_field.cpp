@@ -111,7 +111,7 @@ void FarField::Clear() {
   next_ = 0;
 }
 
-void FarField::Update(int32_t cameraX, int32_t cameraZ) {
+void FarField::Follow(int32_t cameraX, int32_t cameraZ) {
   while (auto made = workers_.TakeFinished())
     Take(std::move(*made));
 
@@ -130,9 +130,10 @@ void FarField::Update(int32_t cameraX, int32_t cameraZ) {
       ++version_;
     }
   }
+}
 
-  if (source_.nearBusy()) return;
-  while (workers_.Outstanding() < size_t(maxOutstanding_) && next_ < order_.size()) {
+void FarField::OrderMissing(int32_t cameraX, int32_t cameraZ, size_t outstanding) {
+  while (workers_.Outstanding() < outstanding && next_ < order_.size()) {
     const Cell c{cameraX + order_[next_].first, cameraZ + order_[next_].second};
     const double priority = std::sqrt(double(order_[next_].first) * order_[next_].first +
                                       double(order_[next_].second) * order_[next_].second);
@@ -142,6 +143,19 @@ void FarField::Update(int32_t cameraX, int32_t cameraZ) {
     if (!recipe_) recipe_ = std::make_shared<const LandTileRecipe>(source_.recipe());
     workers_.Order(c.first, c.second, source_.seed(c.first, c.second), batch_, recipe_, priority);
   }
+}
+
+void FarField::Update(int32_t cameraX, int32_t cameraZ) {
+  Follow(cameraX, cameraZ);
+  if (source_.nearBusy()) return;
+  OrderMissing(cameraX, cameraZ, size_t(maxOutstanding_));
+}
+
+bool FarField::UpdateAll(int32_t cameraX, int32_t cameraZ) {
+  Follow(cameraX, cameraZ);
+  OrderMissing(cameraX, cameraZ, size_t(std::max(maxOutstanding_, 2 * workers_.Threads())));
+  // Every cell has been looked at, and nothing ordered is still to be taken in.
+  return next_ >= order_.size() && workers_.Pending() == 0;
 }
 
 }  // namespace nesoria

@@ -56,6 +56,11 @@ public:
   // orders and drops the tiles out of reach; then, unless the near field is busy, orders the
   // nearest missing tiles.
   void Update(int32_t cameraX, int32_t cameraZ);
+  // As Update, whether the near field is busy or not (its caller has made the near field's
+  // tiles) and with an order for every worker: true once every land tile within the radius is
+  // held. A film's frame calls it until then, waiting for the workers between calls, so that
+  // what the frame shows does not depend on how fast they are.
+  bool UpdateAll(int32_t cameraX, int32_t cameraZ);
   // A near land tile, reduced: held from now on (it replaces no tile held, and its order, if
   // any, is cancelled). Ignored beyond the radius.
   void Offer(FarTile tile);
@@ -78,6 +83,10 @@ private:
   bool OpenSea(int32_t x, int32_t z);
   bool Within(const Cell& c, int32_t radius) const;
   void Take(MadeLandTile made);
+  // Takes the finished tiles and follows the camera's tile (Update's first half).
+  void Follow(int32_t cameraX, int32_t cameraZ);
+  // Orders the nearest missing tiles, up to `outstanding` at a time.
+  void OrderMissing(int32_t cameraX, int32_t cameraZ, size_t outstanding);
   void Insert(std::unique_ptr<FarTile> tile);
 
   FarFieldSource source_;

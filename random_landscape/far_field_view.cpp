@@ -8,6 +8,7 @@
 #include "platform/gl/material_library.h"
 #include "platform/scene/render_context.h"
 #include "random_landscape/far_field.h"
+#include "random_landscape/sea_surface.h"
 
 namespace nesoria {
 
@@ -146,6 +147,20 @@ void FarFieldView::DestroyHandle() {
   seenVersion_ = ~uint64_t(0);
 }
 
+int32_t FarFieldView::Atlases() const {
+  int32_t n = 0;
+  for (const auto& [key, chunk] : chunks_)
+    n += chunk.texture != 0;
+  return n;
+}
+
+size_t FarFieldView::AtlasBytes() {
+  size_t bytes = 0;
+  for (int32_t level = 0; level < cMipLevels; ++level)
+    bytes += size_t(cAtlasSide >> level) * size_t(cAtlasSide >> level) * 2;  // GL_RGB5
+  return bytes;
+}
+
 FarFieldView::Cell FarFieldView::ChunkKey(int32_t x, int32_t z) {
   return {FloorDiv(x, cFarChunkTiles), FloorDiv(z, cFarChunkTiles)};
 }
@@ -239,7 +254,8 @@ void FarFieldView::Follow(const Cell& camera, std::chrono::steady_clock::time_po
 
   // New tiles: uploaded a few a frame, then faded in.
   size_t taken = 0;
-  for (int32_t uploads = 0; taken < pending_.size() && uploads < cUploadsPerFrame; ++taken) {
+  const int32_t uploadsPerFrame = immediate_ ? INT32_MAX : cUploadsPerFrame;
+  for (int32_t uploads = 0; taken < pending_.size() && uploads < uploadsPerFrame; ++taken) {
     const auto it = shown_.find(pending_[taken]);
     if (it == shown_.end() || it->second.uploaded) continue;
     ++uploads;
@@ -257,7 +273,7 @@ void FarFieldView::Follow(const Cell& camera, std::chrono::steady_clock::time_po
       continue;
     }
     Shown& s = it->second;
-    if (now - s.arrival >= fadeTime_) {
+    if (immediate_ || now - s.arrival >= fadeTime_) {
       s.settled = true;
       s.own = FarMesh{};
       chunks_[ChunkKey(it->first.first, it->first.second)].dirty = true;
@@ -283,7 +299,8 @@ void FarFieldView::Follow(const Cell& camera, std::chrono::steady_clock::time_po
                                     camera.first, camera.second),
                        it->first});
   std::sort(dirty.begin(), dirty.end());
-  for (size_t i = 0; i < dirty.size() && i < size_t(cRebuildsPerFrame); ++i)
+  const size_t rebuilds = immediate_ ? dirty.size() : size_t(cRebuildsPerFrame);
+  for (size_t i = 0; i < dirty.size() && i < rebuilds; ++i)
     Rebuild(dirty[i].second, chunks_[dirty[i].second], camera);
 }
 
@@ -353,10 +370,11 @@ void FarFieldView::DrawSea(RenderContextInfo& rci, const Frustum& frustum) {
   const double outer = farEnd_ * cSeaReach / unit;
   constexpr int cNearRings = 16, cFarRings = 3, cSegments = 64;
   const double* camera = frustum.camera;
-  // The near sea's texture coordinates, 0.01 a sample from half a renderer tile on, taken
-  // modulo 1 at the camera so that they stay small.
-  const double s0 = std::fmod(0.01 * (camera[0] + 16), 1.0);
-  const double t0 = std::fmod(0.01 * (camera[1] + 16), 1.0);
+  // The near sea's texture coordinates at the camera, modulo 1 so that they stay small, then
+  // 0.01 a sample as the near sea's.
+  const TexPoint at = seaTexCoords_ ? seaTexCoords_(camera[0], camera[1])
+                                    : SeaTexCoordsAt(camera[0], camera[1], 0, false, 32);
+  const double s0 = at.s, t0 = at.t;
   const double z = seaLevel_ / 128.0;
   ScopedLibraryMaterial material(library_, seaMaterial_, rci);
   LoadRelative(frustum.r, camera, camera[0], camera[1]);

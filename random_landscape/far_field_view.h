@@ -83,6 +83,11 @@ public:
     seaMaterial_ = std::move(name);
   }
   void SetSeaColour(Vector4f colour) { seaColour_ = colour; }
+  // The near sea's texture coordinates now above sample (x, y) of the land
+  // (NesoriaLandscape::SeaTexCoordsNow), which the far sea continues from the camera on, so
+  // that both scroll together; unset, a still sea's at time 0.
+  using SeaTexCoords = std::function<TexPoint(double x, double y)>;
+  void SetSeaTexCoords(SeaTexCoords at) { seaTexCoords_ = std::move(at); }
   // World units: where the near field ends (its depth of view) and where the far field does.
   void SetDistances(float nearEnd, float farEnd) {
     nearEnd_ = nearEnd;
@@ -93,6 +98,9 @@ public:
   void SetDrawRadius(int32_t tiles) { drawRadius_ = tiles; }
   // How long a tile takes to fade in (0: it shows at once).
   void SetFadeTime(std::chrono::milliseconds t) { fadeTime_ = t; }
+  // Every frame then uploads every new tile and rebuilds every chunk that needs it, and no tile
+  // fades in: a frame shows all the far field holds, however long ago it arrived (films).
+  void SetImmediate(bool on) { immediate_ = on; }
   void SetClock(Clock clock) { clock_ = std::move(clock); }
 
   void BuildList(RenderContextInfo& rci) override;
@@ -103,6 +111,10 @@ public:
   int32_t LastDrawCalls() const { return lastDrawCalls_; }
   int64_t LastTriangles() const { return lastTriangles_; }
   size_t Chunks() const { return chunks_.size(); }
+  // OpenGL textures alive: the chunks' atlases.
+  int32_t Atlases() const;
+  // Bytes of texture memory each atlas asks for (every mipmap level).
+  static size_t AtlasBytes();
 
 private:
   using Cell = std::pair<int32_t, int32_t>;
@@ -144,12 +156,14 @@ private:
   MaterialLibrary* library_ = nullptr;
   std::string seaMaterial_;
   Vector4f seaColour_{0.675f, 0.675f, 1.0f, 1.0f};
+  SeaTexCoords seaTexCoords_;
   int32_t landTileSize_ = 128;
   float seaLevel_ = 0;
   float nearEnd_ = 1344;
   float farEnd_ = 14336;
   int32_t drawRadius_ = 1 << 20;
   std::chrono::milliseconds fadeTime_{600};
+  bool immediate_ = false;
   Clock clock_;
 
   uint64_t seenVersion_ = ~uint64_t(0);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/math/vector_types.h"
 #include "random_landscape/fractal_hds.h"
 #include "random_landscape/tiled_landscape.h"
 
@@ -50,6 +51,15 @@ public:
   // from the module's start). A film sets its own, so that each frame shows the sea at the
   // frame's own time, whatever the machine's speed; an empty function restores the default.
   void SetSeaClock(std::function<uint32_t()> milliseconds) { seaClock_ = std::move(milliseconds); }
+  // World units from the camera between which the sea turns opaque (SeaOpaqueFar): with the
+  // horizon, where the far field's sea takes over. Both 0 (the default): never.
+  void SetSeaOpaqueBetween(float from, float to) {
+    seaOpaqueFrom_ = from;
+    seaOpaqueTo_ = to;
+  }
+  // The sea's texture coordinates now above sample (x, y) of the land, without the ripple
+  // (SeaTexCoordsAt): where the far sea continues the near one, at the same moment.
+  TexPoint SeaTexCoordsNow(double x, double y) const;
 
   // Becomes the renderer's height data source and installs the sea drawing on it.
   void SetTerrainRenderer(nesoria::TerrainRenderer* value) override;
@@ -78,6 +88,8 @@ public:
   // The two sea drawings, installed as the renderer's height-data post-render event.
   void fPostRenderSeaStatic(RenderContextInfo& rci, const std::vector<HeightData*>& heightDatas);
   void fPostRenderSeaDynamic(RenderContextInfo& rci, const std::vector<HeightData*>& heightDatas);
+  // The time the sea is drawn at now: StaticSeaTime or DynamicSeaTime of its clock.
+  float SeaTime() const;
 
 protected:
   // Makes the tile by the recipe here and adopts it at once (MakeLandTileHere), as the
@@ -95,6 +107,7 @@ private:
   std::string seaMaterialName_;
   float waveAmplitude_ = 2.0f;
   float waveSpeed_ = 20.0f;
+  float seaOpaqueFrom_ = 0, seaOpaqueTo_ = 0;
 };
 
 }  // namespace nesoria

@@ -1,12 +1,15 @@
 // Drawing the archipelago's sea after the terrain, inside the renderer's drawing frame:
 // one fan per listed tile that reaches down to the sea, with the sea material applied over
 // as many passes as it asks for, marking the drawn sea in the stencil buffer.
+#include <cmath>
 #include <vector>
 
 #include "platform/gl/gl.h"
 #include "platform/gl/gl_state_scope.h"
 #include "platform/gl/material_library.h"
 #include "platform/jobs/clock.h"
+#include "platform/math/matrix.h"
+#include "platform/scene/render_context.h"
 #include "random_landscape/landscape_module.h"
 #include "random_landscape/nesoria_landscape.h"
 #include "random_landscape/sea_surface.h"
@@ -20,7 +23,17 @@ using VertexFn = SeaVertex (*)(const HeightData&, int32_t, int32_t, float, const
 
 void DrawSea(nesoria::TerrainRenderer* renderer, const std::string& materialName,
              RenderContextInfo& rci, const std::vector<HeightData*>& tiles, float t,
-             const SeaSettings& sea, VertexFn vertex) {
+             const SeaSettings& sea, VertexFn vertex, float opaqueFrom, float opaqueTo) {
+  // The eye in the drawing frame (shifted by half a tile), and the distances in its samples.
+  SeaOpaqueFar far;
+  if (renderer && opaqueTo > opaqueFrom) {
+    const Vector3f eye = renderer->AbsoluteToLocal(XYZ(rci.cameraPosition));
+    const Vector3f unit = TransformDirection(renderer->AbsoluteMatrix(), {1, 0, 0});
+    const float worldPerSample = std::sqrt(unit.x * unit.x + unit.y * unit.y + unit.z * unit.z);
+    const float half = float(renderer->TileSize() / 2);
+    if (worldPerSample > 0)
+      far = {eye.x + half, eye.y + half, opaqueFrom / worldPerSample, opaqueTo / worldPerSample};
+  }
   ScopedLibraryMaterial material(renderer ? renderer->MaterialLibrary() : nullptr, materialName,
                                  rci);
   do {
@@ -44,7 +57,8 @@ void DrawSea(nesoria::TerrainRenderer* renderer, const std::string& materialName
       if (!SeaCoversTile(*tile, sea.seaLevel)) continue;
       glBegin(GL_TRIANGLE_FAN);
       for (const auto& p : SeaFanPoints(tile->Size() - 1)) {
-        const SeaVertex v = vertex(*tile, p[0], p[1], t, sea);
+        SeaVertex v = vertex(*tile, p[0], p[1], t, sea);
+        MakeFarSeaOpaque(v, far);
         glColor4f(v.colour.x, v.colour.y, v.colour.z, v.colour.w);
         glTexCoord2f(v.texCoord.s, v.texCoord.t);
         glVertex3f(v.position.x, v.position.y, v.position.z);
@@ -63,21 +77,31 @@ SeaSettings SeaOf(const nesoria::TerrainRenderer* renderer, SeaSettings sea) {
 
 }  // namespace
 
+float NesoriaLandscape::SeaTime() const {
+  if (!seaDynamic_) return StaticSeaTime(seaClock_ ? seaClock_() : GetTickCount());
+  return seaClock_ ? DynamicSeaTime(seaClock_(), 0)
+                   : DynamicSeaTime(GetTickCount(), LandscapeStartTime());
+}
+
+TexPoint NesoriaLandscape::SeaTexCoordsNow(double x, double y) const {
+  return SeaTexCoordsAt(x, y, SeaTime(), seaDynamic_,
+                        terrainRenderer_ ? terrainRenderer_->TileSize() : 32);
+}
+
 void NesoriaLandscape::fPostRenderSeaStatic(RenderContextInfo& rci,
                                             const std::vector<HeightData*>& heightDatas) {
-  const float t = StaticSeaTime(seaClock_ ? seaClock_() : GetTickCount());
+  const float t = SeaTime();
   DrawSea(terrainRenderer_, seaMaterialName_, rci, heightDatas, t,
           SeaOf(terrainRenderer_, {sea_.level, sea_.transparency, waveAmplitude_, waveSpeed_}),
-          &StaticSeaVertex);
+          &StaticSeaVertex, seaOpaqueFrom_, seaOpaqueTo_);
 }
 
 void NesoriaLandscape::fPostRenderSeaDynamic(RenderContextInfo& rci,
                                              const std::vector<HeightData*>& heightDatas) {
-  const float t = seaClock_ ? DynamicSeaTime(seaClock_(), 0)
-                            : DynamicSeaTime(GetTickCount(), LandscapeStartTime());
+  const float t = SeaTime();
   DrawSea(terrainRenderer_, seaMaterialName_, rci, heightDatas, t,
           SeaOf(terrainRenderer_, {sea_.level, sea_.transparency, waveAmplitude_, waveSpeed_}),
-          &DynamicSeaVertex);
+          &DynamicSeaVertex, seaOpaqueFrom_, seaOpaqueTo_);
 }
 
 }  // namespace nesoria

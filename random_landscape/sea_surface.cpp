@@ -1,6 +1,7 @@
 // The sea surface: a triangle fan over every terrain tile that reaches down to the sea.
 #include "random_landscape/sea_surface.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace nesoria {
@@ -31,14 +32,17 @@ float DynamicSeaTime(uint32_t tickCount, uint32_t startTick) {
 
 namespace {
 
+Vector4f WaterColour(float alpha) {
+  const float colorRatio = 1 - 0.1f * alpha;
+  return {0.75f * colorRatio, 0.75f * colorRatio, 1.0f, alpha};
+}
+
 SeaVertex Common(const HeightData& tile, int32_t rx, int32_t ry, const SeaSettings& sea) {
   const int32_t s2 = (tile.Size() - 1) / 2;
   SeaVertex v;
   v.position = {float(int64_t(tile.XLeft()) - sea.originX + rx + s2),
                 float(int64_t(tile.YTop()) - sea.originY + ry + s2), sea.seaLevel};
-  const float alpha = SeaDepthAlpha(tile, rx, ry, sea);
-  const float colorRatio = 1 - 0.1f * alpha;
-  v.colour = {0.75f * colorRatio, 0.75f * colorRatio, 1.0f, alpha};
+  v.colour = WaterColour(SeaDepthAlpha(tile, rx, ry, sea));
   return v;
 }
 
@@ -75,6 +79,23 @@ SeaVertex DynamicSeaVertex(const HeightData& tile, int32_t rx, int32_t ry, float
                 0.01f * py + 0.0022f * ca - 0.01f * t + sea.originTexT};
   v.position.z = sea.seaLevel + sea.waveAmplitude * sa * 128;
   return v;
+}
+
+void MakeFarSeaOpaque(SeaVertex& v, const SeaOpaqueFar& far) {
+  if (!(far.to > far.from)) return;
+  const float dx = v.position.x - far.eyeX, dy = v.position.y - far.eyeY;
+  const float share =
+      std::clamp((std::sqrt(dx * dx + dy * dy) - far.from) / (far.to - far.from), 0.0f, 1.0f);
+  if (share > 0) v.colour = WaterColour(v.colour.w + (1 - v.colour.w) * share);
+}
+
+TexPoint SeaTexCoordsAt(double x, double y, float t, bool dynamic, int32_t rendererTileSize) {
+  // The vertices' own float factor, so that the two do not drift apart far out.
+  const double half = double(rendererTileSize / 2), perSample = double(0.01f);
+  const double scroll = dynamic ? -double(0.01f * t) : double(t);
+  const auto wrap = [](double v) { return float(v - std::floor(v)); };
+  return {wrap(std::fmod(perSample * (x + half), 1.0)),
+          wrap(std::fmod(perSample * (y + half), 1.0) + scroll)};
 }
 
 }  // namespace nesoria

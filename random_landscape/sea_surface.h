@@ -58,4 +58,23 @@ SeaVertex StaticSeaVertex(const HeightData& tile, int32_t rx, int32_t ry, float 
 SeaVertex DynamicSeaVertex(const HeightData& tile, int32_t rx, int32_t ry, float t,
                            const SeaSettings& sea);
 
+// With the horizon, the near sea turns opaque toward its end, as the far sea beyond it is:
+// there the shallows (the ground seen through the sea) would end in a lighter band. Distances
+// along the ground from the eye at (eyeX, eyeY), drawing frame samples as SeaVertex's.
+struct SeaOpaqueFar {
+  float eyeX = 0, eyeY = 0;
+  float from = 0, to = 0;  // as it is within `from`, opaque from `to` on; `to` 0: off
+};
+// `v`'s alpha raised toward 1 by the share of the way from `from` to `to` at which it lies, and
+// its colour that of water of the new alpha.
+void MakeFarSeaOpaque(SeaVertex& v, const SeaOpaqueFar& far);
+
+// The sea's texture coordinates above sample (x, y) of the land (in double: anywhere in the
+// world) at time t of the animated (`dynamic`) or static sea, each modulo 1, without the animated
+// sea's ripple: the far sea's quads are too large to carry it. The near sea's vertices have
+// these (up to the ripple's 0.0022), whatever the render origin, so that a far sea taking them
+// scrolls with the near one; `rendererTileSize` is the near sea's fans' (their drawing frame is
+// shifted by half of it).
+TexPoint SeaTexCoordsAt(double x, double y, float t, bool dynamic, int32_t rendererTileSize);
+
 }  // namespace nesoria

@@ -10,6 +10,7 @@
 #include "platform/gl/gl_state_scope.h"
 #include "platform/gl/render_target.h"
 #include "platform/media/video_encoder.h"
+#include "random_landscape/far_field_view.h"
 #include "tile_export/progress_bar.h"
 
 namespace nesoria {
@@ -21,11 +22,14 @@ FilmMaker::FilmMaker(World& world, Director director)
 
 FilmMaker::~FilmMaker() {
   if (world_.Landscape()) world_.SetSeaClock({});
+  if (FarFieldView* far = world_.FarView()) far->SetImmediate(false);
 }
 
 Bitmap24 FilmMaker::Frame(double seconds, double step, int width, int height) {
   director_(seconds, step);
   world_.MakeTilesInReach();
+  // The far tiles made are all shown at once, none fading in over the machine's own time.
+  if (FarFieldView* far = world_.FarView()) far->SetImmediate(true);
   // The sea at the frame's own moment, in whole milliseconds as its clock counts.
   const uint32_t ms = uint32_t(std::llround(seconds * 1000));
   world_.SetSeaClock([ms] { return ms; });

@@ -1,5 +1,6 @@
 // Films: a flight drawn offline, frame by frame, at t = i / fps. Each frame places the camera
-// for its moment, waits until every land tile in reach is made, sets the sea to the frame's
+// for its moment, waits until every land tile in reach is made (with the horizon, every far
+// tile too, all shown at once, none fading in), sets the sea to the frame's
 // own time and draws into an off-screen target of the video's size, which may be larger than
 // the screen. Nothing depends on how fast the machine is, so two films of one flight have the
 // same frames. The same frame on its own serves --replay FILE --at SECONDS --screenshot. A

@@ -84,20 +84,28 @@ std::string FormatAutopilotReport(const FrameStatistics& stats, const AutopilotF
                                static_cast<long long>(f.farTiles), static_cast<long long>(f.farKiB),
                                static_cast<long long>(f.farPeakKiB))
                       : std::string();
+  // The far field's atlases are OpenGL textures that no library material holds.
+  const std::string atlases =
+      f.farAtlases >= 0 ? Format(", far field atlases %lld", static_cast<long long>(f.farAtlases))
+                        : std::string();
+  const std::string atlasMemory =
+      f.farAtlases >= 0 ? Format(", its atlases %lld KiB", static_cast<long long>(f.farAtlasKiB))
+                        : std::string();
   return Format(
       "frames %zu, mean %.1f ms, p99 %.1f ms, longest %.1f ms, over %.1f ms %zu (%.2f %%), land "
       "tiles generated %lld, peak resident memory %.1f MiB, after 60 s %s, start-up to first "
       "frame %.0f ms, land tiles %lld, material entries %lld (expected %lld), GL "
-      "textures %lld (held by materials %lld), camera at %s, minor page faults a frame: median "
-      "%lld, mean %.1f%s",
+      "textures %lld (held by materials %lld%s), camera at %s, minor page faults a frame: median "
+      "%lld, mean %.1f%s%s",
       stats.Frames(), stats.MeanMs(), stats.PercentileMs(0.99), stats.MaxMs(), cRefreshMs60Hz, over,
       stats.Frames() ? 100.0 * double(over) / double(stats.Frames()) : 0.0,
       static_cast<long long>(f.landTilesGenerated), mib(f.peakResidentKiB), afterMinute.c_str(),
       f.startupMs, static_cast<long long>(f.landTiles), static_cast<long long>(f.materialEntries),
       static_cast<long long>(f.expectedMaterialEntries), static_cast<long long>(f.glTextures),
-      static_cast<long long>(f.materialTextures),
+      static_cast<long long>(f.materialTextures), atlases.c_str(),
       f.cameraPosition.empty() ? "?" : f.cameraPosition.c_str(),
-      static_cast<long long>(stats.MedianFaults()), stats.MeanFaults(), far.c_str());
+      static_cast<long long>(stats.MedianFaults()), stats.MeanFaults(), far.c_str(),
+      atlasMemory.c_str());
 }
 
 }  // namespace nesoria

@@ -70,6 +70,10 @@ struct AutopilotFigures {
   int64_t farTiles = -1;
   int64_t farKiB = -1;
   int64_t farPeakKiB = -1;
+  // Its chunks' texture atlases (counted in glTextures too) and the texture memory they ask
+  // for.
+  int64_t farAtlases = -1;
+  int64_t farAtlasKiB = -1;
   // Where the flight ended: the camera position as the bar shows it ("%.3f,%.3f,%.3f").
   std::string cameraPosition;
 };

@@ -9,6 +9,7 @@
 #include "app/world/world.h"
 #include "platform/gl/material_library.h"
 #include "random_landscape/far_field.h"
+#include "random_landscape/far_field_view.h"
 #include "random_landscape/nesoria_landscape.h"
 
 namespace nesoria {
@@ -79,6 +80,11 @@ void CountWhatIsHeld(World& world, AutopilotFigures& f) {
     f.farTiles = int64_t(far->Tiles().size());
     f.farKiB = int64_t((far->Bytes() + 1023) / 1024);
     f.farPeakKiB = int64_t((far->PeakBytes() + 1023) / 1024);
+  }
+  if (const FarFieldView* view = world.FarView()) {
+    f.farAtlases = view->Atlases();
+    f.farAtlasKiB = int64_t((size_t(f.farAtlases) * FarFieldView::AtlasBytes() + 1023) / 1024);
+    f.glTextures += f.farAtlases;
   }
 }
 

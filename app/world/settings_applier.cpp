@@ -93,6 +93,7 @@ void SettingsApplier::ApplyHorizon(bool on) {
   if (on == (farField_ != nullptr)) return;
   if (!on) {
     DropFarField();
+    landscape_->SetSeaOpaqueBetween(0, 0);  // the near sea ends in the fog, as before
     return;
   }
   NesoriaLandscape& n = *landscape_;
@@ -117,6 +118,8 @@ void SettingsApplier::ApplyHorizon(bool on) {
   farView_->SetLandTileSize(n.LandTileSize());
   farView_->SetSeaLevel(n.InternalSeaLevel());
   farView_->SetSeaMaterial(&scene_.Materials(), n.SeaMaterialName());
+  farView_->SetSeaTexCoords(
+      [this](double x, double y) { return landscape_->SeaTexCoordsNow(x, y); });
   // The near tiles held already are the far field's first.
   for (const auto& tile : n.LandTiles())
     if (tile && tile->LandTileInfo().State == hdsReady) OfferToFarField(*tile);
@@ -150,6 +153,10 @@ void SettingsApplier::SetFarShare(double share) {
   const float farEnd = float(radius) * float(landscape_->LandTileSize()) * cFrameScale;
   farView_->SetDistances(scene_.Camera().DepthOfView(), farEnd);
   scene_.Buffer().SetFogEnd(farEnd);
+  // The far sea is opaque: the near one becomes so before it ends (as the fog once hid its
+  // shallows from half the depth of view on), lest its end show as a lighter band.
+  const float depthOfView = scene_.Camera().DepthOfView();
+  landscape_->SetSeaOpaqueBetween(depthOfView * 0.5f, depthOfView * 0.9f);
 }
 
 void SettingsApplier::ApplyDetail() {

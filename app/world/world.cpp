@@ -2,6 +2,7 @@
 #include "app/world/world.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "platform/gl/gl.h"
 #include "platform/image/jpeg.h"
 #include "platform/jobs/clock.h"
+#include "platform/jobs/message_pump.h"
 #include "random_landscape/far_field.h"
 #include "random_landscape/nesoria_landscape.h"
 #include "random_landscape/random_generator.h"
@@ -221,6 +223,16 @@ void World::MakeTilesInReach() {
   const Vector3d at = scene_.Camera().FramePosition();
   landscape_->Relocate(at.x, at.z);
   FollowOrigin();
+  FarField* far = apply_.Far();
+  if (!far) return;
+  // The far field's tiles too: a frame of a film then shows the same far islands however fast
+  // the machine makes them.
+  int32_t x = 0, z = 0;
+  landscape_->CameraPosition(x, z);
+  while (!far->UpdateAll(x, z)) {
+    far->Workers().WaitForFinished(std::chrono::milliseconds(20));
+    ProcessMessages();  // the window's events meanwhile, as while near tiles are made
+  }
 }
 
 void World::FollowOrigin() {

@@ -38,6 +38,7 @@
 namespace nesoria {
 
 class FarField;
+class FarFieldView;
 class NesoriaLandscape;
 
 // Replaceable parts of the outside world (tests, --autopilot).
@@ -117,7 +118,8 @@ public:
   // within the world's edge, as MoveCameraTo does.
   void GoToPlace(const Place& place);
   // Makes every land tile within reach of the camera now, keeping those there and freeing the
-  // others: a film's frame waits for the islands it shows. Only after Activate.
+  // others, and with the horizon every far tile within the far field's radius: a film's frame
+  // waits for the islands it shows. Only after Activate.
   void MakeTilesInReach();
   // The sea's clock (NesoriaLandscape::SetSeaClock). Only with a landscape.
   void SetSeaClock(std::function<uint32_t()> milliseconds);
@@ -128,6 +130,8 @@ public:
   // The far field while the Horizon switch is on, else nullptr.
   // (Its share drawn, the frame governor's lever, comes with the detail: SetDetail.)
   FarField* Far() const { return apply_.Far(); }
+  // Its view while the Horizon switch is on, else nullptr.
+  FarFieldView* FarView() const { return apply_.FarView(); }
   // The settings model: the current and the specified settings.
   const SettingsModel& Settings() const { return settings_; }
   // The settings of the F1 panel, with the flight speed as the flight now has it.

@@ -73,6 +73,21 @@ TEST(FrameStatistics, TheReportIsOneLine) {
             "median 0, mean 0.0");
   f.peakResidentAfterMinuteKiB = 1536;
   EXPECT_NE(FormatAutopilotReport(s, f).find(", after 60 s 1.5 MiB, "), std::string::npos);
+  // With the horizon, the far field's atlases are OpenGL textures of no material: named apart
+  // (the soak check adds them to the materials'), their memory with the far field's.
+  f.farTiles = 3;
+  f.farKiB = 15;
+  f.farPeakKiB = 20;
+  f.farAtlases = 2;
+  f.farAtlasKiB = 341;
+  f.glTextures = 42;
+  const std::string far = FormatAutopilotReport(s, f);
+  EXPECT_NE(far.find("GL textures 42 (held by materials 40, far field atlases 2), "),
+            std::string::npos)
+      << far;
+  EXPECT_NE(far.find(", far field: 3 tiles, 15 KiB (at most 20 KiB), its atlases 341 KiB"),
+            std::string::npos)
+      << far;
 }
 
 }  // namespace

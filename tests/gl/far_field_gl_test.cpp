@@ -152,5 +152,41 @@ TEST_F(FarFieldGLTest, ATileFadesInOverTheSea) {
   EXPECT_GT(between, 20);
 }
 
+// In a film the view is immediate: the first frame after tiles arrive shows every one of them,
+// uploaded, rebuilt into their chunks and not fading, as the view would once it has settled; and
+// the chunks' atlases go with their tiles.
+TEST_F(FarFieldGLTest, AnImmediateViewShowsEveryTileInItsFirstFrame) {
+  field_.Update(2, -3);
+  // More tiles than a frame uploads and more chunks than it rebuilds.
+  for (int32_t x : {-1, 1, 2, 3})
+    for (int32_t z = 0; z < 10; ++z)
+      field_.Offer(Island(x, z, 2000));
+  const int spread = Render().red;  // uploads spread out, fading in from transparent
+  view_.SetImmediate(true);
+  const Counts first = Render();
+  const Bitmap24 immediate = target_->ReadPixels();
+  EXPECT_GT(first.red, spread);
+  EXPECT_EQ(view_.Atlases(), int32_t(view_.Chunks()));
+  EXPECT_EQ(view_.Chunks(), 4u);
+
+  view_.SetImmediate(false);
+  for (int frame = 0; frame < 20; ++frame) {
+    now_ += std::chrono::seconds(1);
+    Render();
+  }
+  const Bitmap24 settled = target_->ReadPixels();
+  int differing = 0;
+  for (int y = 0; y < cSize; ++y)
+    for (int x = 0; x < cSize; ++x)
+      differing += immediate.Pixel(x, y) != settled.Pixel(x, y);
+  EXPECT_EQ(differing, 0);
+
+  field_.Update(100, 100);                 // every tile out of reach
+  for (int frame = 0; frame < 3; ++frame)  // two chunks are rebuilt a frame
+    Render();
+  EXPECT_EQ(view_.Chunks(), 0u);
+  EXPECT_EQ(view_.Atlases(), 0);
+}
+
 }  // namespace
 }  // namespace nesoria

@@ -240,6 +240,31 @@ TEST(FarField, MakesTheNearestTilesFirstAfterTheNearField) {
   EXPECT_EQ(order.size(), 29u);  // the cells within 3 of the centre
 }
 
+// A film's frame: every tile within the radius is made, however busy the near field is said to
+// be, and UpdateAll says when; the frame waits for the workers until then.
+TEST(FarField, UpdateAllMakesEveryTileInReachBeforeItSaysSo) {
+  Field f;
+  f.field.SetRadius(3);
+  f.nearBusy = true;
+  EXPECT_FALSE(f.field.UpdateAll(4, -2)) << "nothing is made yet";
+  bool done = false;
+  for (int i = 0; i < 1000 && !done; ++i) {
+    f.field.Workers().WaitForFinished(std::chrono::milliseconds(50));
+    done = f.field.UpdateAll(4, -2);
+  }
+  ASSERT_TRUE(done);
+  size_t islands = 0;
+  for (const Cell& o : FarField::OrderOfMaking(3)) {
+    const Cell c{4 + o.first, -2 + o.second};
+    if (OpenSea(c.first, c.second)) continue;
+    ++islands;
+    EXPECT_EQ(f.field.Tiles().count(c), 1u) << c.first << "," << c.second;
+  }
+  EXPECT_EQ(f.field.Tiles().size(), islands);
+  // A step to the next tile: the new edge of the disc is made before it is done again.
+  EXPECT_FALSE(f.field.UpdateAll(5, -2));
+}
+
 TEST(FarField, AMoveCancelsTheOrdersAndDropsTheTilesOutOfReach) {
   Field f;
   f.field.SetRadius(2);

@@ -3,15 +3,16 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 namespace nesoria {
 namespace {
 
-// A ready 33 x 33 tile at (64, 32) whose samples are all `h`, with sample (0, 0) at `corner`.
-std::unique_ptr<HeightData> Tile(int16_t h, int16_t corner) {
-  auto tile = std::make_unique<HeightData>(nullptr, 64, 32, 33, hdtSmallInt);
+// A ready 33 x 33 tile at (x, y) whose samples are all `h`, with sample (0, 0) at `corner`.
+std::unique_ptr<HeightData> Tile(int16_t h, int16_t corner, int32_t x = 64, int32_t y = 32) {
+  auto tile = std::make_unique<HeightData>(nullptr, x, y, 33, hdtSmallInt);
   tile->Allocate(hdtSmallInt);
   std::fill_n(tile->SmallIntData(), 33 * 33, h);
   tile->SmallIntRaster()[0][0] = corner;
@@ -94,6 +95,67 @@ TEST(SeaSurface, WavesSwingTheSurfaceByTheWaveAmplitude) {
                   b = DynamicSeaVertex(*tile, 0, 0, 0.2f, flat);
   EXPECT_EQ(a.position.z, 0);  // no amplitude: flat, but the texture still moves
   EXPECT_NE(a.texCoord.t, b.texCoord.t);
+}
+
+// The far sea takes the near sea's texture coordinates at the camera: they must be the near
+// vertices' at every moment (the sea scrolls) and under every render origin, near the start
+// and at the world's edge, up to the animated sea's ripple, which the far sea leaves out.
+TEST(SeaSurface, TheFarSeasTextureCoordinatesAreTheNearVertices) {
+  struct Case {
+    bool dynamic;
+    uint32_t ms;
+    int32_t originX, originY;
+  };
+  const int32_t edge = 2113929216;  // a multiple of 32, as origins are
+  for (Case c : {Case{false, 0, 0, 0}, Case{false, 123456, 0, 0}, Case{true, 123456, 0, 0},
+                 Case{true, 987654, 4096, -8192}, Case{false, 4321, 1 << 30, -(1 << 30)},
+                 Case{true, 55555, edge - 4096, -edge}, Case{true, 0, -edge, edge - 4096}}) {
+    SCOPED_TRACE(testing::Message() << (c.dynamic ? "animated" : "still") << " at " << c.ms
+                                    << " ms, origin " << c.originX << ", " << c.originY);
+    const SeaSettings sea = SeaAtOrigin({0, 1280, 2, 20}, c.originX, c.originY);
+    const float t = c.dynamic ? DynamicSeaTime(c.ms, 0) : StaticSeaTime(c.ms);
+    // A tile a little off the origin, as the near field's are.
+    const int32_t x0 = c.originX + 64, y0 = c.originY - 96;
+    auto tile = Tile(-2000, -2000, x0, y0);
+    for (const auto& [rx, ry] : {std::pair{0, 0}, std::pair{16, 32}, std::pair{32, 5}}) {
+      const SeaVertex v = c.dynamic ? DynamicSeaVertex(*tile, rx, ry, t, sea)
+                                    : StaticSeaVertex(*tile, rx, ry, t, sea);
+      const TexPoint far =
+          SeaTexCoordsAt(double(x0) + rx, double(y0) + ry, t, c.dynamic, tile->Size() - 1);
+      // Modulo 1: the texture repeats.
+      const auto apart = [](float a, float b) {
+        const double d = double(a) - double(b);
+        return std::abs(d - std::round(d));
+      };
+      const double tolerance = c.dynamic ? 0.0025 : 1e-4;
+      EXPECT_LT(apart(v.texCoord.s, far.s), tolerance) << rx << ", " << ry;
+      EXPECT_LT(apart(v.texCoord.t, far.t), tolerance) << rx << ", " << ry;
+      EXPECT_GE(far.s, 0);  // taken modulo 1, so that the far sea's floats stay small
+      EXPECT_LT(far.s, 1);
+      EXPECT_GE(far.t, 0);
+      EXPECT_LT(far.t, 1);
+    }
+  }
+}
+
+// With the horizon the shallows fade out toward the near field's end: a vertex over shallow
+// water (alpha 0.5) keeps its alpha within `from`, is opaque beyond `to`, and takes the colour
+// of water as deep as its new alpha says, which is the far sea's at 1.
+TEST(SeaSurface, TheNearSeaTurnsOpaqueTowardItsEnd) {
+  auto tile = Tile(100, 100);  // above the sea: alpha 0.5
+  const SeaSettings sea{0, 1280, 0, 20};
+  const SeaVertex shallow = StaticSeaVertex(*tile, 0, 0, 0, sea);  // at (80, 48)
+  ASSERT_EQ(shallow.colour.w, 0.5f);
+  struct Case {
+    float eyeX, from, to, alpha;
+  };
+  for (Case c : {Case{80, 100, 200, 0.5f}, Case{-70, 100, 200, 0.75f}, Case{-220, 100, 200, 1},
+                 Case{-220, 0, 0, 0.5f} /* off */}) {
+    SeaVertex v = shallow;
+    MakeFarSeaOpaque(v, {c.eyeX, 48, c.from, c.to});
+    EXPECT_FLOAT_EQ(v.colour.w, c.alpha) << c.eyeX;
+    EXPECT_FLOAT_EQ(v.colour.x, 0.75f * (1 - 0.1f * c.alpha)) << c.eyeX;
+  }
 }
 
 TEST(SeaSurface, TimeSources) {
