@@ -51,12 +51,15 @@ format:
 
 # -g1: line tables are all the sanitizers' reports need, and compiling takes a quarter less.
 # Warnings are errors here, so CI refuses code that warns. Mesa's shader cache is off: it
-# would write into ~/.cache, outside the build tree.
+# would write into ~/.cache, outside the build tree. llvmpipe draws on the calling thread
+# (LP_NUM_THREADS=0), so that LeakSanitizer's check at exit has no rasterizer threads to stop:
+# its tracer now and then crashed while stopping a passed GL test's threads. The pictures are
+# the same on any number of threads.
 test: test-deps format-check
 	cmake -S . -B $(TEST_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DNESORIA_SANITIZE=ON \
 	  -DNESORIA_WERROR=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
-	cd $(TEST_DIR) && MESA_SHADER_CACHE_DISABLE=true $(XRUN) ctest --output-on-failure -j $(JOBS) -LE soak
+	cd $(TEST_DIR) && MESA_SHADER_CACHE_DISABLE=true LP_NUM_THREADS=0 $(XRUN) ctest --output-on-failure -j $(JOBS) -LE soak
 
 bench:
 	@scripts/install-deps.sh bench

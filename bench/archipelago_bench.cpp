@@ -15,14 +15,9 @@
 #include "bench/emit_only_target.h"
 #include "platform/gl/gl_context.h"
 #include "platform/gl/material_library.h"
-#include "platform/scene/camera.h"
-#include "platform/scene/dummy_cube.h"
 #include "platform/scene/render_context.h"
-#include "platform/scene/scene.h"
 #include "random_landscape/nesoria_landscape.h"
-#include "terrain/roam_patch.h"
-#include "terrain/terrain_draw_target.h"
-#include "terrain/terrain_renderer.h"
+#include "tests/support/program_scene.h"
 
 namespace nesoria {
 namespace {
@@ -35,21 +30,11 @@ int64_t ThreadMinorFaults() {
 }
 
 // The program's scene and archipelago settings, with the built-in painter.
-struct Program {
-  Scene scene;
-  DummyCube cube{&scene.Root()};
-  Camera camera{&cube};
-  TerrainRenderer renderer{&cube};
+struct Program : ProgramScene {
   MaterialLibrary library;
   NesoriaLandscape land;
 
   Program() {
-    cube.SetScale({7, 7, 7});
-    camera.SetFocalLength(50);
-    renderer.SetDirection({0, 1, 0});
-    renderer.SetUp({0, 0, 1});
-    renderer.SetTileSize(32);
-    renderer.SetCLODPrecision(20);
     renderer.SetMaterialLibrary(&library);
     renderer.SetDrawTarget(std::make_shared<EmitOnlyTarget>());
     land.SetTerrainRenderer(&renderer);

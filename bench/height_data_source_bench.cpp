@@ -1,25 +1,12 @@
 // The tile cache: a request that hits, a request that makes a tile, and the clean-up that
 // the renderer runs after every frame.
-#include <algorithm>
-
 #include <benchmark/benchmark.h>
 
 #include "terrain/height_data_source.h"
+#include "tests/support/flat_source.h"
 
 namespace nesoria {
 namespace {
-
-// Fills 33 x 33 16-bit samples, about what a terrain tile request costs a real provider
-// in allocation and writes, without any generation work.
-class FlatSource : public HeightDataSource {
-public:
-  void StartPreparingData(HeightData* hd) override {
-    hd->Allocate(hdtSmallInt);
-    std::fill_n(hd->SmallIntData(), hd->Size() * hd->Size(), int16_t(0));
-    hd->SetDataState(hdsReady);
-  }
-  ~FlatSource() override { StopThread(); }
-};
 
 // 8 000 tiles held (as by a renderer looking at an 89 x 89 square), looked up at random.
 void BM_GetDataCached(benchmark::State& state) {

@@ -15,13 +15,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/emit_only_target.h"
-#include "platform/scene/camera.h"
-#include "platform/scene/dummy_cube.h"
 #include "platform/scene/render_context.h"
-#include "platform/scene/scene.h"
-#include "terrain/roam_patch.h"
-#include "terrain/terrain_draw_target.h"
-#include "terrain/terrain_renderer.h"
+#include "tests/support/program_scene.h"
 
 namespace nesoria {
 namespace {
@@ -55,22 +50,12 @@ private:
   std::vector<int16_t> table_;
 };
 
-struct ProgramLikeScene {
+struct ProgramLikeScene : ProgramScene {
   TableHills source;
-  Scene scene;
-  DummyCube cube{&scene.Root()};
-  Camera camera{&cube};
-  TerrainRenderer renderer{&cube};
   std::shared_ptr<EmitOnlyTarget> target = std::make_shared<EmitOnlyTarget>();
 
   ProgramLikeScene() {
-    cube.SetScale({7, 7, 7});
-    camera.SetFocalLength(50);
     camera.SetDepthOfView(1344);
-    renderer.SetDirection({0, 1, 0});
-    renderer.SetUp({0, 0, 1});
-    renderer.SetTileSize(32);
-    renderer.SetCLODPrecision(20);
     renderer.SetQualityDistance(672);
     renderer.SetDrawTarget(target);
     renderer.SetHeightDataSource(&source);

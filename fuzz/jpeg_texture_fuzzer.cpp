@@ -15,12 +15,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <functional>
 #include <string>
 
 #include <jpeglib.h>  // after <cstdio>: it uses FILE
 
+#include "fuzz/fuzz_input.h"
 #include "platform/image/jpeg.h"
 
 namespace nesoria {
@@ -111,29 +111,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const MemoryFile file;
   file.Fill(data, size);
   HintHeader(data, size);
-  try {
-    const Bitmap24 bitmap = LoadJPGtexture(file.path);
-    const uint64_t pixels = uint64_t(bitmap.Width()) * uint64_t(bitmap.Height());
-    if (bitmap.Empty() || pixels > 64ull * 1024 * 1024 || bitmap.Bytes().size() != pixels * 3) {
-      std::fprintf(stderr, "bitmap of %d x %d pixels in %zu bytes\n", bitmap.Width(),
-                   bitmap.Height(), bitmap.Bytes().size());
-      std::abort();
+  return RunInput([&] {
+    try {
+      const Bitmap24 bitmap = LoadJPGtexture(file.path);
+      const uint64_t pixels = uint64_t(bitmap.Width()) * uint64_t(bitmap.Height());
+      if (bitmap.Empty() || pixels > 64ull * 1024 * 1024 || bitmap.Bytes().size() != pixels * 3)
+        Finding("bitmap of %d x %d pixels in %zu bytes", bitmap.Width(), bitmap.Height(),
+                bitmap.Bytes().size());
+      Hint(10, Log2(uint32_t(bitmap.Width())) * 32 + Log2(uint32_t(bitmap.Height())));
+    } catch (const ImageError& e) {
+      // "path: cause": the cause tells the failures apart (libjpeg's message, or ours).
+      const std::string message = e.what();
+      if (message.rfind(file.path, 0) != 0)
+        Finding("ImageError does not name the file: %s", e.what());
+      Hint(11, uint32_t(std::hash<std::string>{}(message.substr(file.path.size())) % 97));
     }
-    Hint(10, Log2(uint32_t(bitmap.Width())) * 32 + Log2(uint32_t(bitmap.Height())));
-  } catch (const ImageError& e) {
-    // "path: cause": the cause tells the failures apart (libjpeg's message, or ours).
-    const std::string message = e.what();
-    if (message.rfind(file.path, 0) != 0) {
-      std::fprintf(stderr, "ImageError does not name the file: %s\n", e.what());
-      std::abort();
-    }
-    Hint(11, uint32_t(std::hash<std::string>{}(message.substr(file.path.size())) % 97));
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "unexpected exception: %s\n", e.what());
-    std::abort();
-  } catch (...) {
-    std::fprintf(stderr, "unexpected exception of an unknown type\n");
-    std::abort();
-  }
-  return 0;
+  });
 }

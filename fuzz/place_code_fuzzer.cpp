@@ -4,13 +4,11 @@
 // place it gives must be one the program can show and must survive being written and read
 // again unchanged.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <exception>
 #include <string>
 
 #include "archipelago/archipelago_configuration.h"
 #include "archipelago/place_code.h"
+#include "fuzz/fuzz_input.h"
 #include "random_landscape/nesoria_landscape.h"
 
 namespace {
@@ -29,20 +27,12 @@ const nesoria::WorldSettings& Defaults() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace nesoria;
   const std::string text(reinterpret_cast<const char*>(data), size);
-  try {
-    const Place place = DecodePlace(text, Defaults());
-    const Place again = DecodePlace(EncodePlace(place, Defaults()), Defaults());
-    if (!(again == place)) {
-      std::fprintf(stderr, "a decoded place changed when written and read again\n");
-      std::abort();
+  return RunInput([&] {
+    try {
+      const Place place = DecodePlace(text, Defaults());
+      const Place again = DecodePlace(EncodePlace(place, Defaults()), Defaults());
+      if (!(again == place)) Finding("a decoded place changed when written and read again");
+    } catch (const PlaceCodeError&) {
     }
-  } catch (const PlaceCodeError&) {
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "unexpected exception: %s\n", e.what());
-    std::abort();
-  } catch (...) {
-    std::fprintf(stderr, "unexpected exception of an unknown type\n");
-    std::abort();
-  }
-  return 0;
+  });
 }

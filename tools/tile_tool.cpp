@@ -136,6 +136,26 @@ CLI::Validator Int32ListCheck(size_t count, const char* form) {
   });
 }
 
+// A check refusing what is not a 32-bit whole number from `lo` to `hi`.
+CLI::Validator WholeNumberCheck(int32_t lo, int32_t hi) {
+  return Refusing([lo, hi](const std::string& v) -> std::string {
+    const std::optional<int32_t> n = ToInt32(v);
+    return n && *n >= lo && *n <= hi
+               ? ""
+               : "is not a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
+  });
+}
+
+// A check refusing what is not one of `names`, with "is not 'a', 'b' or 'c'".
+CLI::Validator OneOfCheck(std::vector<std::string> names) {
+  std::string list;
+  for (size_t i = 0; i < names.size(); ++i)
+    list += (i == 0 ? "'" : i + 1 < names.size() ? ", '" : " or '") + names[i] + "'";
+  return Refusing([names, list](const std::string& v) -> std::string {
+    return std::find(names.begin(), names.end(), v) != names.end() ? "" : "is not " + list;
+  });
+}
+
 // What the options for engine exports hold as given.
 struct PresetOptions {
   std::string engine, out, shard, normalY;
@@ -185,12 +205,7 @@ void SetUpOptions(CLI::App& app, ToolOptions& o, std::string& at, std::string& r
                      ", within the limits of --region and --for); an even N puts the place's "
                      "tile south-west of the square's centre")
       ->type_name("N")
-      ->check(Refusing([](const std::string& v) -> std::string {
-        const std::optional<int32_t> n = ToInt32(v);
-        return n && *n >= 1 && *n <= cMaxAround
-                   ? ""
-                   : "is not a whole number from 1 to " + std::to_string(cMaxAround);
-      }));
+      ->check(WholeNumberCheck(1, cMaxAround));
   app.add_option("--png16", o.request.png16,
                  "write the heights as a 16-bit greyscale PNG, north up")
       ->type_name("FILE.png");
@@ -243,21 +258,14 @@ void SetUpOptions(CLI::App& app, ToolOptions& o, std::string& at, std::string& r
                  "make the tiles of a region, and write its files, on N threads (1 to 256; "
                  "default: one per core)")
       ->type_name("N")
-      ->check(Refusing([](const std::string& v) -> std::string {
-        const std::optional<int32_t> n = ToInt32(v);
-        return n && *n >= 1 && *n <= 256 ? "" : "is not a whole number from 1 to 256";
-      }));
+      ->check(WholeNumberCheck(1, 256));
   app.add_option("--painter", o.painterName,
                  "land-cover painter: 'program', the program's own (needs the seven images, see "
                  "--images; the default with --at and --region), 'default', the built-in one "
                  "(blue up to the sea level, green above; the default with --seed), or "
                  "'cover', a height and slope painter of this tool")
       ->type_name("program|default|cover")
-      ->check(Refusing([](const std::string& v) -> std::string {
-        return v == "program" || v == "default" || v == "cover"
-                   ? ""
-                   : "is not 'program', 'default' or 'cover'";
-      }));
+      ->check(OneOfCheck({"program", "default", "cover"}));
   app.add_option("--normals", o.request.normals,
                  "write a tangent-space normal map of the heights, 8-bit RGB, north up: red "
                  "east, green north (see --normal-y), blue up")
@@ -266,9 +274,7 @@ void SetUpOptions(CLI::App& app, ToolOptions& o, std::string& at, std::string& r
                  "the normal map's green: 'up' (OpenGL: glTF, Blender, Unity, Godot; the "
                  "default) or 'down' (DirectX: Unreal, the default with --for unreal)")
       ->type_name("up|down")
-      ->check(Refusing([](const std::string& v) -> std::string {
-        return v == "up" || v == "down" ? "" : "is not 'up' or 'down'";
-      }));
+      ->check(OneOfCheck({"up", "down"}));
   app.add_option("--exr", o.request.exr,
                  "write the heights as a 32-bit float OpenEXR image in world units (channel "
                  "Y), north up")

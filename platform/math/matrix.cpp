@@ -25,19 +25,11 @@ Matrix4f operator*(const Matrix4f& a, const Matrix4f& b) {
 }
 
 Matrix4f TranslationMatrix(Vector3f t) {
-  Matrix4f r;
-  r.m[12] = t.x;
-  r.m[13] = t.y;
-  r.m[14] = t.z;
-  return r;
+  return Matrix4f::FromColumns({1, 0, 0}, {0, 1, 0}, {0, 0, 1}, t);
 }
 
 Matrix4f ScaleMatrix(Vector3f s) {
-  Matrix4f r;
-  r.m[0] = s.x;
-  r.m[5] = s.y;
-  r.m[10] = s.z;
-  return r;
+  return Matrix4f::FromColumns({s.x, 0, 0}, {0, s.y, 0}, {0, 0, s.z}, {0, 0, 0});
 }
 
 Matrix4f RotationMatrix(Vector3f axis, float radians) {

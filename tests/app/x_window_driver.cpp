@@ -54,6 +54,18 @@ void CollectWindows(Display* d, Window w, int depth, std::vector<Window>& out) {
   }
 }
 
+// A client message of 32-bit items about `window`: `first`, then the time (CurrentTime).
+XEvent ClientMessageAbout(Display* d, Window window, const char* messageType, long first) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(d, messageType, False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = first;
+  e.xclient.data.l[1] = CurrentTime;
+  return e;
+}
+
 void SendKey(Display* d, Window window, unsigned long keysym, int type) {
   XEvent e{};
   e.xkey.type = type;
@@ -99,13 +111,8 @@ uint64_t XWindowDriver::FindShownWindowOf(pid_t pid, std::chrono::milliseconds t
 
 void XWindowDriver::RequestClose(uint64_t window) {
   Display* d = x_->display;
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = window;
-  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  e.xclient.data.l[1] = CurrentTime;
+  XEvent e = ClientMessageAbout(d, window, "WM_PROTOCOLS",
+                                long(XInternAtom(d, "WM_DELETE_WINDOW", False)));
   XSendEvent(d, window, False, NoEventMask, &e);
   XSync(d, False);
 }
@@ -154,14 +161,8 @@ void XWindowDriver::Minimise(uint64_t window) {
 
 void XWindowDriver::Restore(uint64_t window) {
   Display* d = x_->display;
-  // EWMH: ask the window manager to activate (and so de-iconify) it, as a pager would.
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = window;
-  e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = 2;  // from a pager
-  e.xclient.data.l[1] = CurrentTime;
+  // EWMH: ask the window manager to activate (and so de-iconify) it, as a pager would (2).
+  XEvent e = ClientMessageAbout(d, window, "_NET_ACTIVE_WINDOW", 2);
   XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   XMapWindow(d, window);
   XSync(d, False);

@@ -41,10 +41,14 @@ TEST(FlightPathFile, ReadsBackExactlyWhatItWrote) {
 }
 
 TEST(FlightPathFile, RefusesWhatIsNotAGoodFlightSayingWhat) {
-  const std::string keys =
-      R"("keys": [{"t": 0, "position": [0, 0, 0], "orientation": [0, 0, 0, 1]},
-                  {"t": 1, "position": [1, 0, 0], "orientation": [0, 0, 0, 1]}])";
+  const std::string first = R"({"t": 0, "position": [0, 0, 0], "orientation": [0, 0, 0, 1]})";
+  const std::string second = R"({"t": 1, "position": [1, 0, 0], "orientation": [0, 0, 0, 1]})";
+  const std::string keys = R"("keys": [)" + first + ", " + second + "]";
   const std::string head = R"({"format": "nesoria-flight", "version": 1, )";
+  // A good file but for its two keys.
+  const auto flight = [&](const std::string& a, const std::string& b) {
+    return head + R"("keys": [)" + a + ", " + b + "]}";
+  };
   struct Case {
     std::string text, message;
   };
@@ -55,33 +59,23 @@ TEST(FlightPathFile, RefusesWhatIsNotAGoodFlightSayingWhat) {
       {R"({"format": "something else", "version": 1, )" + keys + "}", "\"format\""},
       {R"({"format": "nesoria-flight", "version": 2, )" + keys + "}", "version 2"},
       {head + R"("keys": []})", "at least two keys; this one has 0"},
-      {head + R"("keys": [{"t": 0, "position": [0, 0, 0], "orientation": [0, 0, 0, 1]}]})",
-       "at least two keys; this one has 1"},
+      {head + R"("keys": [)" + first + "]}", "at least two keys; this one has 1"},
       {head + "\"nokeys\": 1}", "no \"keys\""},
-      {head + R"("keys": [{"t": 1, "position": [0, 0, 0], "orientation": [0, 0, 0, 1]},
-                          {"t": 1, "position": [1, 0, 0], "orientation": [0, 0, 0, 1]}]})",
+      {flight(R"({"t": 1, "position": [0, 0, 0], "orientation": [0, 0, 0, 1]})", second),
        "key 2 comes at 1"},
-      {head + R"("keys": [{"t": 0, "position": [0, 0], "orientation": [0, 0, 0, 1]},
-                          {"t": 1, "position": [1, 0, 0], "orientation": [0, 0, 0, 1]}]})",
+      {flight(R"({"t": 0, "position": [0, 0], "orientation": [0, 0, 0, 1]})", second),
        "key 1 position is not a list of 3 numbers"},
-      {head + R"("keys": [{"t": "0", "position": [0, 0, 0], "orientation": [0, 0, 0, 1]},
-                          {"t": 1, "position": [1, 0, 0], "orientation": [0, 0, 0, 1]}]})",
+      {flight(R"({"t": "0", "position": [0, 0, 0], "orientation": [0, 0, 0, 1]})", second),
        "key 1 \"t\" is not a number"},
-      {head + R"("keys": [{"t": 0, "position": [0, 0, 0], "orientation": [0, 0, 0, 1]},
-                          {"t": 1, "position": [1, 0, 0], "orientation": [0, 0, 0, 0]}]})",
+      {flight(first, R"({"t": 1, "position": [1, 0, 0], "orientation": [0, 0, 0, 0]})"),
        "key 2 orientation is not a rotation"},
-      {head + R"("keys": [{"t": 0, "position": [0, 0, 0], "orientation": [0, 0, 0, 1]},
-                          {"t": 1, "orientation": [0, 0, 0, 1]}]})",
-       "key 2 has no \"position\""},
+      {flight(first, R"({"t": 1, "orientation": [0, 0, 0, 1]})"), "key 2 has no \"position\""},
       // Outside the world (its edge 2113929216 frame units out, seven world units to one).
-      {head + R"("keys": [{"t": 0, "position": [0, 0, 0], "orientation": [0, 0, 0, 1]},
-                          {"t": 1, "position": [1e30, 0, 0], "orientation": [0, 0, 0, 1]}]})",
+      {flight(first, R"({"t": 1, "position": [1e30, 0, 0], "orientation": [0, 0, 0, 1]})"),
        "key 2 position lies outside the world"},
-      {head + R"("keys": [{"t": 0, "position": [0, 0, -14797504513], "orientation": [0, 0, 0, 1]},
-                          {"t": 1, "position": [1, 0, 0], "orientation": [0, 0, 0, 1]}]})",
+      {flight(R"({"t": 0, "position": [0, 0, -14797504513], "orientation": [0, 0, 0, 1]})", second),
        "key 1 position lies outside the world"},
-      {head + R"("keys": [{"t": 0, "position": [0, 0, 0], "orientation": [0, 0, 0, 1]},
-                          {"t": 1, "position": [1, 7.1e6, 0], "orientation": [0, 0, 0, 1]}]})",
+      {flight(first, R"({"t": 1, "position": [1, 7.1e6, 0], "orientation": [0, 0, 0, 1]})"),
        "key 2 position lies outside the world"},
       {head + R"("horizontalFieldOfView": 180, )" + keys + "}", "horizontalFieldOfView"},
       {head + R"("place": 5, )" + keys + "}", "\"place\" is not a text"},
@@ -99,8 +93,8 @@ TEST(FlightPathFile, RefusesWhatIsNotAGoodFlightSayingWhat) {
   // The good text the cases spoil is itself good, and so is a flight at the world's edge.
   EXPECT_EQ(ParseFlightPath(head + keys + "}", "trip.json").keys.size(), 2u);
   const FlightPath edge = ParseFlightPath(
-      head + R"("keys": [{"t": 0, "position": [-14797504512, 6, 7e9], "orientation": [0, 0, 0, 1]},
-                         {"t": 1, "position": [-14797504505, 6, 7e9], "orientation": [0, 0, 0, 1]}]})",
+      flight(R"({"t": 0, "position": [-14797504512, 6, 7e9], "orientation": [0, 0, 0, 1]})",
+             R"({"t": 1, "position": [-14797504505, 6, 7e9], "orientation": [0, 0, 0, 1]})"),
       "trip.json");
   EXPECT_EQ(edge.keys[0].position.x, -14797504512.0);
 }

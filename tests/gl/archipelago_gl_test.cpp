@@ -12,78 +12,59 @@
 #include "platform/gl/material_library.h"
 #include "platform/gl/render_target.h"
 #include "platform/image/image_file.h"
-#include "platform/scene/camera.h"
-#include "platform/scene/dummy_cube.h"
 #include "platform/scene/scene_buffer.h"
-#include "terrain/terrain_renderer.h"
 #include "tests/gl/gl_fixture.h"
 #include "tests/gl/gl_state_probe.h"
 #include "tests/support/artefacts.h"
+#include "tests/support/program_islands.h"
+#include "tests/support/program_scene.h"
 
 namespace nesoria {
 namespace {
 
 constexpr int cSize = 256;
 
-class ArchipelagoGLTest : public OffscreenGLFixture {
+class ArchipelagoGLTest : public OffscreenGLFixture, public ProgramScene {
 protected:
   ArchipelagoGLTest() : OffscreenGLFixture(cSize, cSize) {}
 
   void SetUp() override {
     OffscreenGLFixture::SetUp();
     if (HasFatalFailure()) return;
-    cube_.SetScale({7, 7, 7});
-    camera_.SetDepthOfView(4000);
-    renderer_.SetDirection({0, 1, 0});
-    renderer_.SetUp({0, 0, 1});
-    renderer_.SetTileSize(32);
-    renderer_.SetCLODPrecision(20);
-    renderer_.SetQualityDistance(1000);
-    renderer_.OwnMaterial().SetFrontEmission({1, 1, 1, 1});
-    renderer_.SetMaterialLibrary(&library_);
+    camera.SetDepthOfView(4000);
+    renderer.SetQualityDistance(1000);
+    renderer.SetMaterialLibrary(&library_);
     library_.AddTextureMaterial("Sea", WaterImage()).SetBlending(BlendingMode::bmTransparency);
-    land_.SetTerrainRenderer(&renderer_);
-    land_.SetDepth(7);
+    land_.SetTerrainRenderer(&renderer);
+    ConfigureProgramIslands(land_);
     land_.SetIslandDensity(1.0f);
     land_.SetGenerationRadius(0);
-    land_.SetAmplitudeMin(10);
-    land_.SetAmplitudeMax(50);
-    land_.SetRoughnessMin(0.4f);
-    land_.SetRoughnessMax(0.7f);
-    land_.SetSeaTransparency(10);
     land_.SetSeaMaterialName("Sea");
-    land_.SetErosionByRain({true, 0.7f, 0.3f});
-    land_.SetErosionBySea({true, 1.0f});
     land_.SetErosionByLife({true, 2.0f});
-    land_.SetTextureScale(2);
-    land_.SetCamera(&camera_);
+    land_.SetCamera(&camera);
     buffer_.SetBackgroundColor({166 / 255.0f, 202 / 255.0f, 240 / 255.0f, 1});
     // One island, in land tile (0, 0): terrain x 0..127 lies at frame X 0..-127.
     land_.Initialize(-64, 64);
     // Straight down from high above the island's centre, north (terrain +y) up the image.
-    camera_.SetPosition({-64, 220, 64});
-    camera_.SetUp({0, 0, 1});
-    camera_.SetDirection({0, -1, 0});
+    camera.SetPosition({-64, 220, 64});
+    camera.SetUp({0, 0, 1});
+    camera.SetDirection({0, -1, 0});
   }
   void TearDown() override {
     SetMultitextureAllowed(true);
-    scene_.DestroyHandles();
+    scene.DestroyHandles();
     library_.DestroyHandles();
     OffscreenGLFixture::TearDown();
   }
 
   Bitmap24 Render(const std::string& artefact) {
-    buffer_.Render(scene_, camera_, cSize, cSize);
-    buffer_.Render(scene_, camera_, cSize, cSize);
+    buffer_.Render(scene, camera, cSize, cSize);
+    buffer_.Render(scene, camera, cSize, cSize);
     Bitmap24 image = target_->ReadPixels();
     SavePng(ArtefactPath(artefact), image);
     return image;
   }
 
-  Scene scene_;
-  DummyCube cube_{&scene_.Root()};
-  Camera camera_{&cube_};
-  TerrainRenderer renderer_{&cube_};
   MaterialLibrary library_;
   NesoriaLandscape land_;
   SceneBuffer buffer_;
@@ -123,22 +104,22 @@ TEST_F(ArchipelagoGLTest, AFrameOfTerrainAndSeaLeavesTheStateAsItFoundIt) {
       SetMultitextureAllowed(multitexture);
       land_.SetSeaDynamic(dynamic);
       std::string changedBySea = "(the sea was not drawn)";
-      renderer_.SetOnHeightDataPostRender(
-          [&, sea = renderer_.OnHeightDataPostRender()](RenderContextInfo& rci,
-                                                        const std::vector<HeightData*>& tiles) {
+      renderer.SetOnHeightDataPostRender(
+          [&, sea = renderer.OnHeightDataPostRender()](RenderContextInfo& rci,
+                                                       const std::vector<HeightData*>& tiles) {
             const GLStateProbe beforeSea = GLStateProbe::Read();
             sea(rci, tiles);
             changedBySea = beforeSea.DifferencesTo(GLStateProbe::Read());
           });
       const UnusualStateScope unusual;
       const GLStateProbe before = GLStateProbe::Read();
-      buffer_.Render(scene_, camera_, cSize, cSize);
-      EXPECT_GT(renderer_.LastTriangleCount(), 0);
+      buffer_.Render(scene, camera, cSize, cSize);
+      EXPECT_GT(renderer.LastTriangleCount(), 0);
       const std::string changed = before.DifferencesTo(GLStateProbe::Read());
       EXPECT_TRUE(changed.empty()) << "changed by the frame:\n" << changed;
       EXPECT_TRUE(changedBySea.empty()) << "changed by the sea:\n" << changedBySea;
       // The wireframe's lines drawn over the frame (W in the program) likewise.
-      buffer_.RenderWireframe(scene_, camera_, cSize, cSize);
+      buffer_.RenderWireframe(scene, camera, cSize, cSize);
       const std::string changedByLines = before.DifferencesTo(GLStateProbe::Read());
       EXPECT_TRUE(changedByLines.empty()) << "changed by the wireframe:\n" << changedByLines;
       EXPECT_EQ(TakeGLErrors(), "");

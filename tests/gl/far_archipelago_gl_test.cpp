@@ -13,12 +13,10 @@
 #include "archipelago/archipelago_configuration.h"
 #include "platform/gl/material_library.h"
 #include "platform/gl/render_target.h"
-#include "platform/scene/camera.h"
-#include "platform/scene/dummy_cube.h"
 #include "platform/scene/scene_buffer.h"
 #include "random_landscape/nesoria_landscape.h"
-#include "terrain/terrain_renderer.h"
 #include "tests/gl/gl_fixture.h"
+#include "tests/support/program_scene.h"
 
 namespace nesoria {
 namespace {
@@ -26,25 +24,12 @@ namespace {
 constexpr int cSize = 128;
 
 // The program's scene around an archipelago, without the window.
-struct FarWorld {
-  Scene scene;
-  DummyCube cube{&scene.Root()};
-  Camera camera{&cube};
-  TerrainRenderer renderer{&cube};
+struct FarWorld : ProgramScene {
   MaterialLibrary library;
   NesoriaLandscape land;
   SceneBuffer buffer;
 
   FarWorld() {
-    cube.SetScale({7, 7, 7});
-    camera.SetFocalLength(50);
-    camera.SetDirection({0, 0, 1});
-    camera.SetUp({0, 1, 0});
-    renderer.SetDirection({0, 1, 0});
-    renderer.SetUp({0, 0, 1});
-    renderer.OwnMaterial().SetFrontEmission({1, 1, 1, 1});
-    renderer.SetTileSize(32);
-    renderer.SetCLODPrecision(20);
     renderer.SetMaterialLibrary(&library);
     land.SetTerrainRenderer(&renderer);
     ConfigureArchipelago(land);

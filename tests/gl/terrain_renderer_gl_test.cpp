@@ -16,8 +16,6 @@
 #include "platform/gl/material_library.h"
 #include "platform/gl/render_target.h"
 #include "platform/image/image_file.h"
-#include "platform/scene/camera.h"
-#include "platform/scene/dummy_cube.h"
 #include "platform/scene/scene_buffer.h"
 #include "terrain/roam_patch.h"
 #include "terrain/terrain_draw_target.h"
@@ -25,6 +23,7 @@
 #include "tests/gl/gl_state_probe.h"
 #include "tests/support/artefacts.h"
 #include "tests/support/hill_source.h"
+#include "tests/support/program_scene.h"
 
 namespace nesoria {
 namespace {
@@ -52,37 +51,29 @@ Bitmap24 BlockTexture(int i, int j) {
   return b;
 }
 
-class TerrainRendererGLTest : public OffscreenGLFixture {
+class TerrainRendererGLTest : public OffscreenGLFixture, public ProgramScene {
 protected:
   TerrainRendererGLTest() : OffscreenGLFixture(cWidth, cHeight) {}
 
   void SetUp() override {
     OffscreenGLFixture::SetUp();
     if (HasFatalFailure()) return;
-    cube_.SetScale({7, 7, 7});
-    camera_.SetFocalLength(50);
-    camera_.SetDepthOfView(1344);
+    camera.SetDepthOfView(1344);
     // Above terrain (-X, Z) = (96, 40), looking along terrain +y and down.
-    camera_.SetPosition({-96, 60, 40});
-    camera_.SetUp({0, 1, 0});
-    camera_.SetDirection(Normalize(Vector3f{0, -0.45f, 1}));  // set last: up follows it
-    renderer_.SetDirection({0, 1, 0});
-    renderer_.SetUp({0, 0, 1});
-    renderer_.SetTileSize(32);
-    renderer_.SetCLODPrecision(20);
-    renderer_.SetQualityDistance(300);
-    renderer_.OwnMaterial().SetFrontEmission({1, 1, 1, 1});
+    camera.SetPosition({-96, 60, 40});
+    camera.SetDirection(Normalize(Vector3f{0, -0.45f, 1}));  // up follows it
+    renderer.SetQualityDistance(300);
     for (int j = -2; j < 30; ++j)
       for (int i = -2; i < 30; ++i)
         library_.AddTextureMaterial(HillSource::MaterialFor(i * 64, j * 64), BlockTexture(i, j))
             .SetFrontEmission({1, 1, 1, 1});
-    renderer_.SetMaterialLibrary(&library_);
-    renderer_.SetHeightDataSource(&source_);
+    renderer.SetMaterialLibrary(&library_);
+    renderer.SetHeightDataSource(&source_);
     buffer_.SetBackgroundColor(cSky);
   }
   void TearDown() override {
-    renderer_.SetHeightDataSource(nullptr);
-    scene_.DestroyHandles();
+    renderer.SetHeightDataSource(nullptr);
+    scene.DestroyHandles();
     library_.DestroyHandles();
     SetCompiledVertexArraysAllowed(true);
     SetMultitextureAllowed(true);
@@ -90,8 +81,8 @@ protected:
   }
 
   Bitmap24 Render(const std::string& artefact) {
-    buffer_.Render(scene_, camera_, cWidth, cHeight);
-    buffer_.Render(scene_, camera_, cWidth, cHeight);  // a second, warm frame
+    buffer_.Render(scene, camera, cWidth, cHeight);
+    buffer_.Render(scene, camera, cWidth, cHeight);  // a second, warm frame
     Bitmap24 image = target_->ReadPixels();
     SavePng(ArtefactPath(artefact), image);
     return image;
@@ -107,10 +98,6 @@ protected:
     return n;
   }
 
-  Scene scene_;
-  DummyCube cube_{&scene_.Root()};
-  Camera camera_{&cube_};
-  TerrainRenderer renderer_{&cube_};
   MaterialLibrary library_;
   HillSource source_;
   SceneBuffer buffer_;
@@ -132,24 +119,24 @@ TEST_F(TerrainRendererGLTest, DrawsTexturedHillsWithoutGapsBelowTheHorizon) {
   EXPECT_EQ(sky, 0);
   EXPECT_GT(ochre, cWidth * cHeight / 20);  // both block textures are visible
   EXPECT_GT(green, cWidth * cHeight / 20);
-  EXPECT_GT(renderer_.LastTriangleCount(), 1000);
+  EXPECT_GT(renderer.LastTriangleCount(), 1000);
 }
 
 TEST_F(TerrainRendererGLTest, BintreesDrawFewerTrianglesThanFullResolution) {
-  renderer_.SetQualityDistance(0);
+  renderer.SetQualityDistance(0);
   Render("terrain_renderer_bintree.png");
-  const int bintree = renderer_.LastTriangleCount();
-  renderer_.ReleaseAllTiles();
-  renderer_.SetQualityDistance(1e6f);
+  const int bintree = renderer.LastTriangleCount();
+  renderer.ReleaseAllTiles();
+  renderer.SetQualityDistance(1e6f);
   Render("terrain_renderer_full.png");
-  const int full = renderer_.LastTriangleCount();
+  const int full = renderer.LastTriangleCount();
   EXPECT_GT(bintree, 0);
   EXPECT_LT(bintree, full / 2);
 }
 
 TEST_F(TerrainRendererGLTest, SameImageWithoutTheOptionalExtensions) {
   const Bitmap24 with = Render("terrain_renderer_ext.png");
-  renderer_.ReleaseAllTiles();
+  renderer.ReleaseAllTiles();
   SetCompiledVertexArraysAllowed(false);
   SetMultitextureAllowed(false);
   const Bitmap24 without = Render("terrain_renderer_noext.png");
@@ -160,12 +147,12 @@ TEST_F(TerrainRendererGLTest, DestroyHandleReleasesTilesAndTheNextFrameRebuildsT
   Render("terrain_renderer_before.png");
   const int lists = ListHandle::LiveHandleCount();
   EXPECT_GT(lists, 0);  // near tiles compiled their strips
-  scene_.DestroyHandles();
-  EXPECT_EQ(renderer_.HeldTileCount(), 0u);
+  scene.DestroyHandles();
+  EXPECT_EQ(renderer.HeldTileCount(), 0u);
   EXPECT_EQ(source_.TileCount(), 0u);
   EXPECT_LT(ListHandle::LiveHandleCount(), lists);
   const Bitmap24 again = Render("terrain_renderer_after.png");
-  EXPECT_GT(renderer_.LastTriangleCount(), 1000);
+  EXPECT_GT(renderer.LastTriangleCount(), 1000);
   EXPECT_FALSE(IsSky(again.Pixel(cWidth / 2, cHeight - 1)));
 }
 
@@ -189,20 +176,20 @@ TEST_F(TerrainRendererGLTest, AFrameThatThrowsLeavesTheNextFrameAsIfNothingHappe
   };
   const Case cases[] = {
       {"the first patch, with its tile's material applied",
-       [&] { renderer_.SetDrawTarget(std::make_shared<ThrowAtFirstPatch>()); }},
+       [&] { renderer.SetDrawTarget(std::make_shared<ThrowAtFirstPatch>()); }},
       {"a tile's preparation, two thirds through the scan, past the near tiles",
        [&] {
-         const int tiles = int(renderer_.HeldTileCount());
-         renderer_.ReleaseAllTiles();
+         const int tiles = int(renderer.HeldTileCount());
+         renderer.ReleaseAllTiles();
          source_.Clear();
          source_.failAtRequest = source_.requests + tiles * 2 / 3;
        }},
-      {"the terrain bounds event", [&] { renderer_.SetOnGetTerrainBounds(fail); }},
-      {"the patch post-render event", [&] { renderer_.SetOnPatchPostRender(fail); }},
+      {"the terrain bounds event", [&] { renderer.SetOnGetTerrainBounds(fail); }},
+      {"the patch post-render event", [&] { renderer.SetOnPatchPostRender(fail); }},
       {"the height data post-render event, inside a material's second pass",
        [&] {
          library_.LibMaterialByName(HillSource::MaterialFor(0, 0))->SetPassCount(3);
-         renderer_.SetOnHeightDataPostRender([&](RenderContextInfo& rci, const auto&) {
+         renderer.SetOnHeightDataPostRender([&](RenderContextInfo& rci, const auto&) {
            ScopedLibraryMaterial material(&library_, HillSource::MaterialFor(0, 0), rci);
            material.NextPass();
            throw std::runtime_error("the second pass failed");
@@ -213,17 +200,17 @@ TEST_F(TerrainRendererGLTest, AFrameThatThrowsLeavesTheNextFrameAsIfNothingHappe
     SCOPED_TRACE(c.where);
     c.arm();
     const GLStateProbe before = GLStateProbe::Read();
-    EXPECT_THROW(buffer_.Render(scene_, camera_, cWidth, cHeight), std::runtime_error);
+    EXPECT_THROW(buffer_.Render(scene, camera, cWidth, cHeight), std::runtime_error);
     const std::string changed = before.DifferencesTo(GLStateProbe::Read());
     EXPECT_TRUE(changed.empty()) << "changed by the failed frame:\n" << changed;
     EXPECT_EQ(library_.CurrentMaterial(), nullptr);
-    EXPECT_FALSE(renderer_.OwnMaterial().IsApplied());
+    EXPECT_FALSE(renderer.OwnMaterial().IsApplied());
 
-    renderer_.SetDrawTarget(nullptr);
+    renderer.SetDrawTarget(nullptr);
     source_.failAtRequest = 0;
-    renderer_.SetOnGetTerrainBounds({});
-    renderer_.SetOnPatchPostRender({});
-    renderer_.SetOnHeightDataPostRender({});
+    renderer.SetOnGetTerrainBounds({});
+    renderer.SetOnPatchPostRender({});
+    renderer.SetOnHeightDataPostRender({});
     library_.LibMaterialByName(HillSource::MaterialFor(0, 0))->SetPassCount(1);
     EXPECT_EQ(DifferentPixels(Render("terrain_renderer_after_throw.png"), reference), 0);
   }
@@ -233,7 +220,7 @@ TEST_F(TerrainRendererGLTest, AFrameThatThrowsLeavesTheNextFrameAsIfNothingHappe
 // a near tile compiles its strip again there instead of calling a name that means nothing
 // (or another list) in that context, and again when it comes back.
 TEST_F(TerrainRendererGLTest, NearTilesCompileTheirListsAgainInAnotherContext) {
-  renderer_.SetQualityDistance(1e6f);  // every tile near
+  renderer.SetQualityDistance(1e6f);  // every tile near
   const Bitmap24 here = Render("terrain_renderer_first_context.png");
   const int lists = ListHandle::LiveHandleCount();
   ASSERT_GT(lists, 0);
@@ -241,7 +228,7 @@ TEST_F(TerrainRendererGLTest, NearTilesCompileTheirListsAgainInAnotherContext) {
     GLContext other;  // current from now on
     RenderTarget otherTarget(cWidth, cHeight);
     otherTarget.Bind();
-    buffer_.Render(scene_, camera_, cWidth, cHeight);
+    buffer_.Render(scene, camera, cWidth, cHeight);
     const Bitmap24 there = otherTarget.ReadPixels();
     SavePng(ArtefactPath("terrain_renderer_second_context.png"), there);
     EXPECT_EQ(DifferentPixels(there, here), 0);

@@ -22,26 +22,12 @@
 #include "random_landscape/nesoria_landscape.h"
 #include "terrain/terrain_renderer.h"
 #include "tests/support/flat_tile.h"
+#include "tests/support/program_islands.h"
 
 namespace nesoria {
 namespace {
 
 using Cell = FarField::Cell;
-
-// The program's kind of archipelago, small enough to make a tile quickly.
-void Configure(NesoriaLandscape& land) {
-  land.SetDepth(7);
-  land.SetAmplitudeMin(10);
-  land.SetAmplitudeMax(50);
-  land.SetRoughnessMin(0.4f);
-  land.SetRoughnessMax(0.7f);
-  land.SetSeaLevel(0);
-  land.SetSeaTransparency(10);
-  land.SetErosionByRain({true, 0.7f, 0.3f});
-  land.SetErosionBySea({true, 1.0f});
-  land.SetLighting(true);
-  land.SetTextureScale(2);
-}
 
 // What the far field should hold for a land tile, written out the long way: every fourth map
 // point rounded to 16 bits, and each texel the rounded mean of its 8 x 8 block of the whole
@@ -86,7 +72,7 @@ void ExpectSame(const FarTile& a, const FarTile& b) {
 
 TEST(FarTile, IsTheNearTileResampledBitForBit) {
   NesoriaLandscape land;
-  Configure(land);
+  ConfigureProgramIslands(land);  // the program's kind of island
   const int32_t x = 3, z = -2;
   const LandTileRecipe recipe = land.CurrentRecipe();
 

@@ -20,6 +20,7 @@
 #include "random_landscape/land_tile_job.h"
 #include "random_landscape/landscape_settings.h"
 #include "terrain/terrain_renderer.h"
+#include "tests/support/program_islands.h"
 
 namespace nesoria {
 namespace {
@@ -37,22 +38,12 @@ struct World {
     renderer.SetTileSize(32);
     renderer.SetMaterialLibrary(&library);
     land.SetTerrainRenderer(&renderer);
-    land.SetDepth(depth);
+    ConfigureProgramIslands(land, depth);
     land.SetIslandDensity(density);
     land.SetGenerationRadius(radius);
-    land.SetAmplitudeMin(10);
-    land.SetAmplitudeMax(50);
-    land.SetRoughnessMin(0.4f);
-    land.SetRoughnessMax(0.7f);
-    land.SetSeaLevel(0);
-    land.SetSeaTransparency(10);
-    land.SetErosionByRain({true, 0.7f, 0.3f});
-    land.SetErosionBySea({true, 1.0f});
     land.SetErosionByLife({true, 2.0f});
     land.SetLightDirection({-0.8660254f, -0.5f, -0.8660254f, 0});
-    land.SetLighting(true);
     land.SetShadows(false);
-    land.SetTextureScale(2);
     land.SetCamera(&camera);
   }
   ~World() { renderer.SetHeightDataSource(nullptr); }

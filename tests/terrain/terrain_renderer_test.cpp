@@ -16,6 +16,7 @@
 #include "platform/gl/material_library.h"
 #include "platform/scene/render_context.h"
 #include "terrain/terrain_draw_target.h"
+#include "tests/support/flat_source.h"
 #include "tests/support/hill_source.h"
 
 namespace nesoria {
@@ -350,17 +351,8 @@ TEST_F(RendererTest, TileSizesBeyondTheLargestMapAreRefused) {
   }
 }
 
-// Flat ground at height 0 in a frame where world y is the height axis, as in the program.
-class FlatSource : public HeightDataSource {
-public:
-  void StartPreparingData(HeightData* hd) override {
-    hd->Allocate(hdtSmallInt);
-    std::fill_n(hd->SmallIntData(), hd->Size() * hd->Size(), int16_t(0));
-    hd->SetDataState(hdsReady);
-  }
-  ~FlatSource() override { StopThread(); }
-};
-
+// Rays onto flat ground at height 0, in a frame where world y is the height axis as in the
+// program.
 TEST(TerrainRendererRay, RayDownOntoFlatGroundConvergesAndRayUpMisses) {
   FlatSource flat;
   TerrainRenderer r;

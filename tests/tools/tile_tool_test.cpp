@@ -610,6 +610,28 @@ TEST_F(TileToolTest, RefusesARegionBeyondItsLimitsInOneLineBeforeAnyWork) {
   EXPECT_FALSE(fs::exists(glb));
 }
 
+// A value outside an option's range or its names is refused in one line that names them.
+TEST_F(TileToolTest, RefusesAValueOutsideAnOptionsChoicesInOneLine) {
+  const std::string png = (dir_ / "h.png").string();
+  const struct {
+    std::vector<std::string> args;
+    const char* expected;
+  } cases[] = {
+      {{"--seed", "1", "--png16", png, "--jobs", "0"},
+       "--jobs: '0' is not a whole number from 1 to 256"},
+      {{"--seed", "1", "--png16", png, "--jobs", "257"},
+       "'257' is not a whole number from 1 to 256"},
+      {{"--seed", "1", "--png16", png, "--jobs", "2x"}, "'2x' is not a whole number from 1 to 256"},
+      {{"--seed", "1", "--png16", png, "--painter", "paint"},
+       "--painter: 'paint' is not 'program', 'default' or 'cover'"},
+      {{"--seed", "1", "--normals", png, "--normal-y", "sideways"},
+       "--normal-y: 'sideways' is not 'up' or 'down'"},
+  };
+  for (const auto& c : cases)
+    ExpectRefusedInOneLine(c.args, c.expected);
+  EXPECT_FALSE(fs::exists(png));
+}
+
 // Every file a directory holds, by name.
 std::map<std::string, std::string> Files(const fs::path& dir) {
   std::map<std::string, std::string> files;
