@@ -3,10 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
-
-#include "platform/gl/render_target.h"
 
 namespace nesoria {
 
@@ -19,6 +18,12 @@ std::pair<int, int> ScaledView::Size(int width, int height, double scale) {
     return int(std::clamp(std::lround(full * scale), 1L, most));
   };
   return {side(width), side(height)};
+}
+
+BlitFilter ScaledView::Filter(std::pair<int, int> from, std::pair<int, int> to) {
+  const auto doubled = [](int f, int t) { return std::abs(2 * f - t) <= 1; };
+  return doubled(from.first, to.first) && doubled(from.second, to.second) ? BlitFilter::bfNearest
+                                                                          : BlitFilter::bfLinear;
 }
 
 bool ScaledView::Begin(int width, int height, double scale) {
@@ -42,7 +47,8 @@ bool ScaledView::Begin(int width, int height, double scale) {
 }
 
 void ScaledView::End(int x, int y, int width, int height, RenderTarget* destination) {
-  target_->BlitTo(destination, x, y, width, height);
+  target_->BlitTo(destination, x, y, width, height,
+                  Filter({target_->Width(), target_->Height()}, {width, height}));
 }
 
 void ScaledView::Abandon() {

@@ -1,16 +1,17 @@
 // The 3D view drawn at a lower resolution than the window's and scaled up to it, as engines
 // hold a frame bound by fill: an off-screen target of the scaled size, kept from frame to
-// frame (made again when that size changes), whose picture is blitted, filtered linearly,
-// into the view's rectangle. What is drawn after it (the bar, the overlays) is at the
-// window's own resolution.
+// frame (made again when that size changes), whose picture is blitted into the view's
+// rectangle: filtered linearly, or at a scale of one half each pixel doubled, which a software
+// rasterizer does in two thirds of the time and which blurs nothing. What is drawn after it
+// (the bar, the overlays) is at the window's own resolution.
 #pragma once
 
 #include <memory>
 #include <utility>
 
-namespace nesoria {
+#include "platform/gl/render_target.h"
 
-class RenderTarget;
+namespace nesoria {
 
 class ScaledView {
 public:
@@ -22,6 +23,10 @@ public:
   // The size of a width x height view drawn at `scale` (0..1]: each side rounded to the
   // nearest pixel, at least 1 and at most the side itself.
   static std::pair<int, int> Size(int width, int height, double scale);
+  // How a picture of `from` pixels is scaled to `to`: each pixel doubled (nearest) when every
+  // side of `to` is twice that of `from`, give or take the pixel an odd side rounds to; else
+  // filtered linearly.
+  static BlitFilter Filter(std::pair<int, int> from, std::pair<int, int> to);
 
   // Directs drawing into a target of Size(width, height, scale), with the viewport over it.
   // False, with drawing left where it was, when the context cannot give one that blits

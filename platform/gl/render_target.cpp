@@ -157,7 +157,8 @@ Bitmap24 RenderTarget::ReadPixels() const {
   return bitmap;
 }
 
-void RenderTarget::BlitTo(RenderTarget* destination, int x, int y, int width, int height) const {
+void RenderTarget::BlitTo(RenderTarget* destination, int x, int y, int width, int height,
+                          BlitFilter filter) const {
   NESORIA_ASSERT_MSG(contextSerial_ == CurrentGLContextSerial(),
                      "RenderTarget::BlitTo: its context is not current");
   if (width <= 0 || height <= 0)
@@ -169,7 +170,7 @@ void RenderTarget::BlitTo(RenderTarget* destination, int x, int y, int width, in
   gFbo.bindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
   gFbo.bindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
   gFbo.blitFramebuffer(0, 0, width_, height_, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT,
-                       GL_LINEAR);
+                       filter == BlitFilter::bfNearest ? GL_NEAREST : GL_LINEAR);
   gFbo.bindFramebuffer(GL_FRAMEBUFFER, to);
 }
 

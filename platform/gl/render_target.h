@@ -10,6 +10,11 @@
 
 namespace nesoria {
 
+// How a blit that changes the size fills the destination's pixels: from the four nearest
+// source pixels, weighted (smooth), or from the nearest one alone (a software rasterizer does
+// that in about two thirds of the time; at exactly twice the size it doubles each pixel).
+enum class BlitFilter { bfLinear, bfNearest };
+
 class RenderTarget {
 public:
   // Creates the framebuffer on the current context. Throws std::invalid_argument for a size
@@ -31,12 +36,13 @@ public:
   void Unbind();
   // The target's colour buffer, top row first. Leaves the framebuffer binding as it was.
   Bitmap24 ReadPixels() const;
-  // Scales the whole colour buffer, filtered linearly, into the rectangle at (x, y) of
+  // Scales the whole colour buffer, filtered by `filter`, into the rectangle at (x, y) of
   // width x height pixels of `destination` (the window's default framebuffer when null), and
   // directs drawing there. The scissor test must be off. Throws GLError when the context
   // cannot blit between framebuffers (OpenGL 3.0, GL_ARB_framebuffer_object or
   // GL_EXT_framebuffer_blit), std::invalid_argument for a rectangle without area.
-  void BlitTo(RenderTarget* destination, int x, int y, int width, int height) const;
+  void BlitTo(RenderTarget* destination, int x, int y, int width, int height,
+              BlitFilter filter = BlitFilter::bfLinear) const;
   // Whether BlitTo works on this context.
   bool CanBlit() const;
 
