@@ -3,9 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <exception>
 #include <iostream>
+
+#include "platform/gl/gl_state_scope.h"
 
 namespace nesoria {
 
@@ -21,7 +22,7 @@ std::pair<int, int> ScaledView::Size(int width, int height, double scale) {
 }
 
 BlitFilter ScaledView::Filter(std::pair<int, int> from, std::pair<int, int> to) {
-  const auto doubled = [](int f, int t) { return std::abs(2 * f - t) <= 1; };
+  const auto doubled = [](int f, int t) { return 2 * f == t || 2 * f == t + 1; };
   return doubled(from.first, to.first) && doubled(from.second, to.second) ? BlitFilter::bfNearest
                                                                           : BlitFilter::bfLinear;
 }
@@ -47,8 +48,31 @@ bool ScaledView::Begin(int width, int height, double scale) {
 }
 
 void ScaledView::End(int x, int y, int width, int height, RenderTarget* destination) {
-  target_->BlitTo(destination, x, y, width, height,
-                  Filter({target_->Width(), target_->Height()}, {width, height}));
+  const int w = target_->Width(), h = target_->Height();
+  if (Filter({w, h}, {width, height}) == BlitFilter::bfLinear) {
+    target_->BlitTo(destination, x, y, width, height);
+    return;
+  }
+  // Each pixel doubled, into twice the target's size: the scissor cuts off the column or row
+  // by which an odd side falls short of it.
+  const GLStateScope scissor(GL_SCISSOR_BIT);
+  glScissor(x, y, width, height);
+  glEnable(GL_SCISSOR_TEST);
+  // A sky with nothing in it, at the top: its rows are cleared to its colour instead of
+  // scaled, which takes a software rasterizer a fraction of the time, with the same pixels.
+  // The lowest row is always scaled.
+  std::array<uint8_t, 4> bgra{};
+  const int sky = target_->UniformTopRows(h - 1, bgra);
+  target_->BlitTo(destination, x, y, 2 * w, 2 * (h - sky), BlitFilter::bfNearest, h - sky);
+  const int skyBottom = y + 2 * (h - sky);
+  if (sky == 0 || skyBottom >= y + height) return;
+  glScissor(x, skyBottom, width, y + height - skyBottom);
+  // Saved only now: the colour buffer's group holds the draw buffer, which is the
+  // destination's from here on.
+  const GLStateScope clear(GL_COLOR_BUFFER_BIT);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(bgra[2] / 255.0f, bgra[1] / 255.0f, bgra[0] / 255.0f, bgra[3] / 255.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
 }
 
 void ScaledView::Abandon() {

@@ -5,6 +5,10 @@
 // or the window (a view drawn at a lower resolution).
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <vector>
+
 #include "platform/gl/gl.h"
 #include "platform/image/bitmap.h"
 
@@ -36,13 +40,20 @@ public:
   void Unbind();
   // The target's colour buffer, top row first. Leaves the framebuffer binding as it was.
   Bitmap24 ReadPixels() const;
-  // Scales the whole colour buffer, filtered by `filter`, into the rectangle at (x, y) of
-  // width x height pixels of `destination` (the window's default framebuffer when null), and
-  // directs drawing there. The scissor test must be off. Throws GLError when the context
+  // Scales the colour buffer's lowest `rows` rows (all of them when `rows` is negative),
+  // filtered by `filter`, into the rectangle at (x, y) of width x height pixels of
+  // `destination` (the window's default framebuffer when null), and directs drawing there.
+  // With the scissor test on, only the scissor box is written. Throws GLError when the context
   // cannot blit between framebuffers (OpenGL 3.0, GL_ARB_framebuffer_object or
-  // GL_EXT_framebuffer_blit), std::invalid_argument for a rectangle without area.
+  // GL_EXT_framebuffer_blit), std::invalid_argument for a rectangle without area or more rows than
+  // the target has.
   void BlitTo(RenderTarget* destination, int x, int y, int width, int height,
-              BlitFilter filter = BlitFilter::bfLinear) const;
+              BlitFilter filter = BlitFilter::bfLinear, int rows = -1) const;
+  // How many rows at the top of the colour buffer, counted from the top, hold nothing but the
+  // colour of its top-left pixel, which is given in `bgra` (blue, green, red, alpha); at most
+  // `most`. Reads them back, a band of rows at a time, waiting for the drawing to finish;
+  // leaves the framebuffer binding as it was.
+  int UniformTopRows(int most, std::array<uint8_t, 4>& bgra) const;
   // Whether BlitTo works on this context.
   bool CanBlit() const;
 
@@ -53,6 +64,7 @@ private:
   GLuint framebuffer_ = 0;
   GLuint colourBuffer_ = 0;
   GLuint depthStencilBuffer_ = 0;
+  mutable std::vector<uint32_t> rowsRead_;  // UniformTopRows's, kept for the next frame
 };
 
 // The current context's back buffer (lower-left width x height pixels), top row first.

@@ -45,8 +45,8 @@ TEST(ScaledView, SizeRoundsEachSideAndKeepsAPixel) {
         << c.width << "x" << c.height << " at " << c.scale;
 }
 
-// Each pixel doubled only where the picture is half its place, every side give or take the
-// pixel an odd side rounds to; smooth everywhere else.
+// Each pixel doubled only where the picture is half its place, an odd side rounded up as a
+// scale of one half rounds it; smooth everywhere else.
 TEST(ScaledView, FilterDoublesPixelsOnlyAtOneHalf) {
   using enum BlitFilter;
   const struct {
@@ -54,7 +54,8 @@ TEST(ScaledView, FilterDoublesPixelsOnlyAtOneHalf) {
     BlitFilter filter;
   } cases[] = {
       {{960, 530}, {1920, 1060}, bfNearest},  {{313, 247}, {626, 493}, bfNearest},
-      {{961, 531}, {1921, 1061}, bfNearest},  {{1440, 795}, {1920, 1060}, bfLinear},
+      {{961, 531}, {1921, 1061}, bfNearest},  {{960, 528}, {1920, 1055}, bfNearest},
+      {{960, 530}, {1921, 1060}, bfLinear},   {{1440, 795}, {1920, 1060}, bfLinear},
       {{548, 431}, {626, 493}, bfLinear},     {{958, 530}, {1920, 1060}, bfLinear},
       {{960, 527}, {1920, 1060}, bfLinear},   {{480, 265}, {1920, 1060}, bfLinear},
       {{1920, 1060}, {1920, 1060}, bfLinear},
@@ -66,23 +67,32 @@ TEST(ScaledView, FilterDoublesPixelsOnlyAtOneHalf) {
 
 class ScaledViewGL : public GLFixture {
 protected:
-  // A scaled picture of `scale` of 40 x 30 pixels in a checkerboard of single red and green
-  // pixels, as it lands in a 40 x 30 window.
-  static Bitmap24 CheckerboardScaled(double scale) {
-    RenderTarget window(40, 30);
+  // The colour of pixel (x, y), bottom row first, of the picture CheckerboardScaled draws:
+  // `sky` rows of blue at the top of `height`, then a row of blue with one red pixel at its
+  // right end, then single red and green pixels in a checkerboard.
+  static Color32 Source(int x, int y, int width, int height, int sky) {
+    if (y >= height - sky) return RGB(0, 0, 255);
+    if (y == height - sky - 1) return x == width - 1 ? RGB(255, 0, 0) : RGB(0, 0, 255);
+    return (x + y) % 2 ? RGB(255, 0, 0) : RGB(0, 255, 0);
+  }
+  // That picture, at `scale` of a window of `width` x `height`, as it lands in the window (top
+  // row first).
+  static Bitmap24 CheckerboardScaled(double scale, int width, int height, int sky = 0) {
+    RenderTarget window(width, height);
     window.Bind();
     ScaledView scaled;
-    EXPECT_TRUE(scaled.Begin(40, 30, scale));
+    EXPECT_TRUE(scaled.Begin(width, height, scale));
     glEnable(GL_SCISSOR_TEST);
     for (int y = 0; y < scaled.Height(); ++y)
       for (int x = 0; x < scaled.Width(); ++x) {
         glScissor(x, y, 1, 1);
-        const float red = (x + y) % 2 ? 1.0f : 0.0f;
-        glClearColor(red, 1 - red, 0, 1);
+        const Color32 c = Source(x, y, scaled.Width(), scaled.Height(), sky);
+        glClearColor(float(c & 0xFF) / 255, float((c >> 8) & 0xFF) / 255,
+                     float((c >> 16) & 0xFF) / 255, 1);
         glClear(GL_COLOR_BUFFER_BIT);
       }
     glDisable(GL_SCISSOR_TEST);
-    scaled.End(0, 0, 40, 30, &window);
+    scaled.End(0, 0, width, height, &window);
     Bitmap24 picture = window.ReadPixels();
     window.Unbind();
     return picture;
@@ -123,17 +133,24 @@ TEST_F(ScaledViewGL, TheScaledPictureFillsItsPlaceAndNothingElse) {
   window.Unbind();
 }
 
-// At one half each pixel of the picture becomes a block of 2 x 2, its colour unmixed; at
-// three quarters neighbours are blended.
+// At one half each pixel of the picture becomes a block of 2 x 2, its colour unmixed, also
+// where a side is odd (the last half block cut off) and where rows of plain sky at the top are
+// filled rather than scaled; at three quarters neighbours are blended.
 TEST_F(ScaledViewGL, AtOneHalfEachPixelIsDoubledElsewhereBlended) {
-  const Bitmap24 half = CheckerboardScaled(0.5);
-  for (int y = 0; y < 30; ++y)
-    for (int x = 0; x < 40; ++x) {
-      // Top row first: row y of the window is row 29 - y of the picture drawn.
-      const bool red = (x / 2 + (29 - y) / 2) % 2 != 0;
-      ASSERT_EQ(half.Pixel(x, y), red ? RGB(255, 0, 0) : RGB(0, 255, 0)) << x << "," << y;
-    }
-  const Bitmap24 threeQuarters = CheckerboardScaled(0.75);
+  const struct {
+    int width, height, sky;
+  } cases[] = {{40, 30, 0}, {41, 31, 0}, {40, 30, 6}, {41, 31, 5}, {40, 30, 14}};
+  for (const auto& c : cases) {
+    const Bitmap24 half = CheckerboardScaled(0.5, c.width, c.height, c.sky);
+    const int w = (c.width + 1) / 2, h = (c.height + 1) / 2;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        // Top row first: row y of the window is row height - 1 - y as drawn.
+        ASSERT_EQ(half.Pixel(x, y), Source(x / 2, (c.height - 1 - y) / 2, w, h, c.sky))
+            << c.width << "x" << c.height << " sky " << c.sky << " at " << x << "," << y;
+      }
+  }
+  const Bitmap24 threeQuarters = CheckerboardScaled(0.75, 40, 30);
   int mixed = 0;
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 40; ++x) {
