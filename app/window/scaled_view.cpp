@@ -10,6 +10,14 @@
 
 namespace nesoria {
 
+namespace {
+
+// Strips of columns, each with its own band of sky: a mountain at one side of the view leaves
+// the sky above the rest.
+constexpr int cSkyStrips = 4;
+
+}  // namespace
+
 ScaledView::ScaledView() = default;
 ScaledView::~ScaledView() = default;
 
@@ -56,23 +64,29 @@ void ScaledView::End(int x, int y, int width, int height, RenderTarget* destinat
   // Each pixel doubled, into twice the target's size: the scissor cuts off the column or row
   // by which an odd side falls short of it.
   const GLStateScope scissor(GL_SCISSOR_BIT);
-  glScissor(x, y, width, height);
   glEnable(GL_SCISSOR_TEST);
-  // A sky with nothing in it, at the top: its rows are cleared to its colour instead of
-  // scaled, which takes a software rasterizer a fraction of the time, with the same pixels.
-  // The lowest row is always scaled.
-  std::array<uint8_t, 4> bgra{};
-  const int sky = target_->UniformTopRows(h - 1, bgra);
-  target_->BlitTo(destination, x, y, 2 * w, 2 * (h - sky), BlitFilter::bfNearest, h - sky);
-  const int skyBottom = y + 2 * (h - sky);
-  if (sky == 0 || skyBottom >= y + height) return;
-  glScissor(x, skyBottom, width, y + height - skyBottom);
-  // Saved only now: the colour buffer's group holds the draw buffer, which is the
-  // destination's from here on.
-  const GLStateScope clear(GL_COLOR_BUFFER_BIT);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glClearColor(bgra[2] / 255.0f, bgra[1] / 255.0f, bgra[0] / 255.0f, bgra[3] / 255.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
+  // A sky with nothing in it, at the top of each strip of columns: its rows are cleared to
+  // its colour instead of scaled, which takes a software rasterizer a fraction of the time,
+  // with the same pixels. The lowest row is always scaled.
+  for (int strip = 0; strip < cSkyStrips; ++strip) {
+    const int c0 = w * strip / cSkyStrips, c1 = w * (strip + 1) / cSkyStrips;
+    if (c1 <= c0) continue;
+    std::array<uint8_t, 4> bgra{};
+    const int sky = target_->UniformTopRows(c0, c1 - c0, h - 1, bgra);
+    const int left = x + 2 * c0, right = std::min(x + 2 * c1, x + width);
+    glScissor(left, y, right - left, height);
+    target_->BlitTo(destination, left, y, 2 * (c1 - c0), 2 * (h - sky), BlitFilter::bfNearest,
+                    PixelRect{c0, 0, c1 - c0, h - sky});
+    const int skyBottom = y + 2 * (h - sky);
+    if (sky == 0 || skyBottom >= y + height) continue;
+    glScissor(left, skyBottom, right - left, y + height - skyBottom);
+    // Saved only now: the colour buffer's group holds the draw buffer, which is the
+    // destination's from here on.
+    const GLStateScope clear(GL_COLOR_BUFFER_BIT);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(bgra[2] / 255.0f, bgra[1] / 255.0f, bgra[0] / 255.0f, bgra[3] / 255.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
 }
 
 void ScaledView::Abandon() {

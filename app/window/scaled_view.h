@@ -3,8 +3,8 @@
 // frame (made again when that size changes), whose picture is blitted into the view's
 // rectangle: filtered linearly, or at a scale of one half each pixel doubled, which a software
 // rasterizer does in two thirds of the time and which blurs nothing; there the rows of plain
-// sky at the top are cleared to its colour rather than scaled. What is drawn after it (the
-// bar, the overlays) is at the window's own resolution.
+// sky at the top of each strip of columns are cleared to its colour rather than scaled. What is
+// drawn after it (the bar, the overlays) is at the window's own resolution.
 #pragma once
 
 #include <memory>

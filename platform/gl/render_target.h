@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/gl/gl.h"
@@ -18,6 +19,11 @@ namespace nesoria {
 // source pixels, weighted (smooth), or from the nearest one alone (a software rasterizer does
 // that in about two thirds of the time; at exactly twice the size it doubles each pixel).
 enum class BlitFilter { bfLinear, bfNearest };
+
+// A rectangle of a target's pixels: its lower-left corner and its size.
+struct PixelRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
 
 class RenderTarget {
 public:
@@ -40,20 +46,21 @@ public:
   void Unbind();
   // The target's colour buffer, top row first. Leaves the framebuffer binding as it was.
   Bitmap24 ReadPixels() const;
-  // Scales the colour buffer's lowest `rows` rows (all of them when `rows` is negative),
-  // filtered by `filter`, into the rectangle at (x, y) of width x height pixels of
-  // `destination` (the window's default framebuffer when null), and directs drawing there.
-  // With the scissor test on, only the scissor box is written. Throws GLError when the context
-  // cannot blit between framebuffers (OpenGL 3.0, GL_ARB_framebuffer_object or
-  // GL_EXT_framebuffer_blit), std::invalid_argument for a rectangle without area or more rows than
-  // the target has.
+  // Scales the part `source` of the colour buffer (all of it when none is given), filtered by
+  // `filter`, into the rectangle at (x, y) of width x height pixels of `destination` (the
+  // window's default framebuffer when null), and directs drawing there. With the scissor test
+  // on, only the scissor box is written. Throws GLError when the context cannot blit between
+  // framebuffers (OpenGL 3.0, GL_ARB_framebuffer_object or GL_EXT_framebuffer_blit),
+  // std::invalid_argument for a rectangle without area or a source beyond the target.
   void BlitTo(RenderTarget* destination, int x, int y, int width, int height,
-              BlitFilter filter = BlitFilter::bfLinear, int rows = -1) const;
-  // How many rows at the top of the colour buffer, counted from the top, hold nothing but the
-  // colour of its top-left pixel, which is given in `bgra` (blue, green, red, alpha); at most
-  // `most`. Reads them back, a band of rows at a time, waiting for the drawing to finish;
-  // leaves the framebuffer binding as it was.
-  int UniformTopRows(int most, std::array<uint8_t, 4>& bgra) const;
+              BlitFilter filter = BlitFilter::bfLinear,
+              std::optional<PixelRect> source = std::nullopt) const;
+  // How many rows at the top of the colour buffer's columns x to x + columns - 1, counted from
+  // the top, hold nothing but the colour of the first of them in the top row, which is given
+  // in `bgra` (blue, green, red, alpha); at most `most`. Reads them back, a band of rows at a
+  // time, waiting for the drawing to finish; leaves the framebuffer binding as it was. The
+  // columns must lie within the target (std::invalid_argument).
+  int UniformTopRows(int x, int columns, int most, std::array<uint8_t, 4>& bgra) const;
   // Whether BlitTo works on this context.
   bool CanBlit() const;
 

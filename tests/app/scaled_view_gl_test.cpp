@@ -68,11 +68,13 @@ TEST(ScaledView, FilterDoublesPixelsOnlyAtOneHalf) {
 class ScaledViewGL : public GLFixture {
 protected:
   // The colour of pixel (x, y), bottom row first, of the picture CheckerboardScaled draws:
-  // `sky` rows of blue at the top of `height`, then a row of blue with one red pixel at its
-  // right end, then single red and green pixels in a checkerboard.
-  static Color32 Source(int x, int y, int width, int height, int sky) {
-    if (y >= height - sky) return RGB(0, 0, 255);
-    if (y == height - sky - 1) return x == width - 1 ? RGB(255, 0, 0) : RGB(0, 0, 255);
+  // rows of blue sky at the top of `height`, `sky` of them at the left and more to the right
+  // (a row more every fifth column), below them at the left a row of blue with one red pixel
+  // in its fifth column, then single red and green pixels in a checkerboard.
+  static Color32 Source(int x, int y, int height, int sky) {
+    const int rows = sky > 0 ? sky + x / 5 : 0;
+    if (y >= height - rows) return RGB(0, 0, 255);
+    if (y == height - sky - 1) return x == 4 ? RGB(255, 0, 0) : RGB(0, 0, 255);
     return (x + y) % 2 ? RGB(255, 0, 0) : RGB(0, 255, 0);
   }
   // That picture, at `scale` of a window of `width` x `height`, as it lands in the window (top
@@ -86,7 +88,7 @@ protected:
     for (int y = 0; y < scaled.Height(); ++y)
       for (int x = 0; x < scaled.Width(); ++x) {
         glScissor(x, y, 1, 1);
-        const Color32 c = Source(x, y, scaled.Width(), scaled.Height(), sky);
+        const Color32 c = Source(x, y, scaled.Height(), sky);
         glClearColor(float(c & 0xFF) / 255, float((c >> 8) & 0xFF) / 255,
                      float((c >> 16) & 0xFF) / 255, 1);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -135,18 +137,19 @@ TEST_F(ScaledViewGL, TheScaledPictureFillsItsPlaceAndNothingElse) {
 
 // At one half each pixel of the picture becomes a block of 2 x 2, its colour unmixed, also
 // where a side is odd (the last half block cut off) and where rows of plain sky at the top are
-// filled rather than scaled; at three quarters neighbours are blended.
+// filled rather than scaled, however far down they reach in each part of the width; at three
+// quarters neighbours are blended.
 TEST_F(ScaledViewGL, AtOneHalfEachPixelIsDoubledElsewhereBlended) {
   const struct {
     int width, height, sky;
-  } cases[] = {{40, 30, 0}, {41, 31, 0}, {40, 30, 6}, {41, 31, 5}, {40, 30, 14}};
+  } cases[] = {{40, 30, 0}, {41, 31, 0}, {40, 30, 6}, {41, 31, 5}, {40, 30, 11}, {8, 30, 14}};
   for (const auto& c : cases) {
     const Bitmap24 half = CheckerboardScaled(0.5, c.width, c.height, c.sky);
-    const int w = (c.width + 1) / 2, h = (c.height + 1) / 2;
+    const int h = (c.height + 1) / 2;
     for (int y = 0; y < c.height; ++y)
       for (int x = 0; x < c.width; ++x) {
         // Top row first: row y of the window is row height - 1 - y as drawn.
-        ASSERT_EQ(half.Pixel(x, y), Source(x / 2, (c.height - 1 - y) / 2, w, h, c.sky))
+        ASSERT_EQ(half.Pixel(x, y), Source(x / 2, (c.height - 1 - y) / 2, h, c.sky))
             << c.width << "x" << c.height << " sky " << c.sky << " at " << x << "," << y;
       }
   }
