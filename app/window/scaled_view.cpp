@@ -67,12 +67,20 @@ void ScaledView::End(int x, int y, int width, int height, RenderTarget* destinat
   glEnable(GL_SCISSOR_TEST);
   // A sky with nothing in it, at the top of each strip of columns: its rows are cleared to
   // its colour instead of scaled, which takes a software rasterizer a fraction of the time,
-  // with the same pixels. The lowest row is always scaled.
+  // with the same pixels. The lowest row is always scaled. Every strip is read before any is
+  // scaled: a read of the target after a blit from it would wait for that blit.
+  std::array<int, cSkyStrips> skies{};
+  std::array<std::array<uint8_t, 4>, cSkyStrips> colours{};
+  for (int strip = 0; strip < cSkyStrips; ++strip) {
+    const int c0 = w * strip / cSkyStrips, c1 = w * (strip + 1) / cSkyStrips;
+    if (c1 > c0)
+      skies[size_t(strip)] = target_->UniformTopRows(c0, c1 - c0, h - 1, colours[size_t(strip)]);
+  }
   for (int strip = 0; strip < cSkyStrips; ++strip) {
     const int c0 = w * strip / cSkyStrips, c1 = w * (strip + 1) / cSkyStrips;
     if (c1 <= c0) continue;
-    std::array<uint8_t, 4> bgra{};
-    const int sky = target_->UniformTopRows(c0, c1 - c0, h - 1, bgra);
+    const int sky = skies[size_t(strip)];
+    const std::array<uint8_t, 4>& bgra = colours[size_t(strip)];
     const int left = x + 2 * c0, right = std::min(x + 2 * c1, x + width);
     glScissor(left, y, right - left, height);
     target_->BlitTo(destination, left, y, 2 * (c1 - c0), 2 * (h - sky), BlitFilter::bfNearest,
