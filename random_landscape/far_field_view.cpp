@@ -522,7 +522,10 @@ void FarFieldView::BuildList(RenderContextInfo& rci) {
   glGetIntegerv(GL_VIEWPORT, viewport);
   glEnable(GL_SCISSOR_TEST);
   glScissor(viewport[0], viewport[1], viewport[2], viewport[3]);
-  glClear(GL_DEPTH_BUFFER_BIT);
+  // The stencil with it, though nothing has marked it yet: a software rasterizer clears the
+  // depth of a packed depth-stencil buffer alone pixel by pixel, keeping the stencil, in four
+  // times the time it takes to clear both.
+  glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
 }  // namespace nesoria

@@ -124,7 +124,7 @@ bool FrameGovernor::JudgeWindow() {
 bool FrameGovernor::Step(int steps, bool slow) {
   int target = std::clamp(level_ + steps, 0, FloorLevel());
   if (!slow)
-    while (target > level_ && forSlowFramesOnly_[size_t(target)])
+    while (target > level_ && target > deepest_ && forSlowFramesOnly_[size_t(target)])
       --target;
   tightWindows_ = goodWindows_ = 0;
   if (target == level_) return false;
@@ -146,6 +146,11 @@ bool FrameGovernor::Step(int steps, bool slow) {
     windowsSinceRaise_ = 0;
   }
   level_ = target;
+  deepest_ = std::max(deepest_, level_);
+  // Back at the top of every lever for slow frames only: stray misses no longer lower them.
+  if (std::none_of(forSlowFramesOnly_.begin(), forSlowFramesOnly_.begin() + level_ + 1,
+                   [](bool b) { return b; }))
+    deepest_ = level_;
   // Frames drawn at the old level say nothing about the new one.
   Interrupt();
   return true;

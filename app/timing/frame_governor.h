@@ -24,7 +24,10 @@
 //   cSettledWindows.
 // - a lever for slow frames only (the render scale) is lowered only while a window of frames
 //   at the current level has its median above cTightShare of the budget: stray misses of a
-//   busy machine lower the cheaper levers, never the whole picture's resolution.
+//   busy machine lower the cheaper levers, never the whole picture's resolution. Down to a
+//   rung that slow frames have reached before, since that lever was last back at its top,
+//   misses cut it as they cut any other: a scale raised again over cheap frames (open sea)
+//   goes back down when they stop being cheap, rather than missing now and then.
 // So where every frame fits the budget with some room, nothing ever changes: the full detail
 // is what is seen whenever the frames fit. Below the ladder's last rung (the floor) nothing
 // goes. The levers are raised in the reverse order: the last lowered comes back first.
@@ -162,6 +165,9 @@ private:
   std::vector<bool> forSlowFramesOnly_;  // a rung each: its lever's
   bool farLever_ = false;
   int level_ = 0;
+  // The deepest level reached since the levers for slow frames only were last all at their
+  // first step: down to it, misses alone may lower those levers.
+  int deepest_ = 0;
   std::array<double, cWindowFrames> history_{};  // the latest window, a ring
   int next_ = 0;                                 // where the next frame goes
   // Frames since the last change (or interruption), all at the current level.

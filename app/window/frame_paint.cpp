@@ -30,16 +30,28 @@ FramePaint::FramePaint(DesktopWindow& window)
   barPixels_ = window.BarPixels();
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, width_, height_);
+}
+
+void FramePaint::ClearRows(int rows) {
+  cleared_ = true;
+  if (rows <= 0) return;
+  const bool part = rows < height_;
+  if (part) {
+    glScissor(0, 0, width_, rows);
+    glEnable(GL_SCISSOR_TEST);
+  }
   glClearColor(0, 0, 0, 1);                         // the window's own colour: black
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);  // clears obey the write masks
   glDepthMask(GL_TRUE);
   glStencilMask(0xFF);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  if (part) glDisable(GL_SCISSOR_TEST);
 }
 
 bool FramePaint::DrawView(World& world, ScaledView& scaled, double renderScale) {
   const int viewHeight = height_ - barPixels_;
   if (!drawable_ || !world.Rendering() || viewHeight <= 0) return false;
+  ClearRows(barPixels_);
   // Smaller, the view is drawn off screen and scaled into its place.
   const bool small = renderScale < 1 && scaled.Begin(width_, viewHeight, renderScale);
   const int w = small ? scaled.Width() : width_, h = small ? scaled.Height() : viewHeight;
@@ -57,6 +69,9 @@ bool FramePaint::DrawView(World& world, ScaledView& scaled, double renderScale) 
   return true;
 }
 
-void FramePaint::WholeWindow() { glViewport(0, 0, width_, height_); }
+void FramePaint::WholeWindow() {
+  if (drawable_ && !cleared_) ClearRows(height_);
+  glViewport(0, 0, width_, height_);
+}
 
 }  // namespace nesoria

@@ -1,6 +1,7 @@
 // Reading back what was drawn: an off-screen framebuffer object and the pixels read from it.
 #include "platform/gl/render_target.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -157,20 +158,67 @@ Bitmap24 RenderTarget::ReadPixels() const {
   return bitmap;
 }
 
-void RenderTarget::BlitTo(RenderTarget* destination, int x, int y, int width, int height) const {
+void RenderTarget::BlitTo(RenderTarget* destination, int x, int y, int width, int height,
+                          BlitFilter filter, std::optional<PixelRect> source) const {
   NESORIA_ASSERT_MSG(contextSerial_ == CurrentGLContextSerial(),
                      "RenderTarget::BlitTo: its context is not current");
   if (width <= 0 || height <= 0)
     throw std::invalid_argument("RenderTarget::BlitTo: size must be positive, got " +
                                 std::to_string(width) + " x " + std::to_string(height));
+  const PixelRect from = source.value_or(PixelRect{0, 0, width_, height_});
+  if (from.width <= 0 || from.height <= 0 || from.x < 0 || from.y < 0 ||
+      from.x + from.width > width_ || from.y + from.height > height_)
+    throw std::invalid_argument("RenderTarget::BlitTo: the source " + std::to_string(from.width) +
+                                " x " + std::to_string(from.height) + " at " +
+                                std::to_string(from.x) + "," + std::to_string(from.y) +
+                                " is not within the target's " + std::to_string(width_) + " x " +
+                                std::to_string(height_));
   if (!gFbo.blitFramebuffer)
     throw GLError("RenderTarget: the OpenGL context cannot blit between framebuffers");
   const GLuint to = destination ? destination->framebuffer_ : 0;
   gFbo.bindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
   gFbo.bindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
-  gFbo.blitFramebuffer(0, 0, width_, height_, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT,
-                       GL_LINEAR);
+  gFbo.blitFramebuffer(from.x, from.y, from.x + from.width, from.y + from.height, x, y, x + width,
+                       y + height, GL_COLOR_BUFFER_BIT,
+                       filter == BlitFilter::bfNearest ? GL_NEAREST : GL_LINEAR);
   gFbo.bindFramebuffer(GL_FRAMEBUFFER, to);
+}
+
+int RenderTarget::UniformTopRows(int x, int columns, int most, std::array<uint8_t, 4>& bgra) const {
+  NESORIA_ASSERT_MSG(contextSerial_ == CurrentGLContextSerial(),
+                     "RenderTarget::UniformTopRows: its context is not current");
+  if (columns <= 0 || x < 0 || x + columns > width_)
+    throw std::invalid_argument("RenderTarget::UniformTopRows: columns " + std::to_string(x) +
+                                " to " + std::to_string(x + columns - 1) +
+                                " are not within the target's " + std::to_string(width_));
+  most = std::clamp(most, 0, height_);
+  // Read in bands from the top: where the sky ends high up, little is read.
+  constexpr int cBandRows = 16;
+  rowsRead_.resize(size_t(columns) * cBandRows);
+  GLint savedFramebuffer = 0, savedAlignment = 4;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &savedFramebuffer);
+  glGetIntegerv(GL_PACK_ALIGNMENT, &savedAlignment);
+  gFbo.bindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  uint32_t colour = 0;
+  int uniform = 0;
+  bool ended = false;
+  while (!ended && uniform < most) {
+    const int n = std::min(cBandRows, most - uniform);
+    const int bottom = height_ - uniform - n;
+    glReadPixels(x, bottom, columns, n, GL_BGRA, GL_UNSIGNED_BYTE, rowsRead_.data());
+    if (uniform == 0) colour = rowsRead_[size_t(n - 1) * size_t(columns)];  // the top-left
+    // OpenGL gives the bottom row first: the top row of the band is the last.
+    for (int row = n - 1; row >= 0 && !ended; --row) {
+      const uint32_t* p = rowsRead_.data() + size_t(row) * size_t(columns);
+      ended = std::any_of(p, p + columns, [colour](uint32_t c) { return c != colour; });
+      if (!ended) ++uniform;
+    }
+  }
+  glPixelStorei(GL_PACK_ALIGNMENT, savedAlignment);
+  gFbo.bindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(savedFramebuffer));
+  std::memcpy(bgra.data(), &colour, 4);
+  return uniform;
 }
 
 bool RenderTarget::CanBlit() const {

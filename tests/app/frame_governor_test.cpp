@@ -272,6 +272,44 @@ TEST(FrameGovernor, StrayMissesNeverLowerTheRenderScale) {
   }
 }
 
+// A view bound by fill that needed a scale of one half, then cheaper (open sea): the scale is
+// raised, and when two frames in a row miss there now and then, it goes back down to where
+// the frames held, rather than keep missing. Back at the full scale, stray misses leave it.
+TEST(FrameGovernor, AScaleRaisedAgainGoesBackDownOnMisses) {
+  const std::vector<Detail> ladder = FrameGovernor::Ladder(cLevers);
+  FrameGovernor g(cBudget);
+  Fly(g, 2000, [&ladder](int, int level) {
+    const double s = ladder[size_t(level)].renderScale;
+    return 3.0 + 40 * s * s;  // a half: 13 ms
+  });
+  ASSERT_EQ(g.Current().renderScale, 0.5);
+  // A half: 9 ms; five eighths: 12.4 ms, with a pair of frames 6 ms longer every 64 frames.
+  const auto cheaper = [&ladder](int n, int level) {
+    const double s = ladder[size_t(level)].renderScale;
+    return 3.0 + 24 * s * s + (n % 64 < 2 ? 6.0 : 0.0);
+  };
+  const Flight run = Fly(g, 20000, cheaper);
+  // Each raise may cost the pair of misses that ends it (it is tried again once the level has
+  // held for a while), no more; most of the flight is at the scale where the frames hold.
+  int misses = 0, raises = 0, atRaised = 0;
+  for (size_t n = 0; n < run.levels.size(); ++n) {
+    const int level = n > 0 ? run.levels[n - 1] : g.FloorLevel();
+    misses += cheaper(int(n), level) > cBudget;
+    atRaised += g.Rungs()[size_t(level)].renderScale > 0.5;
+    raises += n > 0 && run.levels[n] < run.levels[n - 1];
+  }
+  EXPECT_LE(misses, 2 * raises + 2);
+  EXPECT_LT(atRaised, 20000 / 10);
+  EXPECT_GE(g.Current().renderScale, 0.5);
+
+  // Frames that fit at the full scale bring it back to 1; then stray misses keep it there.
+  Fly(g, 20000, [](int, int) { return 4.0; });
+  ASSERT_TRUE(g.Current().Full());
+  const Flight busy = Fly(g, 20000, [](int n, int) { return n % 24 < 2 ? 40.0 : 8.0; });
+  for (int level : busy.levels)
+    ASSERT_EQ(g.Rungs()[size_t(level)].renderScale, 1);
+}
+
 // A pinned render scale: the governor moves the terrain's levers only.
 TEST(FrameGovernor, WithoutTheRenderScalesLeverTheScaleNeverMoves) {
   const Lever geometry[] = {cLevers[0], cLevers[1]};

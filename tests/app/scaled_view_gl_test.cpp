@@ -46,7 +46,61 @@ TEST(ScaledView, SizeRoundsEachSideAndKeepsAPixel) {
         << c.width << "x" << c.height << " at " << c.scale;
 }
 
-class ScaledViewGL : public GLFixture {};
+// Each pixel doubled only where the picture is half its place, an odd side rounded up as a
+// scale of one half rounds it; smooth everywhere else.
+TEST(ScaledView, FilterDoublesPixelsOnlyAtOneHalf) {
+  using enum BlitFilter;
+  const struct {
+    std::pair<int, int> from, to;
+    BlitFilter filter;
+  } cases[] = {
+      {{960, 530}, {1920, 1060}, bfNearest},  {{313, 247}, {626, 493}, bfNearest},
+      {{961, 531}, {1921, 1061}, bfNearest},  {{960, 528}, {1920, 1055}, bfNearest},
+      {{960, 530}, {1921, 1060}, bfLinear},   {{1440, 795}, {1920, 1060}, bfLinear},
+      {{548, 431}, {626, 493}, bfLinear},     {{958, 530}, {1920, 1060}, bfLinear},
+      {{960, 527}, {1920, 1060}, bfLinear},   {{480, 265}, {1920, 1060}, bfLinear},
+      {{1920, 1060}, {1920, 1060}, bfLinear},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ScaledView::Filter(c.from, c.to), c.filter)
+        << c.from.first << "x" << c.from.second << " to " << c.to.first << "x" << c.to.second;
+}
+
+class ScaledViewGL : public GLFixture {
+protected:
+  // The colour of pixel (x, y), bottom row first, of the picture CheckerboardScaled draws:
+  // rows of blue sky at the top of `height`, `sky` of them at the left and more to the right
+  // (a row more every fifth column), below them at the left a row of blue with one red pixel
+  // in its fifth column, then single red and green pixels in a checkerboard.
+  static Color32 Source(int x, int y, int height, int sky) {
+    const int rows = sky > 0 ? sky + x / 5 : 0;
+    if (y >= height - rows) return RGB(0, 0, 255);
+    if (y == height - sky - 1) return x == 4 ? RGB(255, 0, 0) : RGB(0, 0, 255);
+    return (x + y) % 2 ? RGB(255, 0, 0) : RGB(0, 255, 0);
+  }
+  // That picture, at `scale` of a window of `width` x `height`, as it lands in the window (top
+  // row first).
+  static Bitmap24 CheckerboardScaled(double scale, int width, int height, int sky = 0) {
+    RenderTarget window(width, height);
+    window.Bind();
+    ScaledView scaled;
+    EXPECT_TRUE(scaled.Begin(width, height, scale));
+    glEnable(GL_SCISSOR_TEST);
+    for (int y = 0; y < scaled.Height(); ++y)
+      for (int x = 0; x < scaled.Width(); ++x) {
+        glScissor(x, y, 1, 1);
+        const Color32 c = Source(x, y, scaled.Height(), sky);
+        glClearColor(float(c & 0xFF) / 255, float((c >> 8) & 0xFF) / 255,
+                     float((c >> 16) & 0xFF) / 255, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+      }
+    glDisable(GL_SCISSOR_TEST);
+    scaled.End(0, 0, width, height, &window);
+    Bitmap24 picture = window.ReadPixels();
+    window.Unbind();
+    return picture;
+  }
+};
 
 // A half-size picture, left half red and right half green, scaled over a view of 200 x 130
 // above a blue bar of 20 rows: the halves fill the view's halves, the bar is untouched.
@@ -80,6 +134,34 @@ TEST_F(ScaledViewGL, TheScaledPictureFillsItsPlaceAndNothingElse) {
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
   EXPECT_NE(bound, 0);
   window.Unbind();
+}
+
+// At one half each pixel of the picture becomes a block of 2 x 2, its colour unmixed, also
+// where a side is odd (the last half block cut off) and where rows of plain sky at the top are
+// filled rather than scaled, however far down they reach in each part of the width; at three
+// quarters neighbours are blended.
+TEST_F(ScaledViewGL, AtOneHalfEachPixelIsDoubledElsewhereBlended) {
+  const struct {
+    int width, height, sky;
+  } cases[] = {{40, 30, 0}, {41, 31, 0}, {40, 30, 6}, {41, 31, 5}, {40, 30, 11}, {8, 30, 14}};
+  for (const auto& c : cases) {
+    const Bitmap24 half = CheckerboardScaled(0.5, c.width, c.height, c.sky);
+    const int h = (c.height + 1) / 2;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        // Top row first: row y of the window is row height - 1 - y as drawn.
+        ASSERT_EQ(half.Pixel(x, y), Source(x / 2, (c.height - 1 - y) / 2, h, c.sky))
+            << c.width << "x" << c.height << " sky " << c.sky << " at " << x << "," << y;
+      }
+  }
+  const Bitmap24 threeQuarters = CheckerboardScaled(0.75, 40, 30);
+  int mixed = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const Color32 c = threeQuarters.Pixel(x, y);
+      mixed += c != RGB(255, 0, 0) && c != RGB(0, 255, 0);
+    }
+  EXPECT_GT(mixed, 40 * 30 / 4);
 }
 
 struct QuietHost : WindowHost {
@@ -161,6 +243,41 @@ TEST_F(ScaledFrameGL, TheViewIsScaledTheBarIsNotAndPicturesAreAtFullResolution) 
     // right end).
     for (int y = height - bar; y < height; ++y)
       EXPECT_EQ(std::memcmp(full.ScanLine(y), half.ScanLine(y), 150 * 3), 0) << "bar row " << y;
+
+    // Nothing of what the back buffer held before shows through: beside the view (at either
+    // scale) the bar's rows are cleared to black, and a frame without a view is black all over.
+    const auto overWhite = [&](bool view, double scale) {
+      window->Context().MakeCurrent();
+      glClearColor(1, 1, 1, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glClearColor(0, 0, 0, 1);
+      Bitmap24 picture;
+      {
+        FramePaint frame(*window);
+        if (view) {
+          EXPECT_TRUE(frame.DrawView(world, scaled, scale));
+        }
+        frame.WholeWindow();
+        picture = ReadBackBuffer(width, height);
+      }
+      window->Swap();
+      return picture;
+    };
+    for (const double scale : {1.0, 0.5}) {
+      const Bitmap24 picture = overWhite(true, scale);
+      for (int y = 0; y < height; ++y)
+        for (int x : {0, width / 2, width - 1}) {
+          const Color32 c = picture.Pixel(x, y);
+          if (y >= height - bar)
+            ASSERT_EQ(c, RGB(0, 0, 0)) << "scale " << scale << " bar " << x << "," << y;
+          else
+            ASSERT_NE(c, RGB(255, 255, 255)) << "scale " << scale << " view " << x << "," << y;
+        }
+    }
+    const Bitmap24 blank = overWhite(false, 1);
+    for (int y = 0; y < height; ++y)
+      for (int x : {0, width / 2, width - 1})
+        ASSERT_EQ(blank.Pixel(x, y), RGB(0, 0, 0)) << "no view " << x << "," << y;
 
     // Pictures saved through the loop: their views, as RGB rows top first (the bar shows the
     // world's scale, which differs).
