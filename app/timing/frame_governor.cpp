@@ -84,6 +84,23 @@ bool FrameGovernor::AddFrame(double ms) {
   return false;
 }
 
+bool FrameGovernor::RaisesRenderScale() const {
+  return level_ > 0 &&
+         ladder_[size_t(level_ - 1)].renderScale > ladder_[size_t(level_)].renderScale;
+}
+
+double FrameGovernor::ExpectedRaiseCost() const {
+  double cost = raiseCost_[size_t(level_)];
+  // A larger render scale draws more pixels, and a frame drawn at a lowered scale is bound by
+  // them: a raise costs at least their ratio, whatever frames over open sea taught.
+  if (RaisesRenderScale() && ladder_[size_t(level_)].renderScale > 0) {
+    const double ratio =
+        ladder_[size_t(level_ - 1)].renderScale / ladder_[size_t(level_)].renderScale;
+    cost = std::max(cost, ratio * ratio);
+  }
+  return cost;
+}
+
 void FrameGovernor::LearnCost(int levelA, double medianA, int levelB, double medianB) {
   const bool aUpper = levelA < levelB;
   const double upper = aUpper ? medianA : medianB, lower = aUpper ? medianB : medianA;
@@ -113,7 +130,10 @@ bool FrameGovernor::JudgeWindow() {
     goodWindows_ = 0;
     return ++tightWindows_ >= cTightWindowsForCut && Step(1, true);
   }
-  if (secondLongest * raiseCost_[size_t(level_)] <= cTightShare * budgetMs_) {
+  // The whole picture's resolution is raised only where even the window's longest frame would
+  // still fit: a raise there that misses costs every pixel of the view.
+  const double judged = RaisesRenderScale() ? window[cWindowFrames - 1] : secondLongest;
+  if (judged * ExpectedRaiseCost() <= cTightShare * budgetMs_) {
     tightWindows_ = 0;
     return ++goodWindows_ >= goodNeeded_ && Step(-1);
   }

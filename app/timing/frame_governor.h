@@ -17,8 +17,10 @@
 //   whole way at once. A window is good when its second-longest frame, grown by what the
 //   raise is expected to cost, would not make the next window tight. What a step costs is
 //   learnt whenever the level moves by one (the ratio of the two levels' median frames);
-//   until then it is taken as cAssumedRaiseCost. So a raise that was cut again is not tried
-//   again while nothing has changed, and comes back once the frames get cheaper (open sea);
+//   until then it is taken as cAssumedRaiseCost. A raise of the render scale is expected to
+//   cost at least the ratio of the pixels it draws, since frames at a lowered scale are bound
+//   by them, and is judged by the window's longest frame. So a raise that was cut again is not
+//   tried again while nothing has changed, and comes back once the frames get cheaper (open sea);
 // - a raise cut again within cProbationWindows also doubles the good windows the next raise
 //   needs (up to cMaxGoodWindows), which fall back once the level has held for
 //   cSettledWindows.
@@ -149,6 +151,11 @@ public:
   // What a raise from `level` is expected to cost: the ratio of the frame times one rung up
   // to those at `level` (at least 1), cAssumedRaiseCost until measured.
   double RaiseCost(int level) const { return raiseCost_[size_t(level)]; }
+  // What the raise from the current level is expected to cost: the learnt cost, and for a
+  // raise of the render scale at least the ratio of the pixels drawn.
+  double ExpectedRaiseCost() const;
+  // The raise from the current level is one of the render scale.
+  bool RaisesRenderScale() const;
 
 private:
   // Moves `steps` down (positive) or up the ladder within its ends; true if it moved. Down,

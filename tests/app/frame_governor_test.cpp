@@ -310,6 +310,55 @@ TEST(FrameGovernor, AScaleRaisedAgainGoesBackDownOnMisses) {
     ASSERT_EQ(g.Rungs()[size_t(level)].renderScale, 1);
 }
 
+// Open sea teaches that raising the render scale is cheap; over land the frames are bound by
+// the pixels drawn. A raise from there is judged by the pixels it adds, not by what the sea
+// taught: it is made only where the raised frames would still fit, so none misses.
+TEST(FrameGovernor, ARaiseOfTheRenderScaleIsJudgedByThePixelsItAdds) {
+  const std::vector<Detail> ladder = FrameGovernor::Ladder(cLevers);
+  FrameGovernor g(cBudget);
+  // A frame: `base` ms, and `perPixel` ms for the whole window's pixels.
+  const auto fill = [&ladder](double base, double perPixel) {
+    return [&ladder, base, perPixel](int, int level) {
+      const double s = ladder[size_t(level)].renderScale;
+      return base + perPixel * s * s;
+    };
+  };
+  Fly(g, 2000, fill(2.5, 60));  // a half: 17.5 ms, the floor
+  ASSERT_EQ(g.Level(), g.FloorLevel());
+  Fly(g, 4000, fill(6, 4));  // open sea: up to the full scale, each step a few per cent
+  ASSERT_TRUE(g.Current().Full());
+  Fly(g, 2000, fill(2.5, 60));
+  ASSERT_EQ(g.Current().renderScale, 0.5);
+  // Land: a half 9 ms, five eighths 12.7 ms, three quarters 17.1 ms (a miss).
+  const auto land = fill(2.5, 26);
+  const Flight run = Fly(g, 20000, land);
+  int misses = 0;
+  for (size_t n = 1; n < run.levels.size(); ++n)
+    misses += land(int(n), run.levels[n - 1]) > cBudget;
+  EXPECT_EQ(misses, 0);
+  EXPECT_EQ(g.Current().renderScale, 0.625);
+}
+
+// Frames bound by fill with a heavier one in each window (a tile adopted, say): at a half
+// every frame fits, one scale up the heavier ones would miss. The scale stays at a half.
+TEST(FrameGovernor, TheRenderScaleIsRaisedOnlyWhereTheLongestFramesWouldFit) {
+  const std::vector<Detail> ladder = FrameGovernor::Ladder(cLevers);
+  FrameGovernor g(cBudget);
+  Fly(g, 2000, [](int, int) { return 40.0; });
+  ASSERT_EQ(g.Level(), g.FloorLevel());
+  // A half: 6 ms, and 12 ms every eighth frame; five eighths: 9.4 and 18.75 ms.
+  const auto heavy = [&ladder](int n, int level) {
+    const double s = ladder[size_t(level)].renderScale;
+    return 24 * s * s * (n % 8 == 3 ? 2 : 1);
+  };
+  const Flight run = Fly(g, 20000, heavy);
+  int misses = 0;
+  for (size_t n = 1; n < run.levels.size(); ++n)
+    misses += heavy(int(n), run.levels[n - 1]) > cBudget;
+  EXPECT_EQ(misses, 0);
+  EXPECT_EQ(g.Current().renderScale, 0.5);
+}
+
 // A pinned render scale: the governor moves the terrain's levers only.
 TEST(FrameGovernor, WithoutTheRenderScalesLeverTheScaleNeverMoves) {
   const Lever geometry[] = {cLevers[0], cLevers[1]};
