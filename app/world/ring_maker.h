@@ -31,7 +31,7 @@ class RingMaker {
 public:
   // What a ring changes and asks; all must outlive the maker. `isKeyDown` empty: the key poll.
   // `setRendering` starts or stops the frame loop and the 3D view.
-  struct Parts {
+  struct Links {
     Camera& camera;
     FlightControl& flight;
     SettingsModel& settings;
@@ -40,7 +40,7 @@ public:
     std::function<bool(VirtualKeyCode)> isKeyDown;
     std::function<void(bool)> setRendering;
   };
-  explicit RingMaker(Parts parts) : p_(std::move(parts)) {}
+  explicit RingMaker(Links links) : p_(std::move(links)) {}
 
   // The landscape rings are made of (set once it exists).
   void SetLandscape(NesoriaLandscape* landscape) { landscape_ = landscape; }
@@ -74,7 +74,7 @@ private:
   // stays seen. Used while a ring is made, when no frame polls the keys.
   bool QuitAsked();
 
-  Parts p_;
+  Links p_;
   NesoriaLandscape* landscape_ = nullptr;
   bool making_ = false;
   bool quitAsked_ = false;
