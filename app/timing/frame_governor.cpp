@@ -78,25 +78,10 @@ bool FrameGovernor::AddFrame(double ms) {
     // Slow as a rule takes a whole window of frames at this level to tell.
     const bool slow =
         framesAtLevel_ >= cWindowFrames && Median(cWindowFrames) > cTightShare * budgetMs_;
-    if (Step(slow ? std::max(steps, ScaleStepsToFit(Median(cWindowFrames))) : steps, slow))
-      return true;
+    if (Step(steps, slow)) return true;
   }
   if (framesAtLevel_ >= cWindowFrames && framesAtLevel_ % cWindowFrames == 0) return JudgeWindow();
   return false;
-}
-
-int FrameGovernor::ScaleStepsToFit(double median) const {
-  // Frames drawn at a lowered scale are bound by its pixels: the cut goes down to the first
-  // scale at which this median would fit with room, as far as one cut may go. Above the
-  // scale's rungs (or without them) it is one step.
-  const double from = ladder_[size_t(level_)].renderScale;
-  for (int k = 1; k <= cMaxCutSteps && level_ + k <= FloorLevel(); ++k) {
-    const double to = ladder_[size_t(level_ + k)].renderScale;
-    if (!(to < from)) return 1;
-    if (median * (to / from) * (to / from) <= cTightShare * budgetMs_) return k;
-    if (level_ + k == FloorLevel()) return k;
-  }
-  return std::max(1, std::min(cMaxCutSteps, FloorLevel() - level_));
 }
 
 bool FrameGovernor::RaisesRenderScale() const {
@@ -140,13 +125,10 @@ bool FrameGovernor::JudgeWindow() {
     measuring_ = false;
   }
 
-  if (misses >= cMissesForCut) {
-    const bool slow = median > cTightShare * budgetMs_;
-    return Step(slow ? ScaleStepsToFit(median) : 1, slow);
-  }
+  if (misses >= cMissesForCut) return Step(1, median > cTightShare * budgetMs_);
   if (median > cTightShare * budgetMs_) {
     goodWindows_ = 0;
-    return ++tightWindows_ >= cTightWindowsForCut && Step(ScaleStepsToFit(median), true);
+    return ++tightWindows_ >= cTightWindowsForCut && Step(1, true);
   }
   // The whole picture's resolution is raised only where even the window's longest frame would
   // still fit: a raise there that misses costs every pixel of the view.

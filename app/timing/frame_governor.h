@@ -156,9 +156,6 @@ public:
   double ExpectedRaiseCost() const;
   // The raise from the current level is one of the render scale.
   bool RaisesRenderScale() const;
-  // How many rungs a cut of frames slow as a rule takes, at least 1: down the render scale's
-  // rungs to the first where `median`, scaled by the pixels drawn, would fit with room.
-  int ScaleStepsToFit(double median) const;
 
 private:
   // Moves `steps` down (positive) or up the ladder within its ends; true if it moved. Down,

@@ -359,26 +359,6 @@ TEST(FrameGovernor, TheRenderScaleIsRaisedOnlyWhereTheLongestFramesWouldFit) {
   EXPECT_EQ(g.Current().renderScale, 0.5);
 }
 
-// A large window on a slow machine: every frame is bound by its pixels, a little over the
-// budget at the full scale. Once the terrain's rungs are spent, the cut of the scale goes as
-// far as the pixels say it must, straight to where the frames fit with room, rather than
-// through a rung that is still tight.
-TEST(FrameGovernor, FramesBoundByFillGoStraightToTheScaleThatFits) {
-  const std::vector<Detail> ladder = FrameGovernor::Ladder(cLevers);
-  FrameGovernor g(cBudget);
-  // Full scale 20 ms, seven eighths 15.8 ms (tight), three quarters 12.1 ms.
-  const Series fill = [&ladder](int, int level) {
-    const double s = ladder[size_t(level)].renderScale;
-    return 2 + 18 * s * s;
-  };
-  const Flight run = Fly(g, 2000, fill);
-  EXPECT_EQ(g.Current().renderScale, 0.75);
-  int atSevenEighths = 0;
-  for (int level : run.levels)
-    atSevenEighths += ladder[size_t(level)].renderScale == 0.875;
-  EXPECT_EQ(atSevenEighths, 0);
-}
-
 // A pinned render scale: the governor moves the terrain's levers only.
 TEST(FrameGovernor, WithoutTheRenderScalesLeverTheScaleNeverMoves) {
   const Lever geometry[] = {cLevers[0], cLevers[1]};
