@@ -428,20 +428,30 @@ TEST(LandTileWorkersStatus, TheCaptionSeesWhatTheWorkersDidSinceItLastLooked) {
 namespace nesoria {
 namespace {
 
-// Without workers a landscape with a recipe makes each tile by it on this thread and adopts
-// it at once, as a worker's tile is adopted: its bitmaps prepared as materials, then joined
-// with the tile.
-TEST(SynchronousSchedule, MakesEachTileByTheRecipeHereAndAdoptsItAtOnce) {
+// A landscape with a recipe, its renderer and library, and a camera, making the camera's tile
+// alone.
+class SynchronousSchedule : public ::testing::Test {
+protected:
+  SynchronousSchedule() {
+    renderer.SetTileSize(32);
+    renderer.SetMaterialLibrary(&library);
+    land.SetTerrainRenderer(&renderer);
+    land.SetCamera(&camera);
+    land.SetGenerationRadius(0);
+  }
+  ~SynchronousSchedule() override { renderer.SetHeightDataSource(nullptr); }
+
   MaterialLibrary library;
   TerrainRenderer renderer;
   DummyCube frame;
   Camera camera{&frame};
   RecipeTilesHere land;
-  renderer.SetTileSize(32);
-  renderer.SetMaterialLibrary(&library);
-  land.SetTerrainRenderer(&renderer);
-  land.SetCamera(&camera);
-  land.SetGenerationRadius(0);
+};
+
+// Without workers a landscape with a recipe makes each tile by it on this thread and adopts
+// it at once, as a worker's tile is adopted: its bitmaps prepared as materials, then joined
+// with the tile.
+TEST_F(SynchronousSchedule, MakesEachTileByTheRecipeHereAndAdoptsItAtOnce) {
   int prepared = 0, adopted = 0;
   land.SetOnPrepareMaterial([&](LibMaterial& m) {
     EXPECT_EQ(library.LibMaterialByName(m.Name()), nullptr) << "in the library before its tile";
@@ -477,22 +487,11 @@ TEST(SynchronousSchedule, MakesEachTileByTheRecipeHereAndAdoptsItAtOnce) {
   EXPECT_EQ(library.Count(), 16);
   EXPECT_NE(library.LibMaterialByName("Land_p0p0_31"), nullptr);
   EXPECT_FLOAT_EQ(renderer.InterpolatedHeight({64, 64, 50, 1}) * 128, cFlatHeight);
-  renderer.SetHeightDataSource(nullptr);
 }
 
 // From workers to this thread and back: the tiles held stay, and each schedule's ring goes on
 // from them, making only what is missing.
-TEST(SynchronousSchedule, TakesOverFromTheWorkersAndHandsBack) {
-  MaterialLibrary library;
-  TerrainRenderer renderer;
-  DummyCube frame;
-  Camera camera{&frame};
-  RecipeTilesHere land;
-  renderer.SetTileSize(32);
-  renderer.SetMaterialLibrary(&library);
-  land.SetTerrainRenderer(&renderer);
-  land.SetCamera(&camera);
-  land.SetGenerationRadius(0);
+TEST_F(SynchronousSchedule, TakesOverFromTheWorkersAndHandsBack) {
   land.SetReach(0);
   land.SetWorkerThreads(1);
   land.Initialize(-64, 64);
@@ -519,7 +518,6 @@ TEST(SynchronousSchedule, TakesOverFromTheWorkersAndHandsBack) {
   EXPECT_EQ(land.workshop->threads.size(), 3u) << "only the missing tile made";
   EXPECT_NE(land.workshop->threads.back(), here);
   land.SetWorkerThreads(0);
-  renderer.SetHeightDataSource(nullptr);
 }
 
 }  // namespace
