@@ -2,7 +2,9 @@
 #include "app/window/scaled_view.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <iostream>
 
