@@ -340,6 +340,11 @@ void FarFieldView::Rebuild(const Cell& key, Chunk& chunk, const Cell& camera) {
   }
 }
 
+double FarFieldView::DrawnFrom() const {
+  const float from = handOverFrom_ > 0 ? std::min(handOverFrom_, nearEnd_) : nearEnd_;
+  return double(from) * cOverlap;
+}
+
 void FarFieldView::LoadRelative(const float* r, const double* camera, double x, double y) {
   // Eye = R (p - camera): the translation is found in double, from the two positions.
   const double d[3] = {x - camera[0], y - camera[1], -camera[2]};
@@ -366,7 +371,7 @@ void FarFieldView::DrawSea(RenderContextInfo& rci, const Frustum& frustum) {
   // are sent.
   const double unit = frustum.worldPerUnit;
   if (!(unit > 0)) return;
-  const double inner = nearEnd_ * cOverlap / unit, edge = farEnd_ / unit;
+  const double inner = DrawnFrom() / unit, edge = farEnd_ / unit;
   const double outer = farEnd_ * cSeaReach / unit;
   constexpr int cNearRings = 16, cFarRings = 3, cSegments = 64;
   const double* camera = frustum.camera;
@@ -430,9 +435,9 @@ void FarFieldView::BuildList(RenderContextInfo& rci) {
 
   // The camera's projection, with its depth range moved out to the far field's edge.
   Matrix4f p = rci.projectionMatrix;
-  // Its near plane lies a little within the near field's far plane: what is nearer the near
-  // field draws over, so it is not drawn twice.
-  const double n = nearEnd_ * cOverlap, f = farEnd_ * cSeaReach * 1.5;
+  // Its near plane lies a little within where the near field begins to fade out: what is
+  // nearer the near field draws over, so it is not drawn twice.
+  const double n = DrawnFrom(), f = farEnd_ * cSeaReach * 1.5;
   p(2, 2) = float(-(f + n) / (f - n));
   p(2, 3) = float(-2 * f * n / (f - n));
   glMatrixMode(GL_PROJECTION);

@@ -93,6 +93,9 @@ public:
     nearEnd_ = nearEnd;
     farEnd_ = farEnd;
   }
+  // World units: where the near field begins to fade out into the far field (NearFieldFade),
+  // which is then drawn from there on; 0, or beyond the near field's end: from its end.
+  void SetHandOverFrom(float from) { handOverFrom_ = from; }
   // Land tiles beyond this many from the camera's are not drawn: a cheaper far field.
   int32_t DrawRadius() const { return drawRadius_; }
   void SetDrawRadius(int32_t tiles) { drawRadius_ = tiles; }
@@ -148,6 +151,9 @@ private:
   void DrawMesh(const FarMesh& mesh, size_t first, size_t count);
   // Eye = rotation (p - camera) for points p given from (x, y) of the land's frame.
   void LoadRelative(const float* rotation, const double* camera, double x, double y);
+  // World units: where the far pass begins, a little within the near field's end or its
+  // hand-over.
+  double DrawnFrom() const;
   static Cell ChunkKey(int32_t x, int32_t z);
 
   FarField* field_ = nullptr;
@@ -161,6 +167,7 @@ private:
   float seaLevel_ = 0;
   float nearEnd_ = 1344;
   float farEnd_ = 14336;
+  float handOverFrom_ = 0;
   int32_t drawRadius_ = 1 << 20;
   std::chrono::milliseconds fadeTime_{600};
   bool immediate_ = false;

@@ -45,6 +45,9 @@ public:
   void SetSeaMaterialName(const std::string& v) { seaMaterialName_ = v; }
   float WaveAmplitude() const { return waveAmplitude_; }
   void SetWaveAmplitude(float v) { waveAmplitude_ = v; }
+  // Internal height units: the lowest the sea's surface reaches, the troughs of its waves
+  // when it is animated.
+  float SeaLowestPoint() const;
   float WaveSpeed() const { return waveSpeed_; }
   void SetWaveSpeed(float v) { waveSpeed_ = v; }
   // The milliseconds the sea moves by: by default the tick count (the animated sea counted

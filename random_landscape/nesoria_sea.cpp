@@ -77,6 +77,11 @@ SeaSettings SeaOf(const nesoria::TerrainRenderer* renderer, SeaSettings sea) {
 
 }  // namespace
 
+float NesoriaLandscape::SeaLowestPoint() const {
+  // As the waves' vertices have it (DynamicSeaVertex).
+  return InternalSeaLevel() - (seaDynamic_ ? std::fabs(waveAmplitude_) * 128 : 0.0f);
+}
+
 float NesoriaLandscape::SeaTime() const {
   if (!seaDynamic_) return StaticSeaTime(seaClock_ ? seaClock_() : GetTickCount());
   return seaClock_ ? DynamicSeaTime(seaClock_(), 0)

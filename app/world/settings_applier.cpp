@@ -10,6 +10,7 @@
 #include "archipelago/archipelago_configuration.h"
 #include "random_landscape/far_field.h"
 #include "random_landscape/far_field_view.h"
+#include "random_landscape/near_field_fade.h"
 #include "random_landscape/nesoria_landscape.h"
 
 namespace nesoria {
@@ -33,6 +34,8 @@ void SettingsApplier::SetLandscape(NesoriaLandscape* landscape) {
 void SettingsApplier::DropFarField() {
   farView_.reset();  // leaves the scene: the near field is drawn as before
   farField_.reset();
+  if (fade_) scene_.Renderer().SetDrawTarget(nullptr);
+  fade_.reset();
 }
 
 void SettingsApplier::ApplyFirst(const WorldSettings& s) {
@@ -120,6 +123,9 @@ void SettingsApplier::ApplyHorizon(bool on) {
   farView_->SetSeaMaterial(&scene_.Materials(), n.SeaMaterialName());
   farView_->SetSeaTexCoords(
       [this](double x, double y) { return landscape_->SeaTexCoordsNow(x, y); });
+  fade_ = std::make_shared<NearFieldFade>();
+  fade_->SetSeaFloorBelow([this] { return landscape_->SeaLowestPoint(); });
+  renderer.SetDrawTarget(fade_);
   // The near tiles held already are the far field's first.
   for (const auto& tile : n.LandTiles())
     if (tile && tile->LandTileInfo().State == hdsReady) OfferToFarField(*tile);
@@ -153,10 +159,14 @@ void SettingsApplier::SetFarShare(double share) {
   const float farEnd = float(radius) * float(landscape_->LandTileSize()) * cFrameScale;
   farView_->SetDistances(scene_.Camera().DepthOfView(), farEnd);
   scene_.Buffer().SetFogEnd(farEnd);
-  // The far sea is opaque: the near one becomes so before it ends (as the fog once hid its
-  // shallows from half the depth of view on), lest its end show as a lighter band.
+  // The near field fades out into the far field, which is drawn from where that begins.
+  // The far sea is opaque: the near one becomes so before the fade (as the fog once hid its
+  // shallows), lest its end show as a lighter band.
   const float depthOfView = scene_.Camera().DepthOfView();
-  landscape_->SetSeaOpaqueBetween(depthOfView * 0.5f, depthOfView * 0.9f);
+  const float handOver = depthOfView * cHandOver.from;
+  fade_->SetBand(handOver, depthOfView * cHandOver.to);
+  farView_->SetHandOverFrom(handOver);
+  landscape_->SetSeaOpaqueBetween(depthOfView * cHandOver.seaOpaqueFrom, handOver);
 }
 
 void SettingsApplier::ApplyDetail() {

@@ -21,11 +21,23 @@ class CustomRandomHDS;
 class FarField;
 class FarFieldView;
 class FlightControl;
+class NearFieldFade;
 class NesoriaLandscape;
 class WorldScene;
 
 // Land tiles the far field reaches around the camera's (the Horizon switch).
 inline constexpr int32_t cFarFieldRadius = 32;
+// With the horizon, where the near field hands over to the far one, as shares of its depth of
+// view: it fades out from `from` and is gone at `to`; its sea turns opaque from
+// `seaOpaqueFrom` to `from`. Beyond about 0.6 its bintrees are coarser than the far field's
+// grid and split visibly as they come nearer, which a fade over the whole last stretch hides:
+// at the hand-over of the straight flight from the start, no frame changes more against its
+// neighbours than ordinary frames do (with a fade over the last quarter alone, 1.65 times
+// against 1.24).
+struct HandOver {
+  float from, to, seaOpaqueFrom;
+};
+inline constexpr HandOver cHandOver{0.6f, 0.85f, 0.4f};
 
 class SettingsApplier {
 public:
@@ -91,6 +103,8 @@ private:
   std::shared_ptr<const LandCoverPainter> tilePainter_;
   std::unique_ptr<FarField> farField_;
   std::unique_ptr<FarFieldView> farView_;
+  // The near field's fade into the far one, the renderer's draw target with the horizon.
+  std::shared_ptr<NearFieldFade> fade_;
 };
 
 }  // namespace nesoria
