@@ -41,7 +41,9 @@ bool ScaledView::Begin(int width, int height, double scale) {
   if (unavailable_) return false;
   const auto [w, h] = Size(width, height, scale);
   try {
-    if (!target_ || target_->Width() != w || target_->Height() != h) {
+    const bool fits = target_ && target_->Width() >= w && target_->Height() >= h;
+    const bool oversized = target_ && (target_->Width() > width || target_->Height() > height);
+    if (!fits || oversized) {
       target_.reset();  // the old one's memory first
       target_ = std::make_unique<RenderTarget>(w, h);
     }
@@ -54,13 +56,25 @@ bool ScaledView::Begin(int width, int height, double scale) {
     return false;
   }
   target_->Bind();
+  glViewport(0, 0, w, h);
+  width_ = w;
+  height_ = h;
   return true;
 }
 
 void ScaledView::End(int x, int y, int width, int height, RenderTarget* destination) {
-  const int w = target_->Width(), h = target_->Height();
+  const int w = width_, h = height_;
   if (Filter({w, h}, {width, height}) == BlitFilter::bfLinear) {
-    target_->BlitTo(destination, x, y, width, height);
+    // The filter reads a pixel beyond the view's edges, where a larger target holds an older
+    // picture: the last column and row are repeated into it, as a target of the view's own
+    // size clamps at its edges.
+    RenderTarget& t = *target_;
+    if (w < t.Width()) t.BlitTo(&t, w, 0, 1, h, BlitFilter::bfNearest, PixelRect{w - 1, 0, 1, h});
+    if (h < t.Height()) {
+      const int columns = std::min(w + 1, t.Width());
+      t.BlitTo(&t, 0, h, columns, 1, BlitFilter::bfNearest, PixelRect{0, h - 1, columns, 1});
+    }
+    target_->BlitTo(destination, x, y, width, height, BlitFilter::bfLinear, PixelRect{0, 0, w, h});
     return;
   }
   // Each pixel doubled, into twice the target's size: the scissor cuts off the column or row
@@ -76,7 +90,8 @@ void ScaledView::End(int x, int y, int width, int height, RenderTarget* destinat
   for (int strip = 0; strip < cSkyStrips; ++strip) {
     const int c0 = w * strip / cSkyStrips, c1 = w * (strip + 1) / cSkyStrips;
     if (c1 > c0)
-      skies[size_t(strip)] = target_->UniformTopRows(c0, c1 - c0, h - 1, colours[size_t(strip)]);
+      skies[size_t(strip)] =
+          target_->UniformTopRows(c0, c1 - c0, h - 1, colours[size_t(strip)], h - 1);
   }
   for (int strip = 0; strip < cSkyStrips; ++strip) {
     const int c0 = w * strip / cSkyStrips, c1 = w * (strip + 1) / cSkyStrips;
@@ -103,7 +118,7 @@ void ScaledView::Abandon() {
   if (target_) target_->Unbind();
 }
 
-int ScaledView::Width() const { return target_ ? target_->Width() : 0; }
-int ScaledView::Height() const { return target_ ? target_->Height() : 0; }
+int ScaledView::TargetWidth() const { return target_ ? target_->Width() : 0; }
+int ScaledView::TargetHeight() const { return target_ ? target_->Height() : 0; }
 
 }  // namespace nesoria

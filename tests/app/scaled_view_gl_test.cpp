@@ -80,10 +80,13 @@ protected:
   }
   // That picture, at `scale` of a window of `width` x `height`, as it lands in the window (top
   // row first).
-  static Bitmap24 CheckerboardScaled(double scale, int width, int height, int sky = 0) {
+  // A view may be given that has drawn before (at other scales); by default a new one draws.
+  static Bitmap24 CheckerboardScaled(double scale, int width, int height, int sky = 0,
+                                     ScaledView* used = nullptr) {
     RenderTarget window(width, height);
     window.Bind();
-    ScaledView scaled;
+    ScaledView fresh;
+    ScaledView& scaled = used ? *used : fresh;
     EXPECT_TRUE(scaled.Begin(width, height, scale));
     glEnable(GL_SCISSOR_TEST);
     for (int y = 0; y < scaled.Height(); ++y)
@@ -162,6 +165,25 @@ TEST_F(ScaledViewGL, AtOneHalfEachPixelIsDoubledElsewhereBlended) {
       mixed += c != RGB(255, 0, 0) && c != RGB(0, 255, 0);
     }
   EXPECT_GT(mixed, 40 * 30 / 4);
+}
+
+// The scale going down and up again, as the governor moves it, keeps the first (largest)
+// target, and each picture is the one a new view draws at that scale; a window smaller than the
+// target makes a new one.
+TEST_F(ScaledViewGL, OneTargetServesEveryLowerScale) {
+  ScaledView scaled;
+  for (const double scale : {0.875, 0.5, 0.75, 0.5, 0.625}) {
+    const Bitmap24 used = CheckerboardScaled(scale, 41, 31, 5, &scaled);
+    const Bitmap24 fresh = CheckerboardScaled(scale, 41, 31, 5);
+    for (int y = 0; y < 31; ++y)
+      ASSERT_EQ(std::memcmp(used.ScanLine(y), fresh.ScanLine(y), used.RowBytes()), 0)
+          << scale << " row " << y;
+    EXPECT_EQ(scaled.TargetWidth(), 36) << scale;
+    EXPECT_EQ(scaled.TargetHeight(), 27) << scale;
+  }
+  CheckerboardScaled(0.5, 30, 20, 0, &scaled);
+  EXPECT_EQ(scaled.TargetWidth(), 15);
+  EXPECT_EQ(scaled.TargetHeight(), 10);
 }
 
 struct QuietHost : WindowHost {
