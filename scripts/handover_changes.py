@@ -11,7 +11,9 @@ over the hand-over, then the largest of them against those of the ordinary frame
 (frames 40 to 83: the same island in the box, still a far one, coming closer). As the island
 comes closer, it moves faster in the picture and every change grows; so the script also gives
 each frame's change over the median of the three frames before it and the three after: steady
-motion is near 1, a pop stands out above it.
+motion is near 1, a pop stands out above it. The near field fades into the far one over a
+stretch of its depth of view, which the island crosses from about frame 40 on: `--handover 10-170`
+looks for a pop over the whole film.
 
 usage: handover_changes.py PROGRAM DATA_DIR OUT_DIR [--box W:H:X:Y] [--handover A-B]
                            [--ordinary A-B]
