@@ -75,9 +75,12 @@ bool FrameGovernor::AddFrame(double ms) {
     const double mean = (Frame(0) + Frame(1)) / 2;
     const int steps =
         std::min(cMaxCutSteps, 1 + int(mean > 1.5 * budgetMs_) + int(mean > 2 * budgetMs_));
-    // Slow as a rule takes a whole window of frames at this level to tell.
-    const bool slow =
-        framesAtLevel_ >= cWindowFrames && Median(cWindowFrames) > cTightShare * budgetMs_;
+    // Slow as a rule takes a whole window of frames at this level to tell; a frame known to be
+    // bound by fill, half of one.
+    const int seen = std::min(framesAtLevel_, cWindowFrames);
+    const int needed =
+        geometryWithoutGain_ >= cRungsWithoutGain ? cWindowFrames / 2 : cWindowFrames;
+    const bool slow = seen >= needed && Median(seen) > cTightShare * budgetMs_;
     if (Step(steps, slow)) return true;
   }
   if (framesAtLevel_ >= cWindowFrames && framesAtLevel_ % cWindowFrames == 0) return JudgeWindow();
@@ -104,7 +107,11 @@ double FrameGovernor::ExpectedRaiseCost() const {
 void FrameGovernor::LearnCost(int levelA, double medianA, int levelB, double medianB) {
   const bool aUpper = levelA < levelB;
   const double upper = aUpper ? medianA : medianB, lower = aUpper ? medianB : medianA;
-  if (lower > 0) raiseCost_[size_t(std::max(levelA, levelB))] = std::max(1.0, upper / lower);
+  if (!(lower > 0)) return;
+  const size_t rung = size_t(std::max(levelA, levelB));
+  raiseCost_[rung] = std::max(1.0, upper / lower);
+  if (!forSlowFramesOnly_[rung])
+    geometryWithoutGain_ = upper / lower <= cNoGainCost ? geometryWithoutGain_ + 1 : 0;
 }
 
 bool FrameGovernor::JudgeWindow() {
@@ -143,6 +150,13 @@ bool FrameGovernor::JudgeWindow() {
 
 bool FrameGovernor::Step(int steps, bool slow) {
   int target = std::clamp(level_ + steps, 0, FloorLevel());
+  // Bound by fill: the geometry's other rungs would only add frames that miss.
+  if (steps > 0 && slow && geometryWithoutGain_ >= cRungsWithoutGain &&
+      !forSlowFramesOnly_[size_t(target)]) {
+    const auto scale =
+        std::find(forSlowFramesOnly_.begin() + target, forSlowFramesOnly_.end(), true);
+    if (scale != forSlowFramesOnly_.end()) target = int(scale - forSlowFramesOnly_.begin());
+  }
   if (!slow)
     while (target > level_ && target > deepest_ && forSlowFramesOnly_[size_t(target)])
       --target;
@@ -156,6 +170,9 @@ bool FrameGovernor::Step(int steps, bool slow) {
   measuring_ = std::abs(target - level_) == 1 && seen >= 2;
   measuredFrom_ = level_;
   measuredFromMedian_ = median;
+  // The whole picture back at its resolution: what the geometry gives is to be learnt anew.
+  if (target < level_ && forSlowFramesOnly_[size_t(level_)] && !forSlowFramesOnly_[size_t(target)])
+    geometryWithoutGain_ = 0;
   if (target > level_) {
     // Cut back soon after a raise: the next try waits longer.
     if (windowsSinceRaise_ <= cProbationWindows)

@@ -30,6 +30,11 @@
 //   rung that slow frames have reached before, since that lever was last back at its top,
 //   misses cut it as they cut any other: a scale raised again over cheap frames (open sea)
 //   goes back down when they stop being cheap, rather than missing now and then.
+// - a frame bound by fill (a large window) is not made cheaper by the geometry: once two
+//   rungs of geometry in a row were measured to change the frames by cNoGainCost or less, a
+//   cut of frames slow as a rule goes straight past the geometry's other rungs to the first of
+//   the render scale, rather than walk them while about every other frame misses; and half a
+//   window of frames then tells frames slow as a rule.
 // So where every frame fits the budget with some room, nothing ever changes: the full detail
 // is what is seen whenever the frames fit. Below the ladder's last rung (the floor) nothing
 // goes. The levers are raised in the reverse order: the last lowered comes back first.
@@ -117,6 +122,10 @@ public:
   static constexpr int cProbationWindows = 4;
   // Windows a level holds without a cut before a raise needs cGoodWindowsForRaise again.
   static constexpr int cSettledWindows = 64;
+  // A rung whose frames differ from the next one's by this ratio or less gave nothing, and
+  // this many such rungs of geometry in a row tell a frame bound by fill.
+  static constexpr double cNoGainCost = 1.03;
+  static constexpr int cRungsWithoutGain = 2;
 
   // `budgetMs` is the time a frame may take: the display's refresh period. Not positive and
   // finite: 1000 / 60. The ladder is made of `levers`, lowered in their order, each from its
@@ -190,6 +199,9 @@ private:
   int measuredFrom_ = 0;
   double measuredFromMedian_ = 0;
   std::vector<double> raiseCost_;  // a rung each
+  // Rungs of geometry in a row, the latest measured, that changed the frames by
+  // cNoGainCost or less.
+  int geometryWithoutGain_ = 0;
   // The step between `level` and the rung above, from the median frames at both.
   void LearnCost(int levelA, double medianA, int levelB, double medianB);
 };

@@ -129,8 +129,9 @@ TEST(FrameGovernor, MissesApartCutOneStepAtTheEndOfTheirWindow) {
 
 TEST(FrameGovernor, ShrinkingHeadroomCutsOneStepEveryTwoWindows) {
   FrameGovernor g(cBudget);
-  // 15 ms fits the budget but leaves little room: the median is above the tight share.
-  const Flight run = Fly(g, 64, [](int, int) { return 15.0; });
+  // Frames that fit the budget but leave little room (the median above the tight share),
+  // each rung of detail a little cheaper than the one before.
+  const Flight run = Fly(g, 64, [](int, int level) { return 16.5 - 0.6 * level; });
   EXPECT_EQ(run.changes, (std::vector<int>{15, 31, 47, 63}));
   EXPECT_EQ(g.Level(), 4);
 }
@@ -258,6 +259,36 @@ TEST(FrameGovernor, AFrameBoundByFillIsHeldByTheRenderScale) {
             FrameGovernor::cGoodWindowsForRaise * FrameGovernor::cWindowFrames - 1);
   EXPECT_EQ(g.Rungs()[size_t(back.levels[size_t(back.changes[3])])].renderScale, 1);
   EXPECT_EQ(g.Rungs()[size_t(back.levels[size_t(back.changes[3])])].precision, 1.5);
+}
+
+// Full screen on this project's machines, as measured in a flight: the geometry gives nothing
+// (each of its rungs about 1 %), the frames at the full scale are about at the budget, and a
+// lowered scale is cheaper only at one half (the smooth blit over the window costs about what
+// the pixels save; a doubling costs less). Having seen two rungs of geometry give nothing, the
+// governor goes straight to the render scale rather than walk the other rungs while about
+// every other frame misses.
+TEST(FrameGovernor, AFrameBoundByFillGoesPastTheGeometryOnceItGivesNothing) {
+  Noise noise;
+  const std::vector<Detail> ladder = FrameGovernor::Ladder(cLevers);
+  const auto fullScreen = [&](int, int level) {
+    const Detail& d = ladder[size_t(level)];
+    const double s = d.renderScale;
+    const double ms = s >= 1 ? 16.6 : s >= 0.75 ? 17.0 : s >= 0.625 ? 15.5 : 10.0;
+    return ms * (1 + 0.01 * (d.radius - 0.25)) + 0.6 * noise();
+  };
+  FrameGovernor g(cBudget);
+  int misses = 0, atHalf = -1;
+  for (int n = 0; n < 600; ++n) {
+    const double ms = fullScreen(n, g.Level());
+    misses += ms > cBudget;
+    g.AddFrame(ms);
+    if (atHalf < 0 && g.Current().renderScale == 0.5) atHalf = n;
+  }
+  EXPECT_EQ(g.Current().renderScale, 0.5);
+  // Walking every rung took 71 frames to one half, with 40 misses.
+  EXPECT_GT(atHalf, 0);
+  EXPECT_LT(atHalf, 60);
+  EXPECT_LT(misses, 30);
 }
 
 // A busy machine: frames with room, and now and then two that miss. The terrain's detail
