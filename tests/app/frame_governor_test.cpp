@@ -370,6 +370,41 @@ TEST(FrameGovernor, ARaiseOfTheRenderScaleIsJudgedByThePixelsItAdds) {
   EXPECT_EQ(g.Current().renderScale, 0.625);
 }
 
+// A view bound by fill over land, cheap over the sea between islands: each stretch of sea
+// raises the render scale, each island brings it back down. On land five eighths fits but for
+// a heavier frame now and then (a tile adopted), which misses; one half always fits. A single
+// miss takes a scale raised there back down, where two in a row or two in a window used to:
+// five eighths then lingered over the island, missing every sixteenth frame. The stretches of
+// sea are short: the scale goes up one rung, not back to the top.
+TEST(FrameGovernor, ARaisedScaleThatMissesOnceGoesBackDown) {
+  Noise noise;
+  const std::vector<Detail> ladder = FrameGovernor::Ladder(cLevers);
+  // `fit`: five eighths' frames without the heavier ones (more than the tight share: slow).
+  const auto land = [&](double fit) {
+    return [&, fit](int n, int level) {
+      const double s = ladder[size_t(level)].renderScale;
+      const double ms = s >= 1 ? 28 : s >= 0.875 ? 22 : s >= 0.75 ? 18 : s >= 0.625 ? fit : 9.5;
+      return ms + (n % 16 == 15 ? 5 : 0) + 0.5 * noise();
+    };
+  };
+  FrameGovernor g(cBudget);
+  Fly(g, 2000, land(15));  // heavier land first: down to one half
+  ASSERT_EQ(g.Current().renderScale, 0.5);
+  const Series overIsland = land(13);
+  int misses = 0;
+  for (int island = 0; island < 10; ++island) {
+    Fly(g, 60, [](int, int) { return 5.0; });
+    for (int n = 0; n < 600; ++n) {
+      const double ms = overIsland(n, g.Level());
+      misses += ms > cBudget;
+      g.AddFrame(ms);
+    }
+  }
+  // One an island (388 in all with two needed).
+  EXPECT_LE(misses, 10);
+  EXPECT_EQ(g.Current().renderScale, 0.5);
+}
+
 // Frames bound by fill with a heavier one in each window (a tile adopted, say): at a half
 // every frame fits, one scale up the heavier ones would miss. The scale stays at a half.
 TEST(FrameGovernor, TheRenderScaleIsRaisedOnlyWhereTheLongestFramesWouldFit) {
