@@ -10,10 +10,14 @@ FrameGovernor::FrameGovernor(double budgetMs, std::span<const Lever> levers, con
     : budgetMs_(budgetMs > 0 && std::isfinite(budgetMs) ? budgetMs : 1000.0 / 60),
       ladder_(Ladder(levers, top)),
       forSlowFramesOnly_{false},
+      nearGeometry_{false},
       raiseCost_(ladder_.size(), cAssumedRaiseCost) {
   for (const Lever& lever : levers) {
-    for (size_t i = 1; i < lever.steps.size(); ++i)
+    for (size_t i = 1; i < lever.steps.size(); ++i) {
       forSlowFramesOnly_.push_back(lever.forSlowFramesOnly);
+      nearGeometry_.push_back(lever.member == &Detail::radius ||
+                              lever.member == &Detail::precision);
+    }
     if (lever.member == &Detail::far && lever.steps.size() > 1) farLever_ = true;
   }
 }
@@ -115,7 +119,7 @@ void FrameGovernor::LearnCost(int levelA, double medianA, int levelB, double med
   if (!(lower > 0)) return;
   const size_t rung = size_t(std::max(levelA, levelB));
   raiseCost_[rung] = std::max(1.0, upper / lower);
-  if (!forSlowFramesOnly_[rung])
+  if (nearGeometry_[rung])
     geometryWithoutGain_ = upper / lower <= cNoGainCost ? geometryWithoutGain_ + 1 : 0;
 }
 
@@ -157,7 +161,7 @@ bool FrameGovernor::Step(int steps, bool slow) {
   int target = std::clamp(level_ + steps, 0, FloorLevel());
   // Bound by fill: the geometry's other rungs would only add frames that miss.
   if (steps > 0 && slow && geometryWithoutGain_ >= cRungsWithoutGain &&
-      !forSlowFramesOnly_[size_t(target)]) {
+      nearGeometry_[size_t(target)]) {
     const auto scale =
         std::find(forSlowFramesOnly_.begin() + target, forSlowFramesOnly_.end(), true);
     if (scale != forSlowFramesOnly_.end()) target = int(scale - forSlowFramesOnly_.begin());

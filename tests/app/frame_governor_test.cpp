@@ -291,6 +291,20 @@ TEST(FrameGovernor, AFrameBoundByFillGoesPastTheGeometryOnceItGivesNothing) {
   EXPECT_LT(misses, 30);
 }
 
+// With the far field, its radius comes first and gives nothing (it is cheap to draw); that
+// says nothing of fill: the near field's radius, which does help, is walked, and the render
+// scale is never touched.
+TEST(FrameGovernor, TheFarFieldsRungsTellNothingOfFill) {
+  const std::vector<Detail> ladder = FrameGovernor::Ladder(cHorizonLevers);
+  FrameGovernor g(cBudget, cHorizonLevers);
+  const Flight run =
+      Fly(g, 2000, [&](int, int level) { return 9 + 6 * ladder[size_t(level)].radius; });
+  EXPECT_EQ(g.Current().far, 0.5);
+  EXPECT_EQ(g.Current().radius, 0.75);
+  for (int level : run.levels)
+    ASSERT_EQ(ladder[size_t(level)].renderScale, 1);
+}
+
 // A busy machine: frames with room, and now and then two that miss. The terrain's detail
 // gives way (it is cheap to lower), the render scale never: the frames are not slow as a rule.
 TEST(FrameGovernor, StrayMissesNeverLowerTheRenderScale) {
