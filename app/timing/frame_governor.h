@@ -28,9 +28,9 @@
 //   at the current level has its median above cTightShare of the budget: stray misses of a
 //   busy machine lower the cheaper levers, never the whole picture's resolution. Down to a
 //   rung that slow frames have reached before, since that lever was last back at its top,
-//   misses cut it as they cut any other, and a single miss cuts a scale below the top raised
-//   from there: a scale raised again over cheap frames (open sea) goes back down when they
-//   stop being cheap, rather than missing now and then.
+//   misses cut it as they cut any other: a scale raised again over cheap frames (open sea)
+//   goes back down when they stop being cheap, rather than missing now and then. Below the
+//   full scale, where the frames are bound by fill, a single miss cuts it.
 // - a frame bound by fill (a large window) is not made cheaper by the geometry: once two
 //   rungs of the near field's geometry in a row were measured to change the frames by
 //   cNoGainCost or less, a cut of frames slow as a rule goes straight past the geometry's

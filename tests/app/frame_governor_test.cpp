@@ -387,9 +387,9 @@ TEST(FrameGovernor, ARaiseOfTheRenderScaleIsJudgedByThePixelsItAdds) {
 // A view bound by fill over land, cheap over the sea between islands: each stretch of sea
 // raises the render scale, each island brings it back down. On land five eighths fits but for
 // a heavier frame now and then (a tile adopted), which misses; one half always fits. A single
-// miss takes a scale raised there back down, where two in a row or two in a window used to:
-// five eighths then lingered over the island, missing every sixteenth frame. The stretches of
-// sea are short: the scale goes up one rung, not back to the top.
+// miss takes a lowered scale down, where two in a row or two in a window used to: five eighths
+// then lingered over the island, missing every sixteenth frame. The stretches of sea are short
+// (the scale goes up one rung, not back to the top), then long.
 TEST(FrameGovernor, ARaisedScaleThatMissesOnceGoesBackDown) {
   Noise noise;
   const std::vector<Detail> ladder = FrameGovernor::Ladder(cLevers);
@@ -407,14 +407,15 @@ TEST(FrameGovernor, ARaisedScaleThatMissesOnceGoesBackDown) {
   const Series overIsland = land(13);
   int misses = 0;
   for (int island = 0; island < 10; ++island) {
-    Fly(g, 60, [](int, int) { return 5.0; });
+    Fly(g, island < 5 ? 60 : 2000, [](int, int) { return 5.0; });
     for (int n = 0; n < 600; ++n) {
       const double ms = overIsland(n, g.Level());
-      misses += ms > cBudget;
+      // Those at five eighths: the island's arrival at the full scale costs either way.
+      misses += ms > cBudget && g.Current().renderScale == 0.625;
       g.AddFrame(ms);
     }
   }
-  // One an island (388 in all with two needed).
+  // One an island at most.
   EXPECT_LE(misses, 10);
   EXPECT_EQ(g.Current().renderScale, 0.5);
 }
