@@ -117,7 +117,8 @@ void FrameGovernor::LearnCost(int levelA, double medianA, int levelB, double med
   if (!(lower > 0)) return;
   const size_t rung = size_t(std::max(levelA, levelB));
   raiseCost_[rung] = std::max(1.0, upper / lower);
-  if (nearGeometry_[rung])
+  // Only cuts tell: over open sea, where a raise is made, nothing costs anything.
+  if (nearGeometry_[rung] && levelB > levelA)
     geometryWithoutGain_ = upper / lower <= cNoGainCost ? geometryWithoutGain_ + 1 : 0;
 }
 
@@ -177,9 +178,8 @@ bool FrameGovernor::Step(int steps, bool slow) {
   measuring_ = std::abs(target - level_) == 1 && seen >= 2;
   measuredFrom_ = level_;
   measuredFromMedian_ = median;
-  // The whole picture back at its resolution: what the geometry gives is to be learnt anew.
-  if (target < level_ && forSlowFramesOnly_[size_t(level_)] && !forSlowFramesOnly_[size_t(target)])
-    geometryWithoutGain_ = 0;
+  // Raised, the frames have changed: what the geometry gives is to be learnt anew.
+  if (target < level_) geometryWithoutGain_ = 0;
   if (target > level_) {
     // Cut back soon after a raise: the next try waits longer.
     if (windowsSinceRaise_ <= cProbationWindows)

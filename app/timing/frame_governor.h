@@ -32,10 +32,10 @@
 //   goes back down when they stop being cheap, rather than missing now and then. Below the
 //   full scale, where the frames are bound by fill, a single miss cuts it.
 // - a frame bound by fill (a large window) is not made cheaper by the geometry: once two
-//   rungs of the near field's geometry in a row were measured to change the frames by
-//   cNoGainCost or less, a cut of frames slow as a rule goes straight past the geometry's
-//   other rungs to the first of the render scale, rather than walk them while about every
-//   other frame misses; and half a window of frames then tells frames slow as a rule.
+//   cuts of the near field's geometry in a row (since the last raise) were measured to change
+//   the frames by cNoGainCost or less, a cut of frames slow as a rule goes straight past the
+//   geometry's other rungs to the first of the render scale, rather than walk them while about
+//   every other frame misses; and half a window of frames then tells frames slow as a rule.
 // So where every frame fits the budget with some room, nothing ever changes: the full detail
 // is what is seen whenever the frames fit. Below the ladder's last rung (the floor) nothing
 // goes. The levers are raised in the reverse order: the last lowered comes back first.
@@ -203,8 +203,8 @@ private:
   int measuredFrom_ = 0;
   double measuredFromMedian_ = 0;
   std::vector<double> raiseCost_;  // a rung each
-  // Rungs of the near field's geometry in a row, the latest measured, that changed the frames
-  // by cNoGainCost or less.
+  // Cuts of the near field's geometry in a row since the last raise, the latest measured, that
+  // changed the frames by cNoGainCost or less.
   int geometryWithoutGain_ = 0;
   // The step between `level` and the rung above, from the median frames at both.
   void LearnCost(int levelA, double medianA, int levelB, double medianB);

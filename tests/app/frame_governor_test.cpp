@@ -291,17 +291,25 @@ TEST(FrameGovernor, AFrameBoundByFillGoesPastTheGeometryOnceItGivesNothing) {
   EXPECT_LT(misses, 30);
 }
 
-// With the far field, its radius comes first and gives nothing (it is cheap to draw); that
-// says nothing of fill: the near field's radius, which does help, is walked, and the render
-// scale is never touched.
-TEST(FrameGovernor, TheFarFieldsRungsTellNothingOfFill) {
+// Only cuts of the near field's geometry tell a frame bound by fill. With the far field, its
+// radius comes first and gives nothing (it is cheap to draw); raises over open sea cost nothing
+// either. Neither says anything of fill: over land the near field's radius, which does help, is
+// walked each time, and the render scale is never touched.
+TEST(FrameGovernor, OnlyCutsOfTheNearFieldsGeometryTellAFrameBoundByFill) {
   const std::vector<Detail> ladder = FrameGovernor::Ladder(cHorizonLevers);
   FrameGovernor g(cBudget, cHorizonLevers);
-  const Flight run =
-      Fly(g, 2000, [&](int, int level) { return 9 + 6 * ladder[size_t(level)].radius; });
-  EXPECT_EQ(g.Current().far, 0.5);
-  EXPECT_EQ(g.Current().radius, 0.75);
-  for (int level : run.levels)
+  const Series land = [&](int, int level) { return 9 + 6 * ladder[size_t(level)].radius; };
+  std::vector<int> levels;
+  for (int island = 0; island < 3; ++island) {
+    const Flight over = Fly(g, 2000, land);
+    EXPECT_EQ(g.Current().far, 0.5);
+    EXPECT_EQ(g.Current().radius, 0.75);
+    levels.insert(levels.end(), over.levels.begin(), over.levels.end());
+    const Flight sea = Fly(g, 2000, [](int, int) { return 5.0; });
+    EXPECT_TRUE(g.Current().Full());
+    levels.insert(levels.end(), sea.levels.begin(), sea.levels.end());
+  }
+  for (int level : levels)
     ASSERT_EQ(ladder[size_t(level)].renderScale, 1);
 }
 
