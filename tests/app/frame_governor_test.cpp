@@ -323,6 +323,16 @@ TEST(FrameGovernor, StrayMissesNeverLowerTheRenderScale) {
     for (int level : run.levels)
       ASSERT_EQ(g.Rungs()[size_t(level)].renderScale, 1);
   }
+  // Nor lower it further once slow frames have lowered it: single misses among cheap frames
+  // (a busy machine's) leave a lowered scale where it is, or let it rise.
+  const std::vector<Detail> ladder = FrameGovernor::Ladder(cLevers);
+  FrameGovernor g(cBudget);
+  Fly(g, 200, [&](int, int level) { return ladder[size_t(level)].renderScale < 1 ? 12.0 : 20.0; });
+  const double lowered = g.Current().renderScale;
+  ASSERT_LT(lowered, 1);
+  const Flight busy = Fly(g, 20000, [](int n, int) { return n % 20 == 19 ? 25.0 : 7.0; });
+  for (int level : busy.levels)
+    ASSERT_GE(g.Rungs()[size_t(level)].renderScale, lowered);
 }
 
 // A view bound by fill that needed a scale of one half, then cheaper (open sea): the scale is
