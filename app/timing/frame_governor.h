@@ -126,7 +126,7 @@ public:
   static constexpr int cSettledWindows = 64;
   // Below the full scale, a single miss among at least half a window of frames whose median is
   // above this share of the budget cuts the scale.
-  static constexpr double cHeavyShare = 0.6;
+  static constexpr double cHeavyShare = 0.7;
   // A rung whose frames differ from the next one's by this ratio or less gave nothing, and
   // this many such rungs of geometry in a row tell a frame bound by fill.
   static constexpr double cNoGainCost = 1.03;
