@@ -41,40 +41,34 @@ bool ScaledView::Begin(int width, int height, double scale) {
   if (unavailable_) return false;
   const auto [w, h] = Size(width, height, scale);
   try {
-    const bool fits = target_ && target_->Width() >= w && target_->Height() >= h;
-    const bool oversized = target_ && (target_->Width() > width || target_->Height() > height);
-    if (!fits || oversized) {
-      target_.reset();  // the old one's memory first
-      target_ = std::make_unique<RenderTarget>(w, h);
+    const auto is = [w, h](const std::unique_ptr<RenderTarget>& t) {
+      return t && t->Width() == w && t->Height() == h;
+    };
+    if (!is(target_)) {
+      std::swap(target_, before_);
+      if (!is(target_)) {
+        target_.reset();  // the older one's memory first
+        target_ = std::make_unique<RenderTarget>(w, h);
+        ++targetsMade_;
+      }
     }
     if (!target_->CanBlit()) throw GLError("the OpenGL context cannot blit between framebuffers");
   } catch (const std::exception& e) {
     unavailable_ = true;
     target_.reset();
+    before_.reset();
     std::cerr << "nesoria: the view is drawn at the window's resolution only: " << e.what()
               << std::endl;
     return false;
   }
   target_->Bind();
-  glViewport(0, 0, w, h);
-  width_ = w;
-  height_ = h;
   return true;
 }
 
 void ScaledView::End(int x, int y, int width, int height, RenderTarget* destination) {
-  const int w = width_, h = height_;
+  const int w = target_->Width(), h = target_->Height();
   if (Filter({w, h}, {width, height}) == BlitFilter::bfLinear) {
-    // The filter reads a pixel beyond the view's edges, where a larger target holds an older
-    // picture: the last column and row are repeated into it, as a target of the view's own
-    // size clamps at its edges.
-    RenderTarget& t = *target_;
-    if (w < t.Width()) t.BlitTo(&t, w, 0, 1, h, BlitFilter::bfNearest, PixelRect{w - 1, 0, 1, h});
-    if (h < t.Height()) {
-      const int columns = std::min(w + 1, t.Width());
-      t.BlitTo(&t, 0, h, columns, 1, BlitFilter::bfNearest, PixelRect{0, h - 1, columns, 1});
-    }
-    target_->BlitTo(destination, x, y, width, height, BlitFilter::bfLinear, PixelRect{0, 0, w, h});
+    target_->BlitTo(destination, x, y, width, height);
     return;
   }
   // Each pixel doubled, into twice the target's size: the scissor cuts off the column or row
@@ -90,8 +84,7 @@ void ScaledView::End(int x, int y, int width, int height, RenderTarget* destinat
   for (int strip = 0; strip < cSkyStrips; ++strip) {
     const int c0 = w * strip / cSkyStrips, c1 = w * (strip + 1) / cSkyStrips;
     if (c1 > c0)
-      skies[size_t(strip)] =
-          target_->UniformTopRows(c0, c1 - c0, h - 1, colours[size_t(strip)], h - 1);
+      skies[size_t(strip)] = target_->UniformTopRows(c0, c1 - c0, h - 1, colours[size_t(strip)]);
   }
   for (int strip = 0; strip < cSkyStrips; ++strip) {
     const int c0 = w * strip / cSkyStrips, c1 = w * (strip + 1) / cSkyStrips;
@@ -118,7 +111,7 @@ void ScaledView::Abandon() {
   if (target_) target_->Unbind();
 }
 
-int ScaledView::TargetWidth() const { return target_ ? target_->Width() : 0; }
-int ScaledView::TargetHeight() const { return target_ ? target_->Height() : 0; }
+int ScaledView::Width() const { return target_ ? target_->Width() : 0; }
+int ScaledView::Height() const { return target_ ? target_->Height() : 0; }
 
 }  // namespace nesoria

@@ -1,12 +1,12 @@
 // The 3D view drawn at a lower resolution than the window's and scaled up to it, as engines
-// hold a frame bound by fill: an off-screen target, kept from frame to frame, whose lower left
-// holds the view at the scaled size (the target is made again only when that no longer fits,
-// or the window has shrunk below it: a new one costs a software rasterizer several frames'
-// time, which each change of the scale would otherwise pay), and whose picture is blitted into
-// the view's rectangle: filtered linearly, or at a scale of one half each pixel doubled, which a
-// software rasterizer does in two thirds of the time and which blurs nothing; there the rows of
-// plain sky at the top of each strip of columns are cleared to its colour rather than scaled. What
-// is drawn after it (the bar, the overlays) is at the window's own resolution.
+// hold a frame bound by fill: an off-screen target of the scaled size, kept from frame to
+// frame with the one of the size before it (the governor goes back and forth between two
+// scales, and a new target costs a software rasterizer 20 to 55 ms; a target larger than the
+// view would cost a millisecond a frame, as its clear is then a scissored one), whose picture
+// is blitted into the view's rectangle: filtered linearly, or at a scale of one half each pixel
+// doubled, which a software rasterizer does in two thirds of the time and which blurs nothing;
+// there the rows of plain sky at the top of each strip of columns are cleared to its colour rather
+// than scaled. What is drawn after it (the bar, the overlays) is at the window's own resolution.
 #pragma once
 
 #include <memory>
@@ -31,8 +31,7 @@ public:
   // else filtered linearly.
   static BlitFilter Filter(std::pair<int, int> from, std::pair<int, int> to);
 
-  // Directs drawing into Size(width, height, scale) pixels at the lower left of the target,
-  // with the viewport over them.
+  // Directs drawing into a target of Size(width, height, scale), with the viewport over it.
   // False, with drawing left where it was, when the context cannot give one that blits
   // (framebuffer objects and their blits: OpenGL 3.0, GL_ARB_framebuffer_object or the EXT
   // extensions): the view is then drawn at full resolution, which is said once on standard
@@ -46,16 +45,16 @@ public:
   // Directs drawing back to the window without scaling anything (a view that failed).
   void Abandon();
 
-  // The view's size in the target (0 x 0 before the first Begin).
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  // The target's own size (0 x 0 before the first Begin).
-  int TargetWidth() const;
-  int TargetHeight() const;
+  // The target's size (0 x 0 before the first Begin).
+  int Width() const;
+  int Height() const;
+  // Targets made so far.
+  int TargetsMade() const { return targetsMade_; }
 
 private:
   std::unique_ptr<RenderTarget> target_;
-  int width_ = 0, height_ = 0;
+  std::unique_ptr<RenderTarget> before_;  // the target of the size before, kept
+  int targetsMade_ = 0;
   bool unavailable_ = false;
 };
 

@@ -184,19 +184,14 @@ void RenderTarget::BlitTo(RenderTarget* destination, int x, int y, int width, in
   gFbo.bindFramebuffer(GL_FRAMEBUFFER, to);
 }
 
-int RenderTarget::UniformTopRows(int x, int columns, int most, std::array<uint8_t, 4>& bgra,
-                                 int top) const {
+int RenderTarget::UniformTopRows(int x, int columns, int most, std::array<uint8_t, 4>& bgra) const {
   NESORIA_ASSERT_MSG(contextSerial_ == CurrentGLContextSerial(),
                      "RenderTarget::UniformTopRows: its context is not current");
   if (columns <= 0 || x < 0 || x + columns > width_)
     throw std::invalid_argument("RenderTarget::UniformTopRows: columns " + std::to_string(x) +
                                 " to " + std::to_string(x + columns - 1) +
                                 " are not within the target's " + std::to_string(width_));
-  if (top < 0) top = height_ - 1;
-  if (top >= height_)
-    throw std::invalid_argument("RenderTarget::UniformTopRows: row " + std::to_string(top) +
-                                " is not within the target's " + std::to_string(height_));
-  most = std::clamp(most, 0, top + 1);
+  most = std::clamp(most, 0, height_);
   // Read in bands from the top: where the sky ends high up, little is read.
   constexpr int cBandRows = 16;
   rowsRead_.resize(size_t(columns) * cBandRows);
@@ -210,7 +205,7 @@ int RenderTarget::UniformTopRows(int x, int columns, int most, std::array<uint8_
   bool ended = false;
   while (!ended && uniform < most) {
     const int n = std::min(cBandRows, most - uniform);
-    const int bottom = top + 1 - uniform - n;
+    const int bottom = height_ - uniform - n;
     glReadPixels(x, bottom, columns, n, GL_BGRA, GL_UNSIGNED_BYTE, rowsRead_.data());
     if (uniform == 0) colour = rowsRead_[size_t(n - 1) * size_t(columns)];  // the top-left
     // OpenGL gives the bottom row first: the top row of the band is the last.

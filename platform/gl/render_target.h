@@ -55,14 +55,12 @@ public:
   void BlitTo(RenderTarget* destination, int x, int y, int width, int height,
               BlitFilter filter = BlitFilter::bfLinear,
               std::optional<PixelRect> source = std::nullopt) const;
-  // How many rows at the top of the colour buffer's columns x to x + columns - 1, counted down
-  // from row `top` (from the bottom; the target's top row when negative), hold nothing but the
-  // colour of the first of them in row `top`, which is given in `bgra` (blue, green, red,
-  // alpha); at most `most`. Reads them back, a band of rows at a time, waiting for the drawing
-  // to finish; leaves the framebuffer binding as it was. The columns and the row must lie
-  // within the target (std::invalid_argument).
-  int UniformTopRows(int x, int columns, int most, std::array<uint8_t, 4>& bgra,
-                     int top = -1) const;
+  // How many rows at the top of the colour buffer's columns x to x + columns - 1, counted from
+  // the top, hold nothing but the colour of the first of them in the top row, which is given
+  // in `bgra` (blue, green, red, alpha); at most `most`. Reads them back, a band of rows at a
+  // time, waiting for the drawing to finish; leaves the framebuffer binding as it was. The
+  // columns must lie within the target (std::invalid_argument).
+  int UniformTopRows(int x, int columns, int most, std::array<uint8_t, 4>& bgra) const;
   // Whether BlitTo works on this context.
   bool CanBlit() const;
 

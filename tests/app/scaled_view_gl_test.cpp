@@ -167,23 +167,22 @@ TEST_F(ScaledViewGL, AtOneHalfEachPixelIsDoubledElsewhereBlended) {
   EXPECT_GT(mixed, 40 * 30 / 4);
 }
 
-// The scale going down and up again, as the governor moves it, keeps the first (largest)
-// target, and each picture is the one a new view draws at that scale; a window smaller than the
-// target makes a new one.
-TEST_F(ScaledViewGL, OneTargetServesEveryLowerScale) {
+// The governor going back and forth between two scales makes no new target each time: the
+// target of the scale before is kept, and each picture is the one a new view draws.
+TEST_F(ScaledViewGL, TheTargetOfTheScaleBeforeIsKept) {
   ScaledView scaled;
-  for (const double scale : {0.875, 0.5, 0.75, 0.5, 0.625}) {
-    const Bitmap24 used = CheckerboardScaled(scale, 41, 31, 5, &scaled);
-    const Bitmap24 fresh = CheckerboardScaled(scale, 41, 31, 5);
+  const struct {
+    double scale;
+    int made;  // targets made so far
+  } steps[] = {{0.5, 1}, {0.625, 2}, {0.5, 2}, {0.625, 2}, {0.75, 3}, {0.625, 3}, {0.5, 4}};
+  for (const auto& step : steps) {
+    const Bitmap24 used = CheckerboardScaled(step.scale, 41, 31, 5, &scaled);
+    const Bitmap24 fresh = CheckerboardScaled(step.scale, 41, 31, 5);
     for (int y = 0; y < 31; ++y)
       ASSERT_EQ(std::memcmp(used.ScanLine(y), fresh.ScanLine(y), used.RowBytes()), 0)
-          << scale << " row " << y;
-    EXPECT_EQ(scaled.TargetWidth(), 36) << scale;
-    EXPECT_EQ(scaled.TargetHeight(), 27) << scale;
+          << step.scale << " row " << y;
+    EXPECT_EQ(scaled.TargetsMade(), step.made) << step.scale;
   }
-  CheckerboardScaled(0.5, 30, 20, 0, &scaled);
-  EXPECT_EQ(scaled.TargetWidth(), 15);
-  EXPECT_EQ(scaled.TargetHeight(), 10);
 }
 
 struct QuietHost : WindowHost {
