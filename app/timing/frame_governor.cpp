@@ -73,13 +73,15 @@ bool FrameGovernor::AddFrame(double ms) {
   next_ = (next_ + 1) % cWindowFrames;
   ++framesAtLevel_;
 
-  // A miss at a lowered render scale among frames that take most of the budget: they are bound
-  // by fill here (slow frames lowered it), and every one that misses is a hitch of the whole
-  // picture. Among cheap frames a miss is a busy machine's, as at the full scale.
-  if (Frame(0) > budgetMs_ && forSlowFramesOnly_[size_t(level_)] &&
-      framesAtLevel_ >= cWindowFrames / 2 &&
-      Median(std::min(framesAtLevel_, cWindowFrames)) > cHeavyShare * budgetMs_ && Step(1, true))
-    return true;
+  // A miss at a lowered render scale raised from a lower one, or among frames that take most
+  // of the budget: the frames are bound by fill here (slow frames lowered it), and every one
+  // that misses is a hitch of the whole picture. At a scale only cut to, among cheap frames, a
+  // miss is a busy machine's, as at the full scale.
+  if (Frame(0) > budgetMs_ && forSlowFramesOnly_[size_t(level_)]) {
+    const int seen = std::min(framesAtLevel_, cWindowFrames);
+    const bool heavy = seen >= cWindowFrames / 2 && Median(seen) > cHeavyShare * budgetMs_;
+    if ((level_ < deepest_ || heavy) && Step(1, true)) return true;
+  }
   // Two misses in a row: the frames are already visibly late, so waiting out the window would
   // only add more. The cut goes as deep as they missed by.
   if (framesAtLevel_ >= 2 && Frame(0) > budgetMs_ && Frame(1) > budgetMs_) {

@@ -30,8 +30,8 @@
 //   rung that slow frames have reached before, since that lever was last back at its top,
 //   misses cut it as they cut any other: a scale raised again over cheap frames (open sea)
 //   goes back down when they stop being cheap, rather than missing now and then. Below the
-//   full scale, where the frames are bound by fill, a single miss among frames that take most
-//   of the budget (cHeavyShare) cuts it.
+//   full scale, where the frames are bound by fill, a single miss cuts a scale raised from a
+//   lower one, or one whose frames take most of the budget (cHeavyShare).
 // - a frame bound by fill (a large window) is not made cheaper by the geometry: once two
 //   cuts of the near field's geometry in a row (since the last raise) were measured to change
 //   the frames by cNoGainCost or less, a cut of frames slow as a rule goes straight past the
@@ -125,7 +125,7 @@ public:
   // Windows a level holds without a cut before a raise needs cGoodWindowsForRaise again.
   static constexpr int cSettledWindows = 64;
   // Below the full scale, a single miss among at least half a window of frames whose median is
-  // above this share of the budget cuts the scale.
+  // above this share of the budget cuts the scale (as it does a scale raised from a lower one).
   static constexpr double cHeavyShare = 0.7;
   // A rung whose frames differ from the next one's by this ratio or less gave nothing, and
   // this many such rungs of geometry in a row tell a frame bound by fill.

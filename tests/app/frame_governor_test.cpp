@@ -405,37 +405,48 @@ TEST(FrameGovernor, ARaiseOfTheRenderScaleIsJudgedByThePixelsItAdds) {
 // A view bound by fill over land, cheap over the sea between islands: each stretch of sea
 // raises the render scale, each island brings it back down. On land five eighths fits but for
 // a heavier frame now and then (a tile adopted), which misses; one half always fits. A single
-// miss takes a lowered scale down, where two in a row or two in a window used to: five eighths
-// then lingered over the island, missing every sixteenth frame. The stretches of sea are short
-// (the scale goes up one rung, not back to the top), then long.
+// miss takes the scale down, where two in a row or two in a window used to (five eighths then
+// lingered over the island, missing every sixteenth frame): after short stretches of sea,
+// where the scale went up one rung from one half, whatever the frames; after long ones, where
+// it went back to the top and came down by cuts, where the frames take most of the budget.
 TEST(FrameGovernor, ARaisedScaleThatMissesOnceGoesBackDown) {
   Noise noise;
   const std::vector<Detail> ladder = FrameGovernor::Ladder(cLevers);
-  // `fit`: five eighths' frames without the heavier ones (more than the tight share: slow).
-  const auto land = [&](double fit) {
-    return [&, fit](int n, int level) {
+  // Frames at five eighths and one half, and what a heavier frame adds.
+  const auto land = [&](double fiveEighths, double half, double heavier) {
+    return [&, fiveEighths, half, heavier](int n, int level) {
       const double s = ladder[size_t(level)].renderScale;
-      const double ms = s >= 1 ? 28 : s >= 0.875 ? 22 : s >= 0.75 ? 18 : s >= 0.625 ? fit : 9.5;
-      return ms + (n % 16 == 15 ? 5 : 0) + 0.5 * noise();
+      const double ms = s >= 1       ? 28
+                        : s >= 0.875 ? 22
+                        : s >= 0.75  ? 18
+                        : s >= 0.625 ? fiveEighths
+                                     : half;
+      return ms + (n % 16 == 15 ? heavier : 0) + 0.5 * noise();
     };
   };
-  FrameGovernor g(cBudget);
-  Fly(g, 2000, land(15));  // heavier land first: down to one half
-  ASSERT_EQ(g.Current().renderScale, 0.5);
-  const Series overIsland = land(13);
-  int misses = 0;
-  for (int island = 0; island < 10; ++island) {
-    Fly(g, island < 5 ? 60 : 2000, [](int, int) { return 5.0; });
-    for (int n = 0; n < 600; ++n) {
-      const double ms = overIsland(n, g.Level());
-      // Those at five eighths: the island's arrival at the full scale costs either way.
-      misses += ms > cBudget && g.Current().renderScale == 0.625;
-      g.AddFrame(ms);
+  struct Case {
+    int sea;  // frames of each stretch of sea
+    double fiveEighths, half, heavier;
+  };
+  for (const Case c : {Case{60, 10, 7, 8}, Case{2000, 13, 9.5, 5}}) {
+    SCOPED_TRACE(c.sea);
+    FrameGovernor g(cBudget);
+    Fly(g, 2000, land(15, 9.5, 5));  // heavier land first: down to one half
+    ASSERT_EQ(g.Current().renderScale, 0.5);
+    const Series overIsland = land(c.fiveEighths, c.half, c.heavier);
+    int misses = 0;
+    for (int island = 0; island < 5; ++island) {
+      Fly(g, c.sea, [](int, int) { return 5.0; });
+      for (int n = 0; n < 600; ++n) {
+        const double ms = overIsland(n, g.Level());
+        // Those at five eighths: the island's arrival at the full scale costs either way.
+        misses += ms > cBudget && g.Current().renderScale == 0.625;
+        g.AddFrame(ms);
+      }
     }
+    EXPECT_LE(misses, 5);  // one an island at most
+    EXPECT_EQ(g.Current().renderScale, 0.5);
   }
-  // One an island at most.
-  EXPECT_LE(misses, 10);
-  EXPECT_EQ(g.Current().renderScale, 0.5);
 }
 
 // Frames bound by fill with a heavier one in each window (a tile adopted, say): at a half
