@@ -31,14 +31,13 @@ public:
   NearFieldFade(const NearFieldFade&) = delete;
   NearFieldFade& operator=(const NearFieldFade&) = delete;
 
-  // Eye depths, world units, where the fade begins and where the near field is gone (its
-  // depth of view). `to` not beyond `from`: no fade, drawn as the OpenGL target draws.
+  // Eye depths, world units, where the fade begins and where the near field is gone (at or
+  // before its depth of view). `to` not beyond `from`: no fade, drawn as the OpenGL target
+  // draws.
   void SetBand(float from, float to) {
     from_ = from;
     to_ = to;
   }
-  float From() const { return from_; }
-  float To() const { return to_; }
   // The sea's lowest point (internal height units, as the terrain's vertices): ground below
   // it is sea floor. Asked at each frame, as the sea's level and waves may change.
   using Level = std::function<float()>;
