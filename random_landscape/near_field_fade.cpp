@@ -69,13 +69,13 @@ void NearFieldFade::BeginFrame(TerrainRenderer& renderer, AffineVectorList& vert
   // The colour passes unchanged, the alpha is multiplied by the fade's.
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   // s: the eye depth over the near field's end (the plane given in eye coordinates).
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  const GLfloat depthPlane[4] = {0, 0, -1 / to_, 0};
-  glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
-  glTexGenfv(GL_S, GL_EYE_PLANE, depthPlane);
-  glPopMatrix();
+  {
+    const GLMatrixScope eye(GL_MODELVIEW);
+    glLoadIdentity();
+    const GLfloat depthPlane[4] = {0, 0, -1 / to_, 0};
+    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+    glTexGenfv(GL_S, GL_EYE_PLANE, depthPlane);
+  }
   // t: 1/2 at the sea's lowest point, below it less (the floor row), above more.
   const float floor = seaFloorBelow_ ? seaFloorBelow_() : 0;
   const GLfloat heightPlane[4] = {0, 0, 1, 0.5f - floor};

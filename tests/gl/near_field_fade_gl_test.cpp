@@ -14,23 +14,18 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/gl/material_library.h"
 #include "platform/gl/render_target.h"
-#include "platform/image/image_file.h"
-#include "platform/scene/scene_buffer.h"
+#include "tests/gl/block_terrain_fixture.h"
 #include "tests/gl/gl_fixture.h"
 #include "tests/gl/gl_state_probe.h"
-#include "tests/support/artefacts.h"
 #include "tests/support/flat_source.h"
 #include "tests/support/hill_source.h"
-#include "tests/support/program_scene.h"
 
 namespace nesoria {
 namespace {
 
 constexpr int cWidth = 320, cHeight = 240;
 constexpr float cDepthOfView = 1344;
-const Vector4f cSky{166 / 255.0f, 202 / 255.0f, 240 / 255.0f, 1};
 
 // Warm ochre blocks with a grid, so that the terrain differs from the sky in every channel.
 Bitmap24 BlockTexture() {
@@ -52,9 +47,9 @@ public:
   ~FlatBlocks() override { StopThread(); }
 };
 
-class NearFieldFadeGLTest : public OffscreenGLFixture, public ProgramScene {
+class NearFieldFadeGLTest : public BlockTerrainGLTest<FlatBlocks> {
 protected:
-  NearFieldFadeGLTest() : OffscreenGLFixture(cWidth, cHeight) {}
+  NearFieldFadeGLTest() : BlockTerrainGLTest(cWidth, cHeight) {}
 
   void SetUp() override {
     OffscreenGLFixture::SetUp();
@@ -63,28 +58,7 @@ protected:
     camera.SetPosition({-96, 10, 40});
     camera.SetDirection(Normalize(Vector3f{0, -0.15f, 1}));
     renderer.SetQualityDistance(300);
-    for (int j = -2; j < 30; ++j)
-      for (int i = -2; i < 30; ++i)
-        library_.AddTextureMaterial(HillSource::MaterialFor(i * 64, j * 64), BlockTexture())
-            .SetFrontEmission({1, 1, 1, 1});
-    renderer.SetMaterialLibrary(&library_);
-    renderer.SetHeightDataSource(&source_);
-    buffer_.SetBackgroundColor(cSky);
-  }
-  void TearDown() override {
-    renderer.SetDrawTarget(nullptr);
-    renderer.SetHeightDataSource(nullptr);
-    scene.DestroyHandles();
-    library_.DestroyHandles();
-    OffscreenGLFixture::TearDown();
-  }
-
-  Bitmap24 Render(const std::string& artefact) {
-    buffer_.Render(scene, camera, cWidth, cHeight);
-    buffer_.Render(scene, camera, cWidth, cHeight);  // a second, warm frame
-    Bitmap24 image = target_->ReadPixels();
-    SavePng(ArtefactPath(artefact), image);
-    return image;
+    SetUpBlocks([](int, int) { return BlockTexture(); });
   }
 
   // The eye depth of every pixel's nearest surface (world units), from the depth buffer; a
@@ -99,10 +73,6 @@ protected:
     }
     return z;
   }
-
-  MaterialLibrary library_;
-  FlatBlocks source_;
-  SceneBuffer buffer_;
 };
 
 // The channel a fragment of alpha `a` blends to over the sky's.

@@ -19,6 +19,7 @@
 #include "platform/scene/scene_buffer.h"
 #include "terrain/roam_patch.h"
 #include "terrain/terrain_draw_target.h"
+#include "tests/gl/block_terrain_fixture.h"
 #include "tests/gl/gl_fixture.h"
 #include "tests/gl/gl_state_probe.h"
 #include "tests/support/artefacts.h"
@@ -29,7 +30,6 @@ namespace nesoria {
 namespace {
 
 constexpr int cWidth = 320, cHeight = 240;
-const Vector4f cSky{166 / 255.0f, 202 / 255.0f, 240 / 255.0f, 1};
 
 // A texture for the 64-sample block (i, j): the hills' slope shading baked in, on a green or
 // ochre base that alternates by block, with a faint grid every 8 samples.
@@ -51,9 +51,9 @@ Bitmap24 BlockTexture(int i, int j) {
   return b;
 }
 
-class TerrainRendererGLTest : public OffscreenGLFixture, public ProgramScene {
+class TerrainRendererGLTest : public BlockTerrainGLTest<HillSource> {
 protected:
-  TerrainRendererGLTest() : OffscreenGLFixture(cWidth, cHeight) {}
+  TerrainRendererGLTest() : BlockTerrainGLTest(cWidth, cHeight) {}
 
   void SetUp() override {
     OffscreenGLFixture::SetUp();
@@ -63,29 +63,7 @@ protected:
     camera.SetPosition({-96, 60, 40});
     camera.SetDirection(Normalize(Vector3f{0, -0.45f, 1}));  // up follows it
     renderer.SetQualityDistance(300);
-    for (int j = -2; j < 30; ++j)
-      for (int i = -2; i < 30; ++i)
-        library_.AddTextureMaterial(HillSource::MaterialFor(i * 64, j * 64), BlockTexture(i, j))
-            .SetFrontEmission({1, 1, 1, 1});
-    renderer.SetMaterialLibrary(&library_);
-    renderer.SetHeightDataSource(&source_);
-    buffer_.SetBackgroundColor(cSky);
-  }
-  void TearDown() override {
-    renderer.SetHeightDataSource(nullptr);
-    scene.DestroyHandles();
-    library_.DestroyHandles();
-    SetCompiledVertexArraysAllowed(true);
-    SetMultitextureAllowed(true);
-    OffscreenGLFixture::TearDown();
-  }
-
-  Bitmap24 Render(const std::string& artefact) {
-    buffer_.Render(scene, camera, cWidth, cHeight);
-    buffer_.Render(scene, camera, cWidth, cHeight);  // a second, warm frame
-    Bitmap24 image = target_->ReadPixels();
-    SavePng(ArtefactPath(artefact), image);
-    return image;
+    SetUpBlocks(BlockTexture);
   }
 
   static bool IsSky(Color32 c) { return ColourNear(c, 166, 202, 240, 2); }
@@ -97,10 +75,6 @@ protected:
         n += a.Pixel(x, y) != b.Pixel(x, y);
     return n;
   }
-
-  MaterialLibrary library_;
-  HillSource source_;
-  SceneBuffer buffer_;
 };
 
 TEST_F(TerrainRendererGLTest, DrawsTexturedHillsWithoutGapsBelowTheHorizon) {
